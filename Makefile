@@ -1,0 +1,29 @@
+# The two commands of the README: `make run` and `make test`. Both install
+# what is missing, configure and build first.
+PRESET ?= default
+BUILD_DIR := $(if $(filter debug,$(PRESET)),build-debug,build)
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET)
+
+run: build
+	@scripts/run $(BUILD_DIR)/tavrin/tavrin
+
+test: build
+	@ctest --preset $(PRESET) $(CTEST_ARGS)
+
+bench: build
+	@bench/startup.sh $(BUILD_DIR)/bench/bench_startup
+
+clean:
+	@rm -rf $(BUILD_DIR)

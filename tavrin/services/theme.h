@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QApplication;
+
+namespace tavrin {
+
+// The dark look's style sheet: dark menu bar, menus and tool tips.
+extern const QString dark_style_sheet;
+
+// Sets the Fusion style with either Fusion's own light palette (and no style
+// sheet) or the dark palette and style sheet. Any name but "dark", in any
+// letter case, gives the light look; every call sets all three again.
+void apply_theme(QApplication& app, const QString& theme);
+
+} // namespace tavrin

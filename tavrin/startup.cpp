@@ -1,0 +1,78 @@
+#include "startup.h"
+
+#include "services/resources.h"
+#include "services/settings.h"
+#include "services/theme.h"
+#include "tools/generate_icon_assets.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+
+#ifdef Q_OS_WIN
+#include <QLibrary>
+#include <windows.h>
+#endif
+
+#include <exception>
+
+namespace tavrin {
+
+StartupPaths detect_startup_paths() {
+    return {runtime_root(), running_from_checkout()};
+}
+
+void set_windows_app_identity() {
+#ifdef Q_OS_WIN
+    // Looked up at run time: the function is missing on old systems, and any
+    // failure only costs the taskbar grouping.
+    using SetAppId = HRESULT(WINAPI*)(PCWSTR);
+    auto set_app_id = reinterpret_cast<SetAppId>(
+        QLibrary::resolve(QStringLiteral("shell32"), "SetCurrentProcessExplicitAppUserModelID"));
+    if (set_app_id != nullptr) {
+        set_app_id(L"Tavrin");
+    }
+#endif
+}
+
+QString ensure_icon(const StartupPaths& paths) {
+    const QString icon = paths.runtime_root + QStringLiteral("/assets/tavrin.png");
+    if (!QFileInfo::exists(icon) && paths.from_checkout) {
+        try {
+            icon::generate_icon_assets(paths.runtime_root);
+        } catch (const std::exception&) {
+            // Without an icon the windows carry the platform's default one.
+        }
+    }
+    return QFileInfo::exists(icon) ? icon : QString();
+}
+
+std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& paths) {
+    // Both names place the settings store and the data folder, so they come
+    // before any store or standard path is asked for.
+    QApplication::setApplicationName(QStringLiteral("Tavrin"));
+    QApplication::setOrganizationName(QStringLiteral("Tavrin"));
+    QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+
+    const QString icon_path = ensure_icon(paths);
+    if (!icon_path.isEmpty()) {
+        QApplication::setWindowIcon(QIcon(icon_path));
+    }
+
+    auto settings = std::make_unique<SettingsService>();
+    const AppPreferences prefs = settings->load_preferences();
+    apply_theme(app, prefs.theme());
+    if (prefs.font()) {
+        QApplication::setFont(*prefs.font());
+    }
+
+    auto window = std::make_unique<MainWindow>(std::move(settings), prefs);
+    if (!icon_path.isEmpty()) {
+        window->setWindowIcon(QIcon(icon_path));
+    }
+    window->show();
+    return window;
+}
+
+} // namespace tavrin

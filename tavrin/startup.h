@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QApplication;
+
+namespace tavrin {
+
+class MainWindow;
+
+// Where the program's own files are, and whether a missing icon may be drawn.
+struct StartupPaths {
+    const QString runtime_root;
+    const bool from_checkout;
+};
+
+// The paths of this process: the installation's, or the source checkout's.
+StartupPaths detect_startup_paths();
+
+// On Windows, groups the taskbar buttons under the program's own identity;
+// does nothing elsewhere. Must run before the QApplication exists.
+void set_windows_app_identity();
+
+// The icon's path when the file exists, drawing it first when it is missing
+// and the program runs from a checkout; empty otherwise. Never fails.
+QString ensure_icon(const StartupPaths& paths);
+
+// Everything start-up does between creating the QApplication and running its
+// event loop: names the application, finds the icon, reads the preferences,
+// applies the theme and font, and builds and shows the main window.
+std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& paths);
+
+} // namespace tavrin

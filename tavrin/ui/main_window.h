@@ -1,0 +1,90 @@
+#pragma once
+
+#include "services/settings.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+
+namespace tavrin {
+
+// The program's one top-level window: menus, toolbar, status bar and the
+// document area. Entry point of every command that concerns more than one
+// document. The actions carry their field names as object names.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int max_recent_files = 15;
+
+    MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences initial_prefs,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void open_file(const QString& path);
+    void save_all();
+    void toggle_theme(bool enabled);
+    void choose_font();
+    void toggle_mdi_tabs(bool enabled);
+    void export_directory_to_pdf();
+    void export_directory_to_html();
+    void open_directory();
+    void reopen_last_directory();
+    void search_in_directory();
+    // Puts the file at the head of "Recientes" (at most 15, no duplicates)
+    // and stores the list.
+    void push_recent_file(const QString& path);
+
+    // The workspace folder, absent while none is open.
+    std::optional<QString> workspace_root() const;
+
+    const AppPreferences& preferences() const { return prefs_; }
+    const QStringList& recent_files() const { return recent_files_; }
+    QMdiArea* mdi_area() const { return mdi_; }
+    QMenu* recent_menu() const { return recent_menu_; }
+    SettingsService& settings() { return *settings_; }
+
+private:
+    void create_actions();
+    void create_menu();
+    void create_toolbar();
+    void apply_mdi_mode(const QString& mode);
+    void refresh_recent_menu();
+    void clear_recent_files();
+    void show_preferences();
+    void show_pdf_margins();
+    void show_diagnostics();
+    void show_about();
+    // Keeps the record's recent list in step with the window's.
+    void set_prefs(const AppPreferences& prefs);
+    QAction* make_action(const char* name, const QString& label,
+                         const QKeySequence& shortcut = QKeySequence());
+
+    std::unique_ptr<SettingsService> settings_;
+    AppPreferences prefs_;
+    QMdiArea* mdi_ = nullptr;
+    QStringList recent_files_;
+    QMenu* recent_menu_ = nullptr;
+
+    QAction* action_open_dir_ = nullptr;
+    QAction* action_reopen_last_dir_ = nullptr;
+    QAction* action_search_in_files_ = nullptr;
+    QAction* action_export_dir_pdf_ = nullptr;
+    QAction* action_export_dir_html_ = nullptr;
+    QAction* action_save_all_ = nullptr;
+    QAction* action_close_all_ = nullptr;
+    QAction* action_exit_ = nullptr;
+    QAction* action_theme_dark_ = nullptr;
+    QAction* action_font_ = nullptr;
+    QAction* action_pdf_margins_ = nullptr;
+    QAction* action_preferences_ = nullptr;
+    QAction* action_mdi_tabs_ = nullptr;
+};
+
+} // namespace tavrin

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/dialogs.h"
+
+#include <QList>
+
+#include <deque>
+#include <functional>
+#include <variant>
+
+namespace tavrin::testing {
+
+// Answers the program's dialogs from a script, in order, and records what was
+// asked. Installed while it lives. A dialog beyond the script, or of another
+// kind than the next answer, fails the test; so does an answer left unused.
+class ScriptedDialogs final : public DialogProvider {
+public:
+    struct Asked {
+        QString kind; // information, warning, critical, question, about, file, text, font, dialog
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QFont font; // the initial font of a font dialog
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+    ScriptedDialogs& answer(QMessageBox::StandardButton button);
+    ScriptedDialogs& answer_file(const QString& path);
+    ScriptedDialogs& answer_text(std::optional<QString> text);
+    ScriptedDialogs& answer_font(std::optional<QFont> font);
+    ScriptedDialogs& answer_dialog(std::function<int(QDialog&)> run);
+
+    const QList<Asked>& asked() const { return asked_; }
+
+    QMessageBox::StandardButton message(QWidget* parent, const MessageRequest& request) override;
+    QString file_name(QWidget* parent, const FileDialogRequest& request) override;
+    std::optional<QString> text_input(QWidget* parent, const TextInputRequest& request) override;
+    std::optional<QFont> font(QWidget* parent, const FontRequest& request) override;
+    int exec(QDialog& dialog) override;
+
+private:
+    using Answer = std::variant<QMessageBox::StandardButton, QString, std::optional<QString>,
+                                std::optional<QFont>, std::function<int(QDialog&)>>;
+
+    template <typename T>
+    const T* next(const Asked& asked);
+
+    std::deque<Answer> answers_;
+    QList<Asked> asked_;
+    Answer current_;
+    DialogProvider* previous_;
+};
+
+} // namespace tavrin::testing

@@ -1,0 +1,390 @@
+#include "services/settings.h"
+#include "services/theme.h"
+#include "ui/main_window.h"
+
+#include "scripted_dialogs.h"
+#include "test_main.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolBar>
+
+using namespace tavrin;
+using tavrin::testing::ScriptedDialogs;
+
+namespace {
+
+std::unique_ptr<MainWindow> make_window(const AppPreferences& prefs = AppPreferences()) {
+    return std::make_unique<MainWindow>(std::make_unique<SettingsService>(), prefs);
+}
+
+AppPreferences prefs_with(const QString& theme, const QString& mode,
+                          const QStringList& recent = {}) {
+    return AppPreferences(theme, std::nullopt, mode, std::nullopt, recent);
+}
+
+QStringList texts(const QList<QAction*>& actions) {
+    QStringList result;
+    for (QAction* action : actions) {
+        result.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+    }
+    return result;
+}
+
+QMenu* menu_titled(MainWindow& window, const QString& title) {
+    for (QAction* action : window.menuBar()->actions()) {
+        if (action->text() == title) {
+            return action->menu();
+        }
+    }
+    return nullptr;
+}
+
+QAction* entry(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+QStringList stored_recent_files() {
+    return SettingsService().load_preferences().recent_files();
+}
+
+QApplication& app() {
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        QSettings().clear();
+        apply_theme(app(), QStringLiteral("light"));
+    }
+
+    void actions_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<bool>("checkable");
+        QTest::newRow("open dir") << "action_open_dir" << "Abrir directorio…"
+                                  << QKeySequence(QStringLiteral("Ctrl+O")) << false;
+        QTest::newRow("reopen") << "action_reopen_last_dir" << "Reabrir última carpeta"
+                                << QKeySequence() << false;
+        QTest::newRow("search") << "action_search_in_files" << "Buscar en directorio…"
+                                << QKeySequence(QStringLiteral("Ctrl+Shift+F")) << false;
+        QTest::newRow("export pdf") << "action_export_dir_pdf" << "Exportar directorio a PDF…"
+                                    << QKeySequence() << false;
+        QTest::newRow("export html") << "action_export_dir_html" << "Exportar directorio a HTML…"
+                                     << QKeySequence() << false;
+        QTest::newRow("save all") << "action_save_all" << "Guardar todo"
+                                  << QKeySequence(QStringLiteral("Ctrl+Alt+S")) << false;
+        QTest::newRow("close all") << "action_close_all" << "Cerrar todo" << QKeySequence()
+                                   << false;
+        QTest::newRow("exit") << "action_exit" << "Salir" << QKeySequence(QKeySequence::Quit)
+                              << false;
+        QTest::newRow("dark") << "action_theme_dark" << "Tema oscuro" << QKeySequence() << true;
+        QTest::newRow("font") << "action_font" << "Fuente…" << QKeySequence() << false;
+        QTest::newRow("pdf") << "action_pdf_margins" << "Márgenes PDF…" << QKeySequence() << false;
+        QTest::newRow("preferences") << "action_preferences" << "Preferencias…"
+                                     << QKeySequence(QStringLiteral("Ctrl+,")) << false;
+        QTest::newRow("tabs") << "action_mdi_tabs" << "Modo pestañas" << QKeySequence() << true;
+    }
+
+    void actions() {
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        QFETCH(QKeySequence, shortcut);
+        QFETCH(bool, checkable);
+        const auto window = make_window();
+        auto* action = window->findChild<QAction*>(name);
+        QVERIFY(action != nullptr);
+        QCOMPARE(action->parent(), window.get());
+        QCOMPARE(action->text(), label);
+        QCOMPARE(action->shortcut(), shortcut);
+        QCOMPARE(action->isCheckable(), checkable);
+        QCOMPARE(window->findChildren<QAction*>(QRegularExpression(QStringLiteral("^action_")))
+                     .size(),
+                 13);
+    }
+
+    void menus_and_toolbar() {
+        const auto window = make_window();
+        QCOMPARE(texts(window->menuBar()->actions()),
+                 (QStringList{"Archivo", "Ver", "Ventana", "Ayuda"}));
+        QCOMPARE(texts(menu_titled(*window, QStringLiteral("Archivo"))->actions()),
+                 (QStringList{"Abrir directorio…", "Reabrir última carpeta", "Buscar en directorio…",
+                              "Recientes", "Exportar directorio a PDF…",
+                              "Exportar directorio a HTML…", "Guardar todo", "---", "Cerrar todo",
+                              "---", "Salir"}));
+        QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ver"))->actions()),
+                 (QStringList{"Tema oscuro", "Fuente…", "Márgenes PDF…", "Preferencias…",
+                              "Modo pestañas"}));
+        QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ventana"))->actions()),
+                 (QStringList{"Mosaico", "Cascada"}));
+        QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ayuda"))->actions()),
+                 (QStringList{"Acerca de", "Diagnóstico…"}));
+        for (QMenu* menu : {menu_titled(*window, QStringLiteral("Ventana")),
+                            menu_titled(*window, QStringLiteral("Ayuda"))}) {
+            for (QAction* action : menu->actions()) {
+                QVERIFY(action->shortcut().isEmpty());
+            }
+        }
+
+        const QList<QToolBar*> toolbars = window->findChildren<QToolBar*>();
+        QCOMPARE(toolbars.size(), 1);
+        QCOMPARE(toolbars[0]->windowTitle(), QStringLiteral("Principal"));
+        QVERIFY(!toolbars[0]->isMovable());
+        QCOMPARE(window->toolBarArea(toolbars[0]), Qt::TopToolBarArea);
+        QCOMPARE(texts(toolbars[0]->actions()),
+                 (QStringList{"Abrir directorio…", "Exportar directorio a PDF…",
+                              "Exportar directorio a HTML…", "Guardar todo"}));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tavrin"));
+        QCOMPARE(window->size(), QSize(1200, 800));
+        QCOMPARE(window->centralWidget(), window->mdi_area());
+    }
+
+    void mdi_modes_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("tabbed");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("tabbed") << "tabbed" << true << true;
+        QTest::newRow("TABBED") << "TABBED" << true << true;
+        QTest::newRow("empty") << "" << true << true;
+        QTest::newRow("subwindows") << "subwindows" << false << false;
+        QTest::newRow("SubWindows") << "SubWindows" << false << false;
+        // Any other text gives tabs while the toggle starts unchecked.
+        QTest::newRow("unknown") << "flotante" << true << false;
+    }
+
+    void mdi_modes() {
+        QFETCH(QString, stored);
+        QFETCH(bool, tabbed);
+        QFETCH(bool, checked);
+        const auto window = make_window(prefs_with(QStringLiteral("light"), stored));
+        QMdiArea* mdi = window->mdi_area();
+        QCOMPARE(mdi->viewMode(), tabbed ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+        QCOMPARE(mdi->tabsClosable(), tabbed);
+        QCOMPARE(mdi->tabsMovable(), tabbed);
+        QCOMPARE(mdi->documentMode(), tabbed);
+        auto* toggle = window->findChild<QAction*>(QStringLiteral("action_mdi_tabs"));
+        QCOMPARE(toggle->isChecked(), checked);
+        // Building the window stored nothing.
+        QVERIFY(!QSettings().contains(QStringLiteral("ui/mdi_mode")));
+    }
+
+    void toggling_tabs_keeps_documents() {
+        const auto window = make_window(prefs_with(QStringLiteral("light"), QStringLiteral("tabbed"),
+                                                   {QStringLiteral("/r.md")}));
+        QMdiSubWindow* sub = window->mdi_area()->addSubWindow(new QTextEdit);
+        sub->show();
+        auto* toggle = window->findChild<QAction*>(QStringLiteral("action_mdi_tabs"));
+        toggle->setChecked(false);
+        QCOMPARE(window->mdi_area()->viewMode(), QMdiArea::SubWindowView);
+        QCOMPARE(SettingsService().load_preferences().mdi_mode(), QStringLiteral("subwindows"));
+        QCOMPARE(window->preferences().mdi_mode(), QStringLiteral("subwindows"));
+        QCOMPARE(window->preferences().recent_files(), QStringList{QStringLiteral("/r.md")});
+        QCOMPARE(window->mdi_area()->subWindowList().size(), 1);
+        toggle->setChecked(true);
+        QCOMPARE(window->mdi_area()->viewMode(), QMdiArea::TabbedView);
+        QCOMPARE(SettingsService().load_preferences().mdi_mode(), QStringLiteral("tabbed"));
+    }
+
+    void theme_toggle() {
+        const auto window = make_window(prefs_with(QStringLiteral("DARK"), QStringLiteral("tabbed")));
+        auto* toggle = window->findChild<QAction*>(QStringLiteral("action_theme_dark"));
+        QVERIFY(toggle->isChecked());
+        // The initial state called no handler: nothing stored, nothing applied.
+        QVERIFY(!QSettings().contains(QStringLiteral("ui/theme")));
+        QVERIFY(app().styleSheet().isEmpty());
+
+        toggle->setChecked(false);
+        QCOMPARE(SettingsService().load_preferences().theme(), QStringLiteral("light"));
+        QCOMPARE(window->preferences().theme(), QStringLiteral("light"));
+        QVERIFY(app().styleSheet().isEmpty());
+        toggle->setChecked(true);
+        QCOMPARE(SettingsService().load_preferences().theme(), QStringLiteral("dark"));
+        QCOMPARE(window->preferences().theme(), QStringLiteral("dark"));
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(37, 37, 38));
+        QCOMPARE(app().styleSheet(), dark_style_sheet);
+    }
+
+    void font_chooser() {
+        const auto window = make_window();
+        const QFont before = QApplication::font();
+        ScriptedDialogs dialogs;
+        dialogs.answer_font(std::nullopt);
+        window->findChild<QAction*>(QStringLiteral("action_font"))->trigger();
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("font"));
+        QCOMPARE(dialogs.asked()[0].title, QStringLiteral("Selecciona la fuente"));
+        QCOMPARE(dialogs.asked()[0].font, window->font());
+        QCOMPARE(QApplication::font(), before);
+        QVERIFY(!QSettings().contains(QStringLiteral("ui/font")));
+        QVERIFY(!window->preferences().font().has_value());
+
+        QFont chosen(QStringLiteral("DejaVu Sans Mono"));
+        chosen.setPointSize(17);
+        dialogs.answer_font(chosen);
+        window->choose_font();
+        QCOMPARE(QApplication::font().family(), chosen.family());
+        QCOMPARE(window->font().pointSize(), 17);
+        QCOMPARE(window->preferences().font()->family(), chosen.family());
+        const std::optional<QFont> stored = SettingsService().load_preferences().font();
+        QVERIFY(stored.has_value());
+        QCOMPARE(stored->pointSize(), 17);
+        QApplication::setFont(before);
+    }
+
+    void recent_files_list() {
+        QTemporaryDir folder;
+        QStringList paths;
+        for (int i = 0; i < 16; ++i) {
+            paths.append(folder.filePath(QStringLiteral("nota%1.md").arg(i)));
+            QFile file(paths.last());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const auto window = make_window();
+        QCOMPARE(texts(window->recent_menu()->actions()), QStringList{QStringLiteral("(vacío)")});
+        QVERIFY(!window->recent_menu()->actions()[0]->isEnabled());
+
+        for (const QString& path : paths) {
+            window->push_recent_file(path);
+        }
+        QCOMPARE(window->recent_files().size(), 15);
+        QCOMPARE(window->recent_files().first(), paths[15]);
+        QCOMPARE(window->recent_files().last(), paths[1]);
+        QCOMPARE(stored_recent_files(), window->recent_files());
+
+        // Again, through a path spelt another way: moved to the front, no
+        // duplicate.
+        window->push_recent_file(folder.path() + QStringLiteral("/./sub/../nota5.md"));
+        QCOMPARE(window->recent_files().size(), 15);
+        QCOMPARE(window->recent_files().first(), paths[5]);
+        QCOMPARE(window->recent_files().count(paths[5]), 1);
+        QCOMPARE(stored_recent_files(), window->recent_files());
+
+        QStringList menu = window->recent_files();
+        menu << QStringLiteral("---") << QStringLiteral("Limpiar");
+        QCOMPARE(texts(window->recent_menu()->actions()), menu);
+
+        entry(window->recent_menu(), QStringLiteral("Limpiar"))->trigger();
+        QVERIFY(window->recent_files().isEmpty());
+        QVERIFY(stored_recent_files().isEmpty());
+        QCOMPARE(texts(window->recent_menu()->actions()), QStringList{QStringLiteral("(vacío)")});
+    }
+
+    void recent_files_canonical_and_long_lists() {
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("real.md"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString link = folder.filePath(QStringLiteral("link.md"));
+        QVERIFY(QFile::link(target, link));
+
+        QStringList stored;
+        for (int i = 0; i < 20; ++i) {
+            stored.append(QStringLiteral("/viejo/%1.md").arg(i));
+        }
+        const auto window = make_window(prefs_with(QString(), QString(), stored));
+        // A longer stored list is shown whole until the next push.
+        QCOMPARE(window->recent_files(), stored);
+        QCOMPARE(window->recent_menu()->actions().size(), 22);
+
+        window->push_recent_file(link);
+        QCOMPARE(window->recent_files().size(), 15);
+        QCOMPARE(window->recent_files().first(), QFileInfo(target).canonicalFilePath());
+        window->push_recent_file(QDir(folder.path()).relativeFilePath(target));
+        QCOMPARE(window->recent_files().size(), 15);
+
+        // A path that does not exist is kept in its absolute form.
+        window->push_recent_file(QStringLiteral("/no/existe/../nota.md"));
+        QCOMPARE(window->recent_files().first(), QStringLiteral("/no/nota.md"));
+
+        // A path with '&' keeps its ampersand on screen.
+        window->push_recent_file(QStringLiteral("/tmp/a&b.md"));
+        QCOMPARE(window->recent_menu()->actions().first()->text(), QStringLiteral("/tmp/a&&b.md"));
+        QCOMPARE(window->recent_menu()->actions().first()->iconText(), QStringLiteral("/tmp/a&b.md"));
+    }
+
+    void workspace_commands_without_workspace_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("search") << "action_search_in_files";
+        QTest::newRow("export pdf") << "action_export_dir_pdf";
+        QTest::newRow("export html") << "action_export_dir_html";
+    }
+
+    void workspace_commands_without_workspace() {
+        QFETCH(QString, action);
+        const auto window = make_window();
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
+        window->findChild<QAction*>(action)->trigger();
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("information"));
+        QCOMPARE(dialogs.asked()[0].title, QStringLiteral("Tavrin"));
+        QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Primero abre un directorio."));
+    }
+
+    void about_box() {
+        const auto window = make_window();
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
+        entry(menu_titled(*window, QStringLiteral("Ayuda")), QStringLiteral("Acerca de"))->trigger();
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("about"));
+        QCOMPARE(dialogs.asked()[0].title, QStringLiteral("Acerca de Tavrin"));
+        QVERIFY(dialogs.asked()[0].text.contains(QStringLiteral("Markdown")));
+        QVERIFY(!dialogs.asked()[0].text.contains(QStringLiteral("0.1")));
+    }
+
+    void window_arrangements() {
+        const auto window = make_window(prefs_with(QString(), QStringLiteral("subwindows")));
+        window->show();
+        QMdiArea* mdi = window->mdi_area();
+        for (int i = 0; i < 2; ++i) {
+            QMdiSubWindow* sub = mdi->addSubWindow(new QTextEdit);
+            sub->resize(200, 150);
+            sub->show();
+        }
+        QMenu* menu = menu_titled(*window, QStringLiteral("Ventana"));
+        entry(menu, QStringLiteral("Mosaico"))->trigger();
+        const QList<QMdiSubWindow*> subs = mdi->subWindowList();
+        // Tiled side by side, they fill the area between them.
+        QCOMPARE(subs[0]->height(), mdi->viewport()->height());
+        QCOMPARE(subs[0]->width() + subs[1]->width(), mdi->viewport()->width());
+        entry(menu, QStringLiteral("Cascada"))->trigger();
+        QVERIFY(subs[0]->pos() != subs[1]->pos());
+        QVERIFY(subs[0]->width() < mdi->viewport()->width());
+    }
+
+    void close_all_and_exit() {
+        const auto window = make_window();
+        window->show();
+        for (int i = 0; i < 3; ++i) {
+            window->mdi_area()->addSubWindow(new QTextEdit)->show();
+        }
+        window->findChild<QAction*>(QStringLiteral("action_close_all"))->trigger();
+        QTRY_COMPARE(window->mdi_area()->subWindowList().size(), 0);
+        window->findChild<QAction*>(QStringLiteral("action_exit"))->trigger();
+        QVERIFY(!window->isVisible());
+    }
+};
+
+TAVRIN_TEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

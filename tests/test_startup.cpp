@@ -1,0 +1,128 @@
+#include "services/resources.h"
+#include "services/settings.h"
+#include "startup.h"
+#include "ui/main_window.h"
+
+#include "test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QSettings>
+#include <QStyle>
+#include <QTemporaryDir>
+
+using namespace tavrin;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QSettings().clear(); }
+
+    void resource_paths() {
+        // This test's source sits in <root>/tests; the checkout root holds the
+        // package folder and the shipped icon.
+        const QString root = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absolutePath();
+        QCOMPARE(repo_root(), QDir(root + QStringLiteral("/..")).absolutePath());
+        QVERIFY(QFileInfo(repo_root() + QStringLiteral("/tavrin/main.cpp")).isFile());
+        // The test binaries run from the build tree, not from an installation.
+        QCOMPARE(runtime_root(), repo_root());
+        QVERIFY(running_from_checkout());
+        QCOMPARE(asset_path(QStringLiteral("tavrin.png")),
+                 repo_root() + QStringLiteral("/assets/tavrin.png"));
+        QCOMPARE(asset_path(QStringLiteral("nada.png")),
+                 repo_root() + QStringLiteral("/assets/nada.png"));
+    }
+
+    void installed_layout() {
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+        const QString bin = prefix.filePath(QStringLiteral("bin"));
+        QCOMPARE(installed_root(bin), QString());
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/tavrin")));
+        QCOMPARE(installed_root(bin), prefix.filePath(QStringLiteral("share/tavrin")));
+        QCOMPARE(installed_root(QString()), QString());
+    }
+
+    void icon_cases_data() {
+        QTest::addColumn<bool>("from_checkout");
+        QTest::addColumn<bool>("icon_present");
+        QTest::addColumn<bool>("assets_blocked");
+        QTest::addColumn<bool>("expect_icon");
+        QTest::newRow("checkout without icon draws it") << true << false << false << true;
+        QTest::newRow("checkout with icon") << true << true << false << true;
+        QTest::newRow("installed without icon draws nothing") << false << false << false << false;
+        QTest::newRow("generator fails quietly") << true << false << true << false;
+    }
+
+    void icon_cases() {
+        QFETCH(bool, from_checkout);
+        QFETCH(bool, icon_present);
+        QFETCH(bool, assets_blocked);
+        QFETCH(bool, expect_icon);
+        QTemporaryDir root;
+        const QString icon = root.filePath(QStringLiteral("assets/tavrin.png"));
+        if (icon_present) {
+            QVERIFY(QDir(root.path()).mkpath(QStringLiteral("assets")));
+            QFile file(icon);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not generated");
+        }
+        if (assets_blocked) {
+            QFile blocker(root.filePath(QStringLiteral("assets")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const QString found = ensure_icon({root.path(), from_checkout});
+        QCOMPARE(found, expect_icon ? icon : QString());
+        if (icon_present) {
+            QFile file(icon);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("not generated"));
+        } else if (expect_icon) {
+            QCOMPARE(QFileInfo(icon).size(), 1674);
+            QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("assets/tavrin.ico"))));
+        }
+    }
+
+    void starts_with_stored_preferences() {
+        {
+            SettingsService settings;
+            settings.save_theme(QStringLiteral("Dark"));
+            settings.save_mdi_mode(QStringLiteral("SubWindows"));
+            QFont font(QStringLiteral("DejaVu Serif"));
+            font.setPointSize(15);
+            settings.save_font(font);
+        }
+        QTemporaryDir root;
+        auto& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
+        const auto window = start_up(app, {root.path(), true});
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tavrin"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Tavrin"));
+        QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Tavrin"));
+        // The icon was drawn before the window came up and is used at once.
+        QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("assets/tavrin.png"))));
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(!window->windowIcon().isNull());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(37, 37, 38));
+        QCOMPARE(QApplication::font().family(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(QApplication::font().pointSize(), 15);
+        QCOMPARE(window->preferences().mdi_mode(), QStringLiteral("SubWindows"));
+        QCOMPARE(window->mdi_area()->viewMode(), QMdiArea::SubWindowView);
+    }
+
+    void unparsable_font_keeps_the_default() {
+        QSettings().setValue(QStringLiteral("ui/font"), QString());
+        const QFont before = QApplication::font();
+        QTemporaryDir root;
+        auto& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
+        const auto window = start_up(app, {root.path(), false});
+        QCOMPARE(QApplication::font(), before);
+        QVERIFY(window->isVisible());
+    }
+};
+
+TAVRIN_TEST_MAIN(TestStartup)
+#include "test_startup.moc"
