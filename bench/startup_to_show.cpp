@@ -1,6 +1,7 @@
 // Runs the program's real start-up and quits as soon as the main window is
-// first shown, printing the milliseconds from the start of main to the show.
-// bench/startup.sh adds the process's own start by timing whole runs.
+// first shown. Prints the milliseconds from the start of main to the show and,
+// when BENCH_LAUNCH_NS holds the wall-clock time (ns since the epoch) at which
+// the process was launched, from the launch to the show.
 #include "startup.h"
 #include "ui/main_window.h"
 
@@ -8,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -21,6 +24,13 @@ protected:
         if (event->type() == QEvent::Expose && !reported_) {
             reported_ = true;
             std::printf("main_to_first_show_ms %.2f\n", clock_.nsecsElapsed() / 1e6);
+            if (const char* launch = std::getenv("BENCH_LAUNCH_NS")) {
+                const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::system_clock::now().time_since_epoch());
+                std::printf("launch_to_first_show_ms %.2f\n",
+                            (now.count() - std::strtoll(launch, nullptr, 10)) / 1e6);
+            }
+            std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return QObject::eventFilter(watched, event);

@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #ifdef Q_OS_WIN
 #include <QLibrary>
@@ -54,6 +57,16 @@ std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& path
     QApplication::setApplicationName(QStringLiteral("Tavrin"));
     QApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+
+    // Qt's own texts (standard buttons, dialog captions) in Spanish, like the
+    // rest of the interface; without the translation they stay in English.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
 
     const QString icon_path = ensure_icon(paths);
     if (!icon_path.isEmpty()) {

@@ -111,6 +111,9 @@ private Q_SLOTS:
         QCOMPARE(QApplication::font().pointSize(), 15);
         QCOMPARE(window->preferences().mdi_mode(), QStringLiteral("SubWindows"));
         QCOMPARE(window->mdi_area()->viewMode(), QMdiArea::SubWindowView);
+        // Qt's standard buttons speak Spanish too.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                 QStringLiteral("Cancelar"));
     }
 
     void unparsable_font_keeps_the_default() {
