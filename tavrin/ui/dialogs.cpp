@@ -47,6 +47,13 @@ public:
         return ok ? std::optional<QString>(text) : std::nullopt;
     }
 
+    std::optional<int> int_input(QWidget* parent, const IntInputRequest& request) override {
+        bool ok = false;
+        const int value = QInputDialog::getInt(parent, request.title, request.label, request.value,
+                                               request.minimum, request.maximum, request.step, &ok);
+        return ok ? std::optional<int>(value) : std::nullopt;
+    }
+
     std::optional<QFont> font(QWidget* parent, const FontRequest& request) override {
         bool ok = false;
         const QFont chosen = QFontDialog::getFont(&ok, request.initial, parent, request.title);

@@ -36,6 +36,15 @@ struct TextInputRequest {
     const QString text;
 };
 
+struct IntInputRequest {
+    const QString title;
+    const QString label;
+    const int value;
+    const int minimum;
+    const int maximum;
+    const int step;
+};
+
 struct FontRequest {
     const QFont initial;
     const QString title;
@@ -52,6 +61,8 @@ public:
     virtual QString file_name(QWidget* parent, const FileDialogRequest& request) = 0;
     // Absent when the user cancels.
     virtual std::optional<QString> text_input(QWidget* parent, const TextInputRequest& request) = 0;
+    // Absent when the user cancels.
+    virtual std::optional<int> int_input(QWidget* parent, const IntInputRequest& request) = 0;
     virtual std::optional<QFont> font(QWidget* parent, const FontRequest& request) = 0;
     // Runs one of the program's own dialogs modally and returns its result.
     virtual int exec(QDialog& dialog) = 0;

@@ -51,6 +51,11 @@ ScriptedDialogs& ScriptedDialogs::answer_text(std::optional<QString> text) {
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::answer_int(std::optional<int> value) {
+    answers_.emplace_back(value);
+    return *this;
+}
+
 ScriptedDialogs& ScriptedDialogs::answer_font(std::optional<QFont> font) {
     answers_.emplace_back(std::move(font));
     return *this;
@@ -91,6 +96,15 @@ std::optional<QString> ScriptedDialogs::text_input(QWidget*, const TextInputRequ
     const auto* text = next<std::optional<QString>>(
         {QStringLiteral("text"), request.title, request.label, {}, {}});
     return text ? *text : std::nullopt;
+}
+
+std::optional<int> ScriptedDialogs::int_input(QWidget*, const IntInputRequest& request) {
+    Asked asked{QStringLiteral("int"), request.title, request.label, {}, {}};
+    asked.value = request.value;
+    asked.minimum = request.minimum;
+    asked.maximum = request.maximum;
+    const auto* value = next<std::optional<int>>(asked);
+    return value ? *value : std::nullopt;
 }
 
 std::optional<QFont> ScriptedDialogs::font(QWidget*, const FontRequest& request) {

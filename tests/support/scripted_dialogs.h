@@ -16,11 +16,13 @@ namespace tavrin::testing {
 class ScriptedDialogs final : public DialogProvider {
 public:
     struct Asked {
-        QString kind; // information, warning, critical, question, about, file, text, font, dialog
+        // information, warning, critical, question, about, file, text, int, font, dialog
+        QString kind;
         QString title;
         QString text;
         QMessageBox::StandardButtons buttons;
         QFont font; // the initial font of a font dialog
+        int value = 0, minimum = 0, maximum = 0; // of an integer dialog
     };
 
     ScriptedDialogs();
@@ -31,6 +33,7 @@ public:
     ScriptedDialogs& answer(QMessageBox::StandardButton button);
     ScriptedDialogs& answer_file(const QString& path);
     ScriptedDialogs& answer_text(std::optional<QString> text);
+    ScriptedDialogs& answer_int(std::optional<int> value);
     ScriptedDialogs& answer_font(std::optional<QFont> font);
     ScriptedDialogs& answer_dialog(std::function<int(QDialog&)> run);
 
@@ -39,12 +42,14 @@ public:
     QMessageBox::StandardButton message(QWidget* parent, const MessageRequest& request) override;
     QString file_name(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<QString> text_input(QWidget* parent, const TextInputRequest& request) override;
+    std::optional<int> int_input(QWidget* parent, const IntInputRequest& request) override;
     std::optional<QFont> font(QWidget* parent, const FontRequest& request) override;
     int exec(QDialog& dialog) override;
 
 private:
     using Answer = std::variant<QMessageBox::StandardButton, QString, std::optional<QString>,
-                                std::optional<QFont>, std::function<int(QDialog&)>>;
+                                std::optional<int>, std::optional<QFont>,
+                                std::function<int(QDialog&)>>;
 
     template <typename T>
     const T* next(const Asked& asked);

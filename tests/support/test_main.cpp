@@ -36,6 +36,10 @@ public:
         fail(request.title);
         return std::nullopt;
     }
+    std::optional<int> int_input(QWidget*, const IntInputRequest& request) override {
+        fail(request.title);
+        return std::nullopt;
+    }
     std::optional<QFont> font(QWidget*, const FontRequest& request) override {
         fail(request.title);
         return std::nullopt;
