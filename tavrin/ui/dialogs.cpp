@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -80,6 +81,11 @@ private:
     }
 };
 
+std::function<void(const QUrl&)>& url_opener() {
+    static std::function<void(const QUrl&)> opener;
+    return opener;
+}
+
 QtDialogs real_dialogs;
 DialogProvider* current = &real_dialogs;
 
@@ -116,6 +122,18 @@ QMessageBox::StandardButton ask_question(QWidget* parent, const QString& text,
                                          QMessageBox::StandardButton default_button) {
     return dialogs().message(parent,
                              {MessageKind::question, app_title, text, buttons, default_button});
+}
+
+void open_url(const QUrl& url) {
+    if (url_opener()) {
+        url_opener()(url);
+    } else {
+        QDesktopServices::openUrl(url);
+    }
+}
+
+void set_url_opener_for_testing(std::function<void(const QUrl&)> opener) {
+    url_opener() = std::move(opener);
 }
 
 } // namespace tavrin

@@ -4,9 +4,11 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QDialog;
+class QUrl;
 class QWidget;
 
 namespace tavrin {
@@ -82,5 +84,10 @@ QMessageBox::StandardButton
 ask_question(QWidget* parent, const QString& text,
              QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
              QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+
+// Opens a URL (a folder, an exported file) with the desktop's default
+// handler; the result is not looked at. Tests replace the opener.
+void open_url(const QUrl& url);
+void set_url_opener_for_testing(std::function<void(const QUrl&)> opener);
 
 } // namespace tavrin

@@ -1,15 +1,30 @@
 #include "ui/main_window.h"
 
 #include "services/file_paths.h"
+#include "services/text_file.h"
 #include "services/theme.h"
+#include "services/workspace_files.h"
 #include "ui/dialogs.h"
+#include "ui/editor_subwindow.h"
+#include "ui/file_model.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHeaderView>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
+#include <QUrl>
 
 namespace tavrin {
 
@@ -56,6 +71,12 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
     create_actions();
     create_menu();
     create_toolbar();
+    create_dock();
+    create_workspace_watcher();
+
+    if (const auto& last = prefs_.last_directory(); last && QFileInfo(*last).isDir()) {
+        open_directory_path(*last);
+    }
 }
 
 MainWindow::~MainWindow() = default;
@@ -183,25 +204,388 @@ void MainWindow::set_prefs(const AppPreferences& prefs) {
 }
 
 std::optional<QString> MainWindow::workspace_root() const {
-    // The workspace tree is not built yet, so no folder can be open.
-    return std::nullopt;
+    return fs_model_->root_path();
+}
+
+// --- Documents ---------------------------------------------------------------
+
+EditorSubWindow* MainWindow::editor_for(const QString& path) const {
+    for (const auto& [key, editor] : open_editors_) {
+        if (key == path) {
+            return editor;
+        }
+    }
+    return nullptr;
+}
+
+void MainWindow::remove_editor_entry(EditorSubWindow* editor) {
+    std::erase_if(open_editors_, [editor](const EditorEntry& entry) {
+        return entry.second == editor || entry.second.isNull();
+    });
 }
 
 void MainWindow::open_file(const QString& path) {
-    // Documents open once the editor sub-window exists.
-    Q_UNUSED(path);
+    const QString key = canonical_path(path);
+    if (EditorSubWindow* open = editor_for(key)) {
+        mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(open->parentWidget()));
+        return;
+    }
+    EditorSubWindow* editor = nullptr;
+    try {
+        editor = new EditorSubWindow(key);
+    } catch (const std::exception& error) {
+        show_critical(this, QStringLiteral("No se pudo abrir el archivo:\n%1\n\n%2")
+                                .arg(key, QString::fromStdString(error.what())));
+        return;
+    }
+    QMdiSubWindow* sub = mdi_->addSubWindow(editor);
+    // The bare name: a document restored from its autosave file shows no mark
+    // until its next edit.
+    editor->setWindowTitle(QFileInfo(key).fileName());
+    connect(editor, &EditorSubWindow::request_close, this,
+            [this, editor] { remove_editor_entry(editor); });
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    open_editors_.emplace_back(key, editor);
+    push_recent_file(key);
 }
 
 void MainWindow::save_all() {
-    // Saving arrives with the editor sub-window; there is nothing to save yet.
+    const std::vector<EditorEntry> snapshot = open_editors_;
+    int saved = 0;
+    int failed = 0;
+    for (const auto& [key, editor] : snapshot) {
+        if (editor.isNull()) {
+            continue;
+        }
+        try {
+            if (!editor->is_modified()) {
+                continue;
+            }
+            editor->save();
+            editor->is_modified() ? ++failed : ++saved;
+        } catch (const std::exception&) {
+            ++failed;
+        }
+    }
+    if (failed > 0) {
+        show_warning(this, QStringLiteral("Guardados: %1\nFallos: %2").arg(saved).arg(failed));
+    } else {
+        statusBar()->showMessage(QStringLiteral("Guardados: %1").arg(saved), 3000);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    for (const auto& [key, editor] : open_editors_) {
+        if (!editor.isNull()) {
+            editor->write_autosave_now();
+        }
+    }
+    QMainWindow::closeEvent(event);
+}
+
+// --- Workspace ---------------------------------------------------------------
+
+void MainWindow::create_dock() {
+    dock_ = new QDockWidget(QStringLiteral("Documentos"), this);
+    dock_->setObjectName(QStringLiteral("dock_documents"));
+    dock_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    dock_->setFeatures(QDockWidget::DockWidgetMovable);
+    addDockWidget(Qt::LeftDockWidgetArea, dock_);
+
+    tree_ = new QTreeView(dock_);
+    tree_->setHeaderHidden(true);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QTreeView::doubleClicked, this, &MainWindow::on_tree_double_click);
+    connect(tree_, &QTreeView::customContextMenuRequested, this,
+            &MainWindow::on_tree_context_menu);
+    dock_->setWidget(tree_);
+
+    fs_model_ = new MarkdownFileSystemModel(this);
+    fs_model_->setReadOnly(false);
+    tree_->setModel(fs_model_);
+}
+
+void MainWindow::create_workspace_watcher() {
+    dir_watcher_ = new QFileSystemWatcher(this);
+    connect(dir_watcher_, &QFileSystemWatcher::directoryChanged, this,
+            &MainWindow::on_workspace_changed);
+    dir_refresh_timer_ = new QTimer(this);
+    dir_refresh_timer_->setSingleShot(true);
+    dir_refresh_timer_->setInterval(workspace_refresh_ms);
+    connect(dir_refresh_timer_, &QTimer::timeout, this, &MainWindow::refresh_workspace_tree);
 }
 
 void MainWindow::open_directory() {
-    // Arrives with the workspace tree.
+    const QString root = dialogs().file_name(
+        this, {FileDialogMode::existing_directory, QStringLiteral("Selecciona un directorio"),
+               QString(), QString()});
+    if (!root.isEmpty()) {
+        open_directory_path(root);
+    }
+}
+
+void MainWindow::open_directory_path(const QString& path) {
+    const QString root = canonical_path(path);
+    fs_model_->set_root_path(root);
+    tree_->setRootIndex(fs_model_->index(root));
+    attach_workspace_watcher(root);
+    statusBar()->showMessage(QStringLiteral("Directorio: %1").arg(root));
+    set_prefs(prefs_.with_last_directory(root));
+    settings_->save_last_directory(root);
 }
 
 void MainWindow::reopen_last_directory() {
-    // Arrives with the workspace tree.
+    const std::optional<QString>& last = prefs_.last_directory();
+    if (!last) {
+        show_information(this, QStringLiteral("No hay ninguna carpeta previa guardada."));
+        return;
+    }
+    if (!QFileInfo(*last).isDir()) {
+        show_information(this, QStringLiteral("La última carpeta ya no existe."));
+        return;
+    }
+    open_directory_path(*last);
+}
+
+void MainWindow::on_tree_double_click(const QModelIndex& index) {
+    const std::optional<QString> path = fs_model_->path_for_index(index);
+    if (!path || QFileInfo(*path).isDir()) {
+        return;
+    }
+    open_file(*path);
+}
+
+std::unique_ptr<QMenu> MainWindow::build_tree_context_menu(const QPoint& pos) {
+    const QModelIndex index = tree_->indexAt(pos);
+    const std::optional<QString> root = workspace_root();
+    if (!root) {
+        return nullptr;
+    }
+    const bool on_item = index.isValid();
+    const std::optional<QString> target = on_item ? fs_model_->path_for_index(index) : root;
+    auto menu = std::make_unique<QMenu>(this);
+    menu->addAction(QStringLiteral("Nuevo Markdown…"), this,
+                    [this, target] { tree_new_markdown(target); });
+    menu->addAction(QStringLiteral("Nueva carpeta…"), this,
+                    [this, target] { tree_new_folder(target); });
+    if (on_item) {
+        const QPersistentModelIndex persistent(index);
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Renombrar…"), this,
+                        [this, persistent] { tree_rename(persistent); });
+        menu->addAction(QStringLiteral("Borrar…"), this, [this, target] { tree_delete(target); });
+        menu->addAction(QStringLiteral("Abrir ubicación"), this,
+                        [this, target] { tree_open_location(target); });
+    }
+    menu->addSeparator();
+    const QString folder = *root;
+    menu->addAction(QStringLiteral("Refrescar"), this,
+                    [this, folder] { open_directory_path(folder); });
+    return menu;
+}
+
+void MainWindow::on_tree_context_menu(const QPoint& pos) {
+    if (const std::unique_ptr<QMenu> menu = build_tree_context_menu(pos)) {
+        menu->exec(tree_->viewport()->mapToGlobal(pos));
+    }
+}
+
+std::optional<QString> MainWindow::tree_target_dir(const std::optional<QString>& path) const {
+    const std::optional<QString> root = workspace_root();
+    if (!root) {
+        return std::nullopt;
+    }
+    if (!path) {
+        return root;
+    }
+    const QFileInfo info(*path);
+    return info.isDir() ? *path : info.absolutePath();
+}
+
+void MainWindow::tree_new_markdown(const std::optional<QString>& path) {
+    const std::optional<QString> folder = tree_target_dir(path);
+    if (!folder) {
+        return;
+    }
+    const std::optional<QString> answer = dialogs().text_input(
+        this, {QStringLiteral("Tavrin"), QStringLiteral("Nombre del archivo Markdown"), QString()});
+    if (!answer) {
+        return;
+    }
+    QString name = answer->trimmed();
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString lower = name.toLower();
+    if (!lower.endsWith(QLatin1String(".md")) && !lower.endsWith(QLatin1String(".markdown"))) {
+        name += QStringLiteral(".md");
+    }
+    const QString file = canonical_path(QDir(*folder).filePath(name));
+    if (QFileInfo::exists(file)) {
+        show_information(this, QStringLiteral("El archivo ya existe."));
+        return;
+    }
+    try {
+        write_text_file(file, QString());
+    } catch (const FileError& error) {
+        show_critical(this, QStringLiteral("No se pudo crear el archivo:\n\n%1")
+                                .arg(QString::fromStdString(error.what())));
+        return;
+    }
+    open_file(file);
+}
+
+void MainWindow::tree_new_folder(const std::optional<QString>& path) {
+    const std::optional<QString> folder = tree_target_dir(path);
+    if (!folder) {
+        return;
+    }
+    const std::optional<QString> answer = dialogs().text_input(
+        this, {QStringLiteral("Tavrin"), QStringLiteral("Nombre de la carpeta"), QString()});
+    if (!answer) {
+        return;
+    }
+    const QString name = answer->trimmed();
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString target = canonical_path(QDir(*folder).filePath(name));
+    if (QFileInfo::exists(target)) {
+        show_information(this, QStringLiteral("La carpeta ya existe."));
+        return;
+    }
+    if (!QDir().mkpath(target)) {
+        show_critical(this, QStringLiteral("No se pudo crear la carpeta:\n\n%1")
+                                .arg(QStringLiteral("no se pudo crear %1")
+                                         .arg(QDir::toNativeSeparators(target))));
+    }
+}
+
+void MainWindow::tree_rename(const QModelIndex& index) {
+    const std::optional<QString> path = fs_model_->path_for_index(index);
+    if (!path || path->isEmpty()) {
+        return;
+    }
+    const QFileInfo info(*path);
+    const QString current = info.fileName();
+    const std::optional<QString> answer =
+        dialogs().text_input(this, {QStringLiteral("Tavrin"), QStringLiteral("Nuevo nombre"), current});
+    if (!answer) {
+        return;
+    }
+    const QString name = answer->trimmed();
+    if (name.isEmpty() || name == current) {
+        return;
+    }
+    const QString new_path = QDir(info.absolutePath()).filePath(name);
+    if (QFileInfo::exists(new_path) || QFileInfo(new_path).isSymLink()) {
+        show_information(this, QStringLiteral("Ya existe un archivo/carpeta con ese nombre."));
+        return;
+    }
+    const QString old_key = canonical_path(*path);
+    // A folder renames like a file: one rename of the entry.
+    QFile entry(*path);
+    if (!entry.rename(new_path)) {
+        show_critical(this, QStringLiteral("No se pudo renombrar:\n\n%1").arg(entry.errorString()));
+        return;
+    }
+    const auto it = std::find_if(open_editors_.begin(), open_editors_.end(),
+                                 [&old_key](const EditorEntry& e) { return e.first == old_key; });
+    if (it != open_editors_.end()) {
+        const QPointer<EditorSubWindow> editor = it->second;
+        open_editors_.erase(it);
+        const QString new_key = canonical_path(new_path);
+        open_editors_.emplace_back(new_key, editor);
+        if (editor) {
+            editor->set_file_path(new_key);
+        }
+    }
+}
+
+void MainWindow::tree_delete(const std::optional<QString>& path) {
+    const std::optional<QString> root = workspace_root();
+    if (!path || !root) {
+        return;
+    }
+    const QString key = canonical_path(*path);
+    if (key == canonical_path(*root)) {
+        return;
+    }
+    const QFileInfo info(*path);
+    const bool folder = info.isDir() && !info.isSymLink();
+    QString question = QStringLiteral("¿Borrar %1?").arg(info.fileName());
+    if (folder) {
+        question += QStringLiteral("\n\nSe borrará la carpeta y todo su contenido.");
+    }
+    if (ask_question(this, question) != QMessageBox::Yes) {
+        return;
+    }
+    try {
+        remove_path(*path);
+    } catch (const FileError& error) {
+        show_critical(this, QStringLiteral("No se pudo borrar:\n\n%1")
+                                .arg(QString::fromStdString(error.what())));
+        return;
+    }
+    if (EditorSubWindow* editor = editor_for(key)) {
+        remove_editor_entry(editor);
+        if (QWidget* sub = editor->parentWidget()) {
+            sub->close();
+        }
+    }
+}
+
+void MainWindow::tree_open_location(const std::optional<QString>& path) {
+    if (!path) {
+        return;
+    }
+    const QFileInfo info(*path);
+    const QString target = info.isDir() ? *path : info.absolutePath();
+    open_url(QUrl::fromLocalFile(canonical_path(target)));
+}
+
+QStringList MainWindow::watched_folders() const {
+    return dir_watcher_->directories();
+}
+
+void MainWindow::attach_workspace_watcher(const std::optional<QString>& root) {
+    watch_root_ = root;
+    const QStringList watched = dir_watcher_->directories();
+    if (!watched.isEmpty()) {
+        dir_watcher_->removePaths(watched);
+    }
+    if (!root || !settings_->load_tree_auto_refresh_enabled()) {
+        return;
+    }
+    dir_watcher_->addPaths(list_workspace_folders(canonical_path(*root), max_watched_folders));
+}
+
+void MainWindow::on_workspace_changed() {
+    if (!watch_root_ || !settings_->load_tree_auto_refresh_enabled()) {
+        return;
+    }
+    dir_refresh_timer_->start();
+}
+
+void MainWindow::refresh_workspace_tree() {
+    if (!watch_root_) {
+        return;
+    }
+    const QString root = canonical_path(*watch_root_);
+    const QModelIndex current = tree_->currentIndex();
+    const std::optional<QString> remembered =
+        current.isValid() ? fs_model_->path_for_index(current) : std::nullopt;
+    fs_model_->set_root_path(root);
+    tree_->setRootIndex(fs_model_->index(root));
+    if (remembered && QFileInfo::exists(*remembered)) {
+        const QModelIndex again = fs_model_->index(*remembered);
+        if (again.isValid()) {
+            tree_->setCurrentIndex(again);
+            tree_->scrollTo(again);
+        }
+    }
 }
 
 void MainWindow::search_in_directory() {
@@ -212,10 +596,17 @@ void MainWindow::search_in_directory() {
 }
 
 void MainWindow::export_directory_to_pdf() {
-    if (!workspace_root()) {
+    const std::optional<QString> root = workspace_root();
+    if (!root) {
         show_information(this, no_workspace_message);
         return;
     }
+    if (list_markdown_files(*root).isEmpty()) {
+        show_information(this,
+                         QStringLiteral("No se encontraron archivos Markdown en el directorio."));
+        return;
+    }
+    // The directory export dialog is not built yet.
 }
 
 void MainWindow::export_directory_to_html() {

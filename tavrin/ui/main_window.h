@@ -3,16 +3,27 @@
 #include "services/settings.h"
 
 #include <QMainWindow>
+#include <QModelIndex>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAction;
+class QDockWidget;
+class QFileSystemWatcher;
 class QMdiArea;
 class QMenu;
+class QTimer;
+class QTreeView;
 
 namespace tavrin {
+
+class EditorSubWindow;
+class MarkdownFileSystemModel;
 
 // The program's one top-level window: menus, toolbar, status bar and the
 // document area. Entry point of every command that concerns more than one
@@ -43,6 +54,32 @@ public:
 
     // The workspace folder, absent while none is open.
     std::optional<QString> workspace_root() const;
+    // Makes the folder the workspace; does not check that it exists.
+    void open_directory_path(const QString& root);
+
+    // The open documents, keyed by canonical path, in the order they were
+    // filed.
+    using EditorEntry = std::pair<QString, QPointer<EditorSubWindow>>;
+    const std::vector<EditorEntry>& open_editors() const { return open_editors_; }
+    EditorSubWindow* editor_for(const QString& path) const;
+
+    // The tree's context menu for a point of its viewport, as it would pop up.
+    std::unique_ptr<QMenu> build_tree_context_menu(const QPoint& pos);
+    void tree_new_markdown(const std::optional<QString>& path);
+    void tree_new_folder(const std::optional<QString>& path);
+    void tree_rename(const QModelIndex& index);
+    void tree_delete(const std::optional<QString>& path);
+    void tree_open_location(const std::optional<QString>& path);
+    void refresh_workspace_tree();
+
+    QTreeView* tree() const { return tree_; }
+    MarkdownFileSystemModel* fs_model() const { return fs_model_; }
+    QDockWidget* dock() const { return dock_; }
+    QStringList watched_folders() const;
+
+    static constexpr int max_watched_folders = 1500;
+    static constexpr int workspace_refresh_ms = 350;
+
 
     const AppPreferences& preferences() const { return prefs_; }
     const QStringList& recent_files() const { return recent_files_; }
@@ -50,10 +87,23 @@ public:
     QMenu* recent_menu() const { return recent_menu_; }
     SettingsService& settings() { return *settings_; }
 
+protected:
+    // Whatever autosave has not caught yet is written to the autosave files,
+    // so that quitting never loses unsaved text.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void create_actions();
     void create_menu();
     void create_toolbar();
+    void create_dock();
+    void create_workspace_watcher();
+    void on_tree_double_click(const QModelIndex& index);
+    void on_tree_context_menu(const QPoint& pos);
+    std::optional<QString> tree_target_dir(const std::optional<QString>& path) const;
+    void attach_workspace_watcher(const std::optional<QString>& root);
+    void on_workspace_changed();
+    void remove_editor_entry(EditorSubWindow* editor);
     void apply_mdi_mode(const QString& mode);
     void refresh_recent_menu();
     void clear_recent_files();
@@ -71,6 +121,14 @@ private:
     QMdiArea* mdi_ = nullptr;
     QStringList recent_files_;
     QMenu* recent_menu_ = nullptr;
+    std::vector<EditorEntry> open_editors_;
+
+    QDockWidget* dock_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    MarkdownFileSystemModel* fs_model_ = nullptr;
+    QFileSystemWatcher* dir_watcher_ = nullptr;
+    QTimer* dir_refresh_timer_ = nullptr;
+    std::optional<QString> watch_root_;
 
     QAction* action_open_dir_ = nullptr;
     QAction* action_reopen_last_dir_ = nullptr;

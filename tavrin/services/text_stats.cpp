@@ -1,0 +1,52 @@
+#include "services/text_stats.h"
+
+namespace tavrin {
+
+bool is_count_space(char16_t c) {
+    if (c <= 0x20) {
+        return (c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x20);
+    }
+    if (c < 0x85) {
+        return false;
+    }
+    return c == 0x85 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+TextCounts count_text(const QString& text) {
+    std::size_t words = 0;
+    std::size_t chars = 0;
+    bool in_word = false;
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        // The low half of a surrogate pair belongs to the code point already
+        // counted. Every white-space character lies in the BMP.
+        if (!(c >= 0xdc00 && c <= 0xdfff && i > 0 && data[i - 1] >= 0xd800 &&
+              data[i - 1] <= 0xdbff)) {
+            ++chars;
+        }
+        if (is_count_space(c)) {
+            in_word = false;
+        } else if (!in_word) {
+            in_word = true;
+            ++words;
+        }
+    }
+    return {words, chars};
+}
+
+QString trim_count_space(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && is_count_space(text.at(begin).unicode())) {
+        ++begin;
+    }
+    while (end > begin && is_count_space(text.at(end - 1).unicode())) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+} // namespace tavrin

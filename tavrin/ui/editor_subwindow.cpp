@@ -1,0 +1,566 @@
+#include "ui/editor_subwindow.h"
+
+#include "services/outline.h"
+#include "services/text_file.h"
+#include "services/text_stats.h"
+#include "ui/dialogs.h"
+#include "ui/webengine_helpers.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tavrin {
+
+namespace {
+
+constexpr int preview_tab = 1;
+constexpr int watcher_rearm_ms = 200;
+const QString app_title = QStringLiteral("Tavrin");
+
+} // namespace
+
+EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
+    : QWidget(parent)
+    , file_path_(file_path) {
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this,
+            &EditorSubWindow::on_file_changed_on_disk);
+
+    tabs_ = new QTabWidget;
+    editor_ = new QTextEdit;
+    if (webengine_flag()) {
+        web_preview_ = create_web_preview(nullptr);
+    }
+    if (web_preview_ != nullptr) {
+        preview_ = web_preview_->widget();
+    } else {
+        text_preview_ = new QTextBrowser;
+        text_preview_->setOpenExternalLinks(true);
+        text_preview_->setOpenLinks(true);
+        preview_ = text_preview_;
+    }
+    // The syntax highlighter attaches to editor_->document() here.
+    outline_ = new QTreeWidget;
+    outline_->setHeaderHidden(true);
+    connect(outline_, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { on_outline_activated(item); });
+
+    tabs_->addTab(editor_, QStringLiteral("Editor"));
+    tabs_->addTab(preview_, QStringLiteral("Previsualización"));
+
+    split_view_ = new QSplitter(Qt::Horizontal);
+    stack_ = new QStackedWidget;
+    stack_->addWidget(tabs_);
+    stack_->addWidget(split_view_);
+    stack_->setCurrentIndex(0);
+
+    splitter_ = new QSplitter(Qt::Horizontal);
+    splitter_->addWidget(outline_);
+    splitter_->addWidget(stack_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    outline_->setMinimumWidth(180);
+    outline_->setMaximumWidth(420);
+
+    toolbar_ = new QToolBar(QStringLiteral("Editor"));
+    toolbar_->setMovable(false);
+    create_actions();
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar_->addWidget(spacer);
+    pos_label_ = new QLabel(QStringLiteral("Ln 1, Col 1"));
+    stats_label_ = new QLabel(QStringLiteral("Palabras 0 | Caracteres 0"));
+    toolbar_->addWidget(pos_label_);
+    toolbar_->addWidget(stats_label_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar_);
+    layout->addWidget(splitter_);
+
+    auto single_shot = [this](int interval) {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(interval);
+        return timer;
+    };
+    render_timer_ = single_shot(250);
+    connect(render_timer_, &QTimer::timeout, this, &EditorSubWindow::render_preview);
+    outline_timer_ = single_shot(400);
+    connect(outline_timer_, &QTimer::timeout, this, &EditorSubWindow::refresh_outline);
+    autosave_timer_ = new QTimer(this);
+    connect(autosave_timer_, &QTimer::timeout, this, &EditorSubWindow::autosave_if_needed);
+    apply_runtime_settings();
+    scroll_sync_enabled_ = settings_.load_scroll_sync_enabled();
+    scroll_sync_timer_ = single_shot(35);
+    connect(scroll_sync_timer_, &QTimer::timeout, this, &EditorSubWindow::sync_preview_scroll);
+    stats_timer_ = single_shot(250);
+    connect(stats_timer_, &QTimer::timeout, this, &EditorSubWindow::update_stats);
+
+    // Before the signals are connected, so that putting the text in starts
+    // no timer.
+    load_file();
+    attach_watcher();
+
+    connect(editor_, &QTextEdit::textChanged, this, &EditorSubWindow::on_text_changed);
+    connect(editor_, &QTextEdit::cursorPositionChanged, this,
+            &EditorSubWindow::update_cursor_label);
+    connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &EditorSubWindow::on_editor_scroll);
+    connect(tabs_, &QTabWidget::currentChanged, this, &EditorSubWindow::render_preview);
+
+    update_cursor_label();
+    update_stats();
+    refresh_outline();
+}
+
+EditorSubWindow::~EditorSubWindow() = default;
+
+void EditorSubWindow::create_actions() {
+    auto add = [this](const QString& label, const QList<QKeySequence>& shortcuts,
+                      void (EditorSubWindow::*handler)()) {
+        QAction* action = toolbar_->addAction(label);
+        action->setShortcuts(shortcuts);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    auto add_toggle = [this](const QString& label, bool checked,
+                             void (EditorSubWindow::*handler)(bool)) {
+        QAction* action = toolbar_->addAction(label);
+        action->setCheckable(true);
+        // The state is set before the handler is connected, so it calls
+        // nothing.
+        action->setChecked(checked);
+        connect(action, &QAction::toggled, this, handler);
+        return action;
+    };
+
+    add(QStringLiteral("Guardar"), QKeySequence::keyBindings(QKeySequence::Save),
+        &EditorSubWindow::save);
+    add(QStringLiteral("Guardar como…"), {QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
+        &EditorSubWindow::save_as);
+    toolbar_->addSeparator();
+    add(QStringLiteral("Buscar…"), QKeySequence::keyBindings(QKeySequence::Find),
+        &EditorSubWindow::open_find);
+    // Where the platform's find-next includes Ctrl+G, that key goes to
+    // "Ir a línea…" alone: a key shared by two actions would trigger neither.
+    QList<QKeySequence> find_next_keys = QKeySequence::keyBindings(QKeySequence::FindNext);
+    find_next_keys.removeAll(QKeySequence(QStringLiteral("Ctrl+G")));
+    add(QStringLiteral("Buscar siguiente"), find_next_keys, &EditorSubWindow::find_next);
+    add(QStringLiteral("Reemplazar…"), QKeySequence::keyBindings(QKeySequence::Replace),
+        &EditorSubWindow::open_replace);
+    add(QStringLiteral("Ir a línea…"), {QKeySequence(QStringLiteral("Ctrl+G"))},
+        &EditorSubWindow::go_to_line);
+    toolbar_->addSeparator();
+    add_toggle(QStringLiteral("Ajuste de línea"), true, &EditorSubWindow::toggle_wrap);
+    add_toggle(QStringLiteral("Estructura"), true, &EditorSubWindow::toggle_outline);
+    add_toggle(QStringLiteral("Vista dividida"), false, &EditorSubWindow::toggle_split_view);
+    action_scroll_sync_ = add_toggle(QStringLiteral("Sync scroll"),
+                                     settings_.load_scroll_sync_enabled(),
+                                     &EditorSubWindow::set_scroll_sync);
+    add(QStringLiteral("Exportar PDF…"), {}, &EditorSubWindow::export_pdf);
+    add(QStringLiteral("Exportar HTML…"), {}, &EditorSubWindow::export_html);
+    add(QStringLiteral("Copiar HTML"), {}, &EditorSubWindow::copy_html);
+}
+
+QString EditorSubWindow::file_name() const {
+    return QFileInfo(file_path_).fileName();
+}
+
+bool EditorSubWindow::is_modified() const {
+    return editor_->document()->isModified();
+}
+
+void EditorSubWindow::on_text_changed() {
+    render_timer_->start();
+    outline_timer_->start();
+    stats_timer_->start();
+    update_title();
+}
+
+void EditorSubWindow::update_title() {
+    setWindowTitle(is_modified() ? file_name() + QStringLiteral(" *") : file_name());
+}
+
+void EditorSubWindow::update_cursor_label() {
+    const QTextCursor cursor = editor_->textCursor();
+    pos_label_->setText(QStringLiteral("Ln %1, Col %2")
+                            .arg(cursor.blockNumber() + 1)
+                            .arg(cursor.positionInBlock() + 1));
+}
+
+void EditorSubWindow::update_stats() {
+    const TextCounts counts = count_text(editor_->toPlainText());
+    stats_label_->setText(
+        QStringLiteral("Palabras %1 | Caracteres %2").arg(counts.words).arg(counts.chars));
+}
+
+void EditorSubWindow::go_to_line() {
+    const int current = editor_->textCursor().blockNumber() + 1;
+    const int lines = std::max(1, editor_->document()->blockCount());
+    const std::optional<int> line = dialogs().int_input(
+        this, {app_title, QStringLiteral("Ir a la línea"), current, 1, lines, 1});
+    if (line) {
+        select_at(*line, 1, 0);
+    }
+}
+
+void EditorSubWindow::toggle_wrap(bool enabled) {
+    editor_->setLineWrapMode(enabled ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+}
+
+void EditorSubWindow::toggle_outline(bool enabled) {
+    outline_->setVisible(enabled);
+}
+
+void EditorSubWindow::toggle_split_view(bool enabled) {
+    if (enabled == split_mode_) {
+        return;
+    }
+    // The same two widgets move between the tabs and the splitter, so the
+    // text, the cursor and the undo history survive the switch.
+    if (enabled) {
+        tabs_->removeTab(1);
+        tabs_->removeTab(0);
+        split_view_->addWidget(editor_);
+        split_view_->addWidget(preview_);
+        split_view_->setStretchFactor(0, 3);
+        split_view_->setStretchFactor(1, 2);
+        split_mode_ = true;
+        stack_->setCurrentWidget(split_view_);
+        render_preview();
+        if (scroll_sync_enabled_) {
+            on_editor_scroll();
+        }
+    } else {
+        tabs_->addTab(editor_, QStringLiteral("Editor"));
+        tabs_->addTab(preview_, QStringLiteral("Previsualización"));
+        tabs_->setCurrentIndex(0);
+        split_mode_ = false;
+        stack_->setCurrentWidget(tabs_);
+    }
+}
+
+void EditorSubWindow::select_at(int line, int col, int length) {
+    line = std::max(1, line);
+    col = std::max(1, col);
+    length = std::max(0, length);
+    const QTextBlock block = editor_->document()->findBlockByNumber(line - 1);
+    if (!block.isValid()) {
+        return;
+    }
+    const int target = block.position() + col - 1;
+    QTextCursor cursor = editor_->textCursor();
+    // A position past the end of the document is refused, and the cursor
+    // stays where it was for that step.
+    cursor.setPosition(target);
+    if (length > 0) {
+        cursor.setPosition(target + length, QTextCursor::KeepAnchor);
+    }
+    editor_->setTextCursor(cursor);
+    tabs_->setCurrentIndex(0);
+    editor_->setFocus();
+}
+
+void EditorSubWindow::apply_preferences() {
+    apply_runtime_settings();
+    attach_watcher();
+    scroll_sync_enabled_ = settings_.load_scroll_sync_enabled();
+    const QSignalBlocker blocker(action_scroll_sync_);
+    action_scroll_sync_->setChecked(scroll_sync_enabled_);
+}
+
+// --- Preview, scroll sync and outline -------------------------------------
+
+bool EditorSubWindow::preview_is_visible() const {
+    return split_mode_ || tabs_->currentIndex() == preview_tab;
+}
+
+void EditorSubWindow::render_preview() {
+    if (!preview_is_visible()) {
+        return;
+    }
+    // The page itself is produced by the Markdown renderer, which is not
+    // part of the program yet; the preview stays empty until then.
+    if (scroll_sync_enabled_) {
+        on_editor_scroll();
+        scroll_sync_timer_->start();
+    }
+}
+
+void EditorSubWindow::on_editor_scroll() {
+    if (!scroll_sync_enabled_) {
+        return;
+    }
+    const QScrollBar* bar = editor_->verticalScrollBar();
+    const int max = bar->maximum();
+    pending_scroll_ratio_ =
+        max <= 0 ? 0.0 : std::clamp(static_cast<double>(bar->value()) / max, 0.0, 1.0);
+    if (preview_is_visible()) {
+        scroll_sync_timer_->start();
+    }
+}
+
+void EditorSubWindow::sync_preview_scroll() {
+    if (!scroll_sync_enabled_ || !preview_is_visible()) {
+        return;
+    }
+    const double r = pending_scroll_ratio_;
+    if (web_preview_ != nullptr) {
+        web_preview_->run_script(
+            QStringLiteral("(function(r){var el=document.scrollingElement||document.documentElement"
+                           "||document.body;var max=Math.max(0, (el.scrollHeight||0)-window."
+                           "innerHeight);window.scrollTo(0, max*r);})(") +
+            QString::number(r, 'f', 6) + QStringLiteral(");"));
+    } else if (text_preview_ != nullptr) {
+        QScrollBar* bar = text_preview_->verticalScrollBar();
+        bar->setValue(static_cast<int>(std::nearbyint(r * bar->maximum())));
+    }
+}
+
+void EditorSubWindow::set_scroll_sync(bool enabled) {
+    scroll_sync_enabled_ = enabled;
+    settings_.save_scroll_sync_enabled(enabled);
+    if (enabled) {
+        on_editor_scroll();
+    }
+}
+
+void EditorSubWindow::refresh_outline() {
+    outline_->setUpdatesEnabled(false);
+    outline_->clear();
+    std::vector<std::pair<int, QTreeWidgetItem*>> stack;
+    for (const Heading& heading : parse_headings(editor_->toPlainText())) {
+        auto* item = new QTreeWidgetItem(QStringList{heading.title});
+        item->setData(0, Qt::UserRole, QVariantList{heading.line, heading.level});
+        while (!stack.empty() && stack.back().first >= heading.level) {
+            stack.pop_back();
+        }
+        if (stack.empty()) {
+            outline_->addTopLevelItem(item);
+        } else {
+            stack.back().second->addChild(item);
+        }
+        stack.emplace_back(heading.level, item);
+    }
+    outline_->expandAll();
+    outline_->setUpdatesEnabled(true);
+}
+
+void EditorSubWindow::on_outline_activated(QTreeWidgetItem* item) {
+    const QVariantList data = item ? item->data(0, Qt::UserRole).toList() : QVariantList();
+    if (data.size() != 2) {
+        return;
+    }
+    select_at(data[0].toInt(), 1, 0);
+}
+
+// --- The document and the disk ---------------------------------------------
+
+void EditorSubWindow::load_file() {
+    const QString disk_text = read_text_file(file_path_);
+    const std::optional<QString> saved = autosave_.read_autosave(file_path_);
+    bool restored = false;
+    if (saved && *saved != disk_text &&
+        ask_question(this, QStringLiteral("Se encontró una versión de autoguardado diferente para "
+                                          "este archivo. ¿Recuperarla?")) == QMessageBox::Yes) {
+        restored = true;
+    }
+    editor_->setPlainText(restored ? *saved : disk_text);
+    editor_->document()->setModified(restored);
+    render_preview();
+    update_title();
+}
+
+void EditorSubWindow::attach_watcher() {
+    const QStringList watched = watcher_->files();
+    if (!watched.isEmpty()) {
+        watcher_->removePaths(watched);
+    }
+    if (!settings_.load_auto_reload_enabled()) {
+        return;
+    }
+    watcher_->addPath(file_path_);
+}
+
+void EditorSubWindow::rearm_watcher() {
+    QTimer::singleShot(watcher_rearm_ms, this, &EditorSubWindow::attach_watcher);
+}
+
+void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
+    if (!settings_.load_auto_reload_enabled()) {
+        return;
+    }
+    if (ignore_fs_event_) {
+        ignore_fs_event_ = false;
+        rearm_watcher();
+        return;
+    }
+    if (path != file_path_) {
+        rearm_watcher();
+        return;
+    }
+    if (!QFileInfo::exists(file_path_)) {
+        return;
+    }
+    if (is_modified() &&
+        ask_question(this, QStringLiteral("El archivo cambió en disco. Hay cambios sin guardar en "
+                                          "el editor. ¿Recargar y perder cambios locales?")) !=
+            QMessageBox::Yes) {
+        rearm_watcher();
+        return;
+    }
+    QString text;
+    try {
+        text = read_text_file(file_path_);
+    } catch (const FileError&) {
+        rearm_watcher();
+        return;
+    }
+    // Unchanged text (a second notice of our own save, say) is left alone, so
+    // the cursor and the undo history stay.
+    if (is_modified() || text != editor_->toPlainText()) {
+        const QTextCursor old = editor_->textCursor();
+        const int anchor = old.anchor();
+        const int position = old.position();
+        {
+            const QSignalBlocker blocker(editor_);
+            editor_->setPlainText(text);
+            editor_->document()->setModified(false);
+        }
+        QTextCursor cursor(editor_->document());
+        const int end = static_cast<int>(text.size());
+        cursor.setPosition(std::min(anchor, end));
+        cursor.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+        editor_->setTextCursor(cursor);
+    }
+    render_preview();
+    refresh_outline();
+    update_stats();
+    update_title();
+    rearm_watcher();
+}
+
+void EditorSubWindow::save() {
+    try {
+        if (QFileInfo(file_path_).isFile()) {
+            // The backup is best effort: an old file that cannot be read as
+            // text is simply not copied.
+            try {
+                write_text_file(file_path_ + QStringLiteral(".bak"), read_text_file(file_path_));
+            } catch (const FileError&) {
+            }
+        }
+        ignore_fs_event_ = true;
+        write_text_file(file_path_, editor_->toPlainText());
+        editor_->document()->setModified(false);
+        autosave_.clear_autosave(file_path_);
+        update_title();
+    } catch (const std::exception& error) {
+        show_critical(this, QStringLiteral("No se pudo guardar:\n%1\n\n%2")
+                                .arg(file_path_, QString::fromStdString(error.what())));
+    }
+    rearm_watcher();
+}
+
+void EditorSubWindow::save_as() {
+    const QString path = dialogs().file_name(
+        this, {FileDialogMode::save_file, QStringLiteral("Guardar como"), file_path_,
+               QStringLiteral("Markdown (*.md *.markdown);;Todos (*.*)")});
+    if (path.isEmpty()) {
+        return;
+    }
+    file_path_ = path;
+    attach_watcher();
+    save();
+    update_title();
+}
+
+void EditorSubWindow::set_file_path(const QString& file_path) {
+    if (file_path == file_path_) {
+        return;
+    }
+    if (is_modified()) {
+        // The unsaved text follows the document to its new name.
+        autosave_.clear_autosave(file_path_);
+        file_path_ = file_path;
+        write_autosave_now();
+    } else {
+        file_path_ = file_path;
+    }
+    attach_watcher();
+    update_title();
+}
+
+void EditorSubWindow::apply_runtime_settings() {
+    const AutosaveSettings autosave = settings_.load_autosave_settings();
+    autosave_timer_->setInterval(autosave.interval_ms);
+    if (autosave.enabled) {
+        autosave_timer_->start();
+    } else {
+        autosave_timer_->stop();
+    }
+}
+
+void EditorSubWindow::autosave_if_needed() {
+    if (!settings_.load_autosave_settings().enabled) {
+        return;
+    }
+    write_autosave_now();
+}
+
+void EditorSubWindow::write_autosave_now() {
+    if (!is_modified()) {
+        return;
+    }
+    try {
+        autosave_.write_autosave(file_path_, editor_->toPlainText());
+    } catch (const FileError&) {
+        // The next tick tries again.
+    }
+}
+
+void EditorSubWindow::closeEvent(QCloseEvent* event) {
+    if (is_modified()) {
+        write_autosave_now();
+        const auto answer = ask_question(
+            this, QStringLiteral("Hay cambios sin guardar en %1. ¿Guardar?").arg(file_name()),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == QMessageBox::Yes) {
+            save();
+        }
+    }
+    Q_EMIT request_close();
+    event->accept();
+}
+
+// Later features: find and replace, export.
+void EditorSubWindow::open_find() {}
+void EditorSubWindow::open_replace() {}
+void EditorSubWindow::find_next() {}
+void EditorSubWindow::export_pdf() {}
+void EditorSubWindow::export_html() {}
+void EditorSubWindow::copy_html() {}
+
+} // namespace tavrin

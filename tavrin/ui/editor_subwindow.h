@@ -1,0 +1,134 @@
+#pragma once
+
+#include "services/autosave.h"
+#include "services/settings.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QFileSystemWatcher;
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTextBrowser;
+class QTextEdit;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tavrin {
+
+class WebPreview;
+
+// One open Markdown document: its editor, preview and outline, its toolbar
+// and read-outs, and its way to and from the disk (load with recovery, save
+// with backup, watching, autosave).
+class EditorSubWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Loads the file; throws FileError when it cannot be read as UTF-8 text
+    // or the autosave folder cannot be made. May ask whether to recover an
+    // autosaved version.
+    explicit EditorSubWindow(const QString& file_path, QWidget* parent = nullptr);
+    ~EditorSubWindow() override;
+
+    const QString& file_path() const { return file_path_; }
+    // Follows a rename made elsewhere: later saves, watching, autosave and the
+    // title use the new path.
+    void set_file_path(const QString& file_path);
+
+    // Reports its own failure; afterwards is_modified() is false exactly when
+    // the document was written.
+    void save();
+    void save_as();
+    bool is_modified() const;
+    void select_at(int line, int col, int length);
+    void apply_preferences();
+    // Writes the text to the autosave file if the document is modified,
+    // whatever the autosave setting; failures are ignored.
+    void write_autosave_now();
+
+    void go_to_line();
+    void toggle_wrap(bool enabled);
+    void toggle_outline(bool enabled);
+    void toggle_split_view(bool enabled);
+    void open_find();
+    void open_replace();
+    void find_next();
+    void export_pdf();
+    void export_html();
+    void copy_html();
+
+    QTextEdit* editor() const { return editor_; }
+    QWidget* preview() const { return preview_; }
+    QTreeWidget* outline() const { return outline_; }
+    QTabWidget* tabs() const { return tabs_; }
+    QStackedWidget* stack() const { return stack_; }
+    QLabel* position_label() const { return pos_label_; }
+    QLabel* stats_label() const { return stats_label_; }
+    bool split_mode() const { return split_mode_; }
+
+Q_SIGNALS:
+    void request_close();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void create_actions();
+    void on_text_changed();
+    void update_title();
+    void update_cursor_label();
+    void update_stats();
+
+    bool preview_is_visible() const;
+    void render_preview();
+    void on_editor_scroll();
+    void sync_preview_scroll();
+    void set_scroll_sync(bool enabled);
+    void refresh_outline();
+    void on_outline_activated(QTreeWidgetItem* item);
+
+    void load_file();
+    void attach_watcher();
+    void rearm_watcher();
+    void on_file_changed_on_disk(const QString& path);
+    void autosave_if_needed();
+    void apply_runtime_settings();
+    QString file_name() const;
+
+    QString file_path_;
+    AutosaveService autosave_;
+    SettingsService settings_;
+    QFileSystemWatcher* watcher_ = nullptr;
+    bool ignore_fs_event_ = false;
+
+    QTabWidget* tabs_ = nullptr;
+    QTextEdit* editor_ = nullptr;
+    QWidget* preview_ = nullptr;
+    WebPreview* web_preview_ = nullptr;     // set with the web engine
+    QTextBrowser* text_preview_ = nullptr; // set without it
+    QTreeWidget* outline_ = nullptr;
+    QSplitter* split_view_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    bool split_mode_ = false;
+    QSplitter* splitter_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QLabel* pos_label_ = nullptr;
+    QLabel* stats_label_ = nullptr;
+    QAction* action_scroll_sync_ = nullptr;
+
+    QTimer* render_timer_ = nullptr;
+    QTimer* outline_timer_ = nullptr;
+    QTimer* stats_timer_ = nullptr;
+    QTimer* scroll_sync_timer_ = nullptr;
+    QTimer* autosave_timer_ = nullptr;
+    bool scroll_sync_enabled_ = true;
+    double pending_scroll_ratio_ = 0.0;
+};
+
+} // namespace tavrin
