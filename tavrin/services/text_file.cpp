@@ -20,7 +20,10 @@ std::function<bool(const QString&)>& write_fault() {
 } // namespace
 
 QString decode_text(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // Stateless, so that a sequence cut off at the end counts as an error
+    // instead of waiting for more input.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                       QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         fail(QStringLiteral("el contenido no es texto UTF-8 válido"));

@@ -1,0 +1,522 @@
+#include "services/autosave.h"
+#include "services/settings.h"
+#include "services/text_file.h"
+#include "ui/editor_subwindow.h"
+
+#include "scripted_dialogs.h"
+#include "test_main.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+
+using namespace tavrin;
+using tavrin::testing::ScriptedDialogs;
+
+namespace {
+
+void write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray read_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList action_labels(EditorSubWindow& editor) {
+    QStringList labels;
+    for (QAction* action : editor.findChild<QToolBar*>()->actions()) {
+        if (action->isSeparator()) {
+            labels.append(QStringLiteral("---"));
+        } else if (!action->text().isEmpty()) {
+            labels.append(action->text());
+        }
+    }
+    return labels;
+}
+
+QAction* action(EditorSubWindow& editor, const QString& label) {
+    for (QAction* a : editor.findChild<QToolBar*>()->actions()) {
+        if (a->text() == label) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+void type(EditorSubWindow& editor, const QString& text) {
+    editor.editor()->textCursor().insertText(text);
+}
+
+} // namespace
+
+class TestEditor : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString file(const QString& name, const QByteArray& contents) {
+        const QString path = dir_.filePath(name);
+        write_bytes(path, contents);
+        return path;
+    }
+
+private Q_SLOTS:
+    void init() {
+        QSettings().clear();
+        QDir(AutosaveService().folder()).removeRecursively();
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+    }
+
+    void fresh_document() {
+        const QString path = file(QStringLiteral("nota.md"), "# Título\n\nDos palabras 😀\n## Sub\n");
+        EditorSubWindow editor(path);
+        QCOMPARE(editor.windowTitle(), QStringLiteral("nota.md"));
+        QVERIFY(!editor.is_modified());
+        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 1, Col 1"));
+        QCOMPARE(editor.stats_label()->text(), QStringLiteral("Palabras 7 | Caracteres 32"));
+        QCOMPARE(editor.outline()->topLevelItemCount(), 1);
+        QCOMPARE(editor.outline()->topLevelItem(0)->child(0)->text(0), QStringLiteral("Sub"));
+        QVERIFY(editor.outline()->isHeaderHidden());
+        QCOMPARE(editor.outline()->minimumWidth(), 180);
+        QCOMPARE(editor.outline()->maximumWidth(), 420);
+
+        QCOMPARE(action_labels(editor),
+                 (QStringList{"Guardar", "Guardar como…", "---", "Buscar…", "Buscar siguiente",
+                              "Reemplazar…", "Ir a línea…", "---", "Ajuste de línea", "Estructura",
+                              "Vista dividida", "Sync scroll", "Exportar PDF…", "Exportar HTML…",
+                              "Copiar HTML"}));
+        QCOMPARE(action(editor, QStringLiteral("Guardar"))->shortcut(),
+                 QKeySequence(QKeySequence::Save));
+        QCOMPARE(action(editor, QStringLiteral("Guardar como…"))->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+        QCOMPARE(action(editor, QStringLiteral("Ir a línea…"))->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+G")));
+        QVERIFY(!action(editor, QStringLiteral("Buscar siguiente"))
+                     ->shortcuts()
+                     .contains(QKeySequence(QStringLiteral("Ctrl+G"))));
+        for (const auto& [label, checked] : {std::pair{"Ajuste de línea", true},
+                                             std::pair{"Estructura", true},
+                                             std::pair{"Vista dividida", false},
+                                             std::pair{"Sync scroll", true}}) {
+            QVERIFY(action(editor, QString::fromUtf8(label))->isCheckable());
+            QCOMPARE(action(editor, QString::fromUtf8(label))->isChecked(), checked);
+        }
+        QCOMPARE(editor.findChild<QToolBar*>()->windowTitle(), QStringLiteral("Editor"));
+        QVERIFY(!editor.findChild<QToolBar*>()->isMovable());
+
+        QCOMPARE(editor.tabs()->count(), 2);
+        QCOMPARE(editor.tabs()->tabText(0), QStringLiteral("Editor"));
+        QCOMPARE(editor.tabs()->tabText(1), QStringLiteral("Previsualización"));
+        QCOMPARE(editor.tabs()->currentIndex(), 0);
+        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
+        QVERIFY(browser != nullptr);
+        QVERIFY(browser->openExternalLinks());
+        QVERIFY(browser->openLinks());
+    }
+
+    void typing_marks_and_counts() {
+        EditorSubWindow editor(file(QStringLiteral("vacio.md"), ""));
+        QCOMPARE(editor.stats_label()->text(), QStringLiteral("Palabras 0 | Caracteres 0"));
+        type(editor, QStringLiteral("hola\tmundo\n\u00a0x"));
+        QCOMPARE(editor.windowTitle(), QStringLiteral("vacio.md *"));
+        QCOMPARE(editor.stats_label()->text(), QStringLiteral("Palabras 0 | Caracteres 0"));
+        QTRY_COMPARE(editor.stats_label()->text(), QStringLiteral("Palabras 3 | Caracteres 13"));
+        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 2, Col 3"));
+        editor.editor()->undo();
+        QCOMPARE(editor.windowTitle(), QStringLiteral("vacio.md"));
+    }
+
+    void go_to_line_asks_within_the_document() {
+        EditorSubWindow editor(file(QStringLiteral("tres.md"), "a\nb\nc"));
+        ScriptedDialogs dialogs;
+        dialogs.answer_int(3).answer_int(std::nullopt);
+        editor.go_to_line();
+        QCOMPARE(dialogs.asked()[0].title, QStringLiteral("Tavrin"));
+        QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Ir a la línea"));
+        QCOMPARE(dialogs.asked()[0].value, 1);
+        QCOMPARE(dialogs.asked()[0].minimum, 1);
+        QCOMPARE(dialogs.asked()[0].maximum, 3);
+        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 3, Col 1"));
+        editor.go_to_line(); // cancelled: stays
+        QCOMPARE(dialogs.asked()[1].value, 3);
+        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 3, Col 1"));
+
+        EditorSubWindow empty(file(QStringLiteral("vacio.md"), ""));
+        dialogs.answer_int(std::nullopt);
+        empty.go_to_line();
+        QCOMPARE(dialogs.asked()[2].maximum, 1);
+    }
+
+    void select_at_data() {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("position");
+        // Text: "uno\ndos\ntres" (positions 0..11); the cursor starts at 5.
+        QTest::newRow("line and column") << 2 << 2 << 2 << 5 << 7;
+        QTest::newRow("line 0 acts as 1, column 0 as 1") << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("negative length acts as 0") << 3 << 1 << -4 << 8 << 8;
+        QTest::newRow("column past the line runs on") << 1 << 6 << 0 << 5 << 5;
+        QTest::newRow("selection past the end is refused") << 3 << 3 << 50 << 10 << 10;
+        QTest::newRow("line past the last changes nothing") << 4 << 1 << 0 << 5 << 5;
+    }
+
+    void select_at() {
+        QFETCH(int, line);
+        QFETCH(int, col);
+        QFETCH(int, length);
+        QFETCH(int, anchor);
+        QFETCH(int, position);
+        EditorSubWindow editor(file(QStringLiteral("sel.md"), "uno\ndos\ntres"));
+        QTextCursor start = editor.editor()->textCursor();
+        start.setPosition(5);
+        editor.editor()->setTextCursor(start);
+        editor.tabs()->setCurrentIndex(1);
+        editor.select_at(line, col, length);
+        QCOMPARE(editor.editor()->textCursor().anchor(), anchor);
+        QCOMPARE(editor.editor()->textCursor().position(), position);
+        // Only a line that exists brings the editor tab forward.
+        QCOMPARE(editor.tabs()->currentIndex(), line <= 3 ? 0 : 1);
+    }
+
+    void split_view_keeps_the_same_widgets() {
+        EditorSubWindow editor(file(QStringLiteral("split.md"), "uno"));
+        QTextEdit* text = editor.editor();
+        QWidget* preview = editor.preview();
+        text->moveCursor(QTextCursor::End);
+        type(editor, QStringLiteral(" dos"));
+        QAction* split = action(editor, QStringLiteral("Vista dividida"));
+        split->setChecked(true);
+        QVERIFY(editor.split_mode());
+        QCOMPARE(editor.tabs()->count(), 0);
+        auto* splitter = qobject_cast<QSplitter*>(editor.stack()->currentWidget());
+        QVERIFY(splitter != nullptr);
+        QCOMPARE(splitter->widget(0), text);
+        QCOMPARE(splitter->widget(1), preview);
+        split->setChecked(false);
+        QCOMPARE(editor.tabs()->count(), 2);
+        QCOMPARE(editor.tabs()->currentIndex(), 0);
+        QCOMPARE(editor.stack()->currentWidget(), editor.tabs());
+        split->setChecked(true);
+        QCOMPARE(editor.editor(), text);
+        QCOMPARE(text->toPlainText(), QStringLiteral("uno dos"));
+        QCOMPARE(text->textCursor().position(), 7);
+        text->undo();
+        QCOMPARE(text->toPlainText(), QStringLiteral("uno"));
+        editor.toggle_split_view(true); // already on: nothing
+        QCOMPARE(splitter->count(), 2);
+    }
+
+    void wrap_and_outline_toggles() {
+        EditorSubWindow editor(file(QStringLiteral("t.md"), "# A\n"));
+        editor.show();
+        action(editor, QStringLiteral("Ajuste de línea"))->setChecked(false);
+        QCOMPARE(editor.editor()->lineWrapMode(), QTextEdit::NoWrap);
+        action(editor, QStringLiteral("Ajuste de línea"))->setChecked(true);
+        QCOMPARE(editor.editor()->lineWrapMode(), QTextEdit::WidgetWidth);
+        action(editor, QStringLiteral("Estructura"))->setChecked(false);
+        QVERIFY(editor.outline()->isHidden());
+        type(editor, QStringLiteral("# B\n"));
+        QTRY_COMPARE(editor.outline()->topLevelItemCount(), 2);
+        action(editor, QStringLiteral("Estructura"))->setChecked(true);
+        QVERIFY(editor.outline()->isVisible());
+    }
+
+    void saving_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("markdown file") << "doc.md" << true;
+        QTest::newRow("no extension") << "LEEME" << true;
+        QTest::newRow("vanished before saving") << "ido.md" << false;
+    }
+
+    void saving() {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        const QString path = file(name, "primera\r\nversión\r\n");
+        EditorSubWindow editor(path);
+        QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("primera\nversión\n"));
+        if (!exists) {
+            QFile::remove(path);
+        }
+        type(editor, QStringLiteral("segunda "));
+        editor.write_autosave_now();
+        const AutosaveService store;
+        QVERIFY(QFileInfo::exists(store.autosave_path_for(path)));
+
+        editor.save();
+        QVERIFY(!editor.is_modified());
+        QCOMPARE(editor.windowTitle(), name);
+        QCOMPARE(read_bytes(path), QByteArray("segunda primera\nversi\xc3\xb3n\n"));
+        QVERIFY(!QFileInfo::exists(store.autosave_path_for(path)));
+        const QString backup = path + QStringLiteral(".bak");
+        if (exists) {
+            // The backup holds the text as it was read, in the platform's line ends.
+            QCOMPARE(read_bytes(backup), QByteArray("primera\nversi\xc3\xb3n\n"));
+        } else {
+            QVERIFY(!QFileInfo::exists(backup));
+        }
+
+        type(editor, QStringLiteral("tercera "));
+        editor.save();
+        QCOMPARE(read_bytes(backup), QByteArray("segunda primera\nversi\xc3\xb3n\n"));
+    }
+
+    void save_as_data() {
+        QTest::addColumn<bool>("target_exists");
+        QTest::newRow("new file") << false;
+        QTest::newRow("over an existing file") << true;
+    }
+
+    void save_as() {
+        QFETCH(bool, target_exists);
+        const QString path = file(QStringLiteral("origen.md"), "texto");
+        const QString target = dir_.filePath(QStringLiteral("destino.md"));
+        if (target_exists) {
+            write_bytes(target, "viejo destino");
+        }
+        EditorSubWindow editor(path);
+        type(editor, QStringLiteral("nuevo "));
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(QString()).answer_file(target);
+        editor.save_as(); // cancelled
+        QVERIFY(editor.is_modified());
+        QCOMPARE(dialogs.asked()[0].title, QStringLiteral("Guardar como"));
+        QCOMPARE(dialogs.asked()[0].text, path);
+        editor.save_as();
+        QCOMPARE(editor.file_path(), target);
+        QCOMPARE(editor.windowTitle(), QStringLiteral("destino.md"));
+        QCOMPARE(read_bytes(target), QByteArray("nuevo texto"));
+        QCOMPARE(read_bytes(path), QByteArray("texto"));
+        QCOMPARE(QFileInfo::exists(target + QStringLiteral(".bak")), target_exists);
+        if (target_exists) {
+            QCOMPARE(read_bytes(target + QStringLiteral(".bak")), QByteArray("viejo destino"));
+        }
+    }
+
+    void failed_save_loses_nothing_data() {
+        QTest::addColumn<bool>("under_a_file");
+        QTest::newRow("write breaks half-way") << false;
+        QTest::newRow("path under a regular file") << true;
+    }
+
+    void failed_save_loses_nothing() {
+        QFETCH(bool, under_a_file);
+        const QString path = file(QStringLiteral("seguro.md"), "original");
+        EditorSubWindow editor(path);
+        type(editor, QStringLiteral("cambio "));
+        editor.write_autosave_now();
+        ScriptedDialogs dialogs;
+        QString target = path;
+        if (under_a_file) {
+            target = path + QStringLiteral("/dentro.md");
+            dialogs.answer_file(target).answer(QMessageBox::Ok);
+            editor.save_as();
+        } else {
+            dialogs.answer(QMessageBox::Ok);
+            set_write_fault_for_testing([&path](const QString& p) { return p == path; });
+            editor.save();
+            set_write_fault_for_testing({});
+        }
+        QCOMPARE(dialogs.asked().last().kind, QStringLiteral("critical"));
+        QVERIFY(dialogs.asked().last().text.startsWith(
+            QStringLiteral("No se pudo guardar:\n%1\n\n").arg(target)));
+        QVERIFY(editor.is_modified());
+        QCOMPARE(editor.windowTitle().endsWith(QStringLiteral(" *")), true);
+        QCOMPARE(read_bytes(path), QByteArray("original"));
+        QVERIFY(AutosaveService().read_autosave(path).has_value());
+    }
+
+    void recovery_on_opening() {
+        const QString path = file(QStringLiteral("rec.md"), "en disco");
+        const AutosaveService store;
+        store.write_autosave(path, QStringLiteral("en disco"));
+        {
+            EditorSubWindow same(path); // same text: nothing to ask
+            QVERIFY(!same.is_modified());
+        }
+        store.write_autosave(path, QStringLiteral("sin guardar"));
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::No).answer(QMessageBox::Yes);
+        {
+            EditorSubWindow declined(path);
+            QCOMPARE(dialogs.asked()[0].text,
+                     QStringLiteral("Se encontró una versión de autoguardado diferente para este "
+                                    "archivo. ¿Recuperarla?"));
+            QCOMPARE(dialogs.asked()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(declined.editor()->toPlainText(), QStringLiteral("en disco"));
+            QVERIFY(!declined.is_modified());
+        }
+        EditorSubWindow accepted(path); // asked again: the copy stayed
+        QCOMPARE(accepted.editor()->toPlainText(), QStringLiteral("sin guardar"));
+        QVERIFY(accepted.is_modified());
+        QCOMPARE(dialogs.asked().size(), 2);
+    }
+
+    void unreadable_files_do_not_open() {
+        QVERIFY_THROWS_EXCEPTION(FileError, EditorSubWindow(file(QStringLiteral("l1.md"), "caf\xe9")));
+        QVERIFY_THROWS_EXCEPTION(FileError, EditorSubWindow(dir_.filePath(QStringLiteral("no.md"))));
+        QCOMPARE(read_bytes(dir_.filePath(QStringLiteral("l1.md"))), QByteArray("caf\xe9"));
+    }
+
+    void outside_changes() {
+        const QString path = file(QStringLiteral("fuera.md"), "uno");
+        EditorSubWindow editor(path);
+        // A clean document reloads without a question.
+        write_bytes(path, "dos\r\n");
+        QTRY_COMPARE(editor.editor()->toPlainText(), QStringLiteral("dos\n"));
+        QVERIFY(!editor.is_modified());
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+
+        // A modified one asks; No keeps the edits, and later changes are
+        // noticed again.
+        type(editor, QStringLiteral("mío "));
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::No);
+        write_bytes(path, "tres");
+        QTRY_COMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked()[0].text,
+                 QStringLiteral("El archivo cambió en disco. Hay cambios sin guardar en el "
+                                "editor. ¿Recargar y perder cambios locales?"));
+        QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("mío dos\n"));
+        QVERIFY(editor.is_modified());
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        dialogs.answer(QMessageBox::Yes);
+        write_bytes(path, "cuatro");
+        QTRY_COMPARE(editor.editor()->toPlainText(), QStringLiteral("cuatro"));
+        QVERIFY(!editor.is_modified());
+
+        // Contents that are no longer UTF-8, and a deleted file, leave the text.
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        QSignalSpy changed(editor.findChild<QFileSystemWatcher*>(), &QFileSystemWatcher::fileChanged);
+        write_bytes(path, "\xff\xfe");
+        QVERIFY(changed.wait());
+        QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("cuatro"));
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        QFile::remove(path);
+        QVERIFY(changed.wait());
+        QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("cuatro"));
+    }
+
+    void own_save_is_not_a_change() {
+        const QString path = file(QStringLiteral("propio.md"), "uno");
+        EditorSubWindow editor(path);
+        type(editor, QStringLiteral("dos "));
+        QSignalSpy changed(editor.findChild<QFileSystemWatcher*>(), &QFileSystemWatcher::fileChanged);
+        editor.save();
+        QVERIFY(changed.wait());
+        QCoreApplication::processEvents();
+        // Not reloaded: the undo history is still there.
+        QVERIFY(editor.editor()->document()->isUndoAvailable());
+        QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("dos uno"));
+    }
+
+    void auto_reload_off_notices_nothing() {
+        SettingsService().save_auto_reload_enabled(false);
+        const QString path = file(QStringLiteral("quieto.md"), "uno");
+        EditorSubWindow editor(path);
+        QVERIFY(editor.findChild<QFileSystemWatcher*>()->files().isEmpty());
+        SettingsService().save_auto_reload_enabled(true);
+        SettingsService().save_scroll_sync_enabled(false);
+        editor.apply_preferences();
+        QCOMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        QVERIFY(!action(editor, QStringLiteral("Sync scroll"))->isChecked());
+        write_bytes(path, "dos");
+        QTRY_COMPARE(editor.editor()->toPlainText(), QStringLiteral("dos"));
+    }
+
+    void autosave_ticks() {
+        SettingsService().save_autosave_settings(true, 1000);
+        const QString path = file(QStringLiteral("tic.md"), "uno");
+        EditorSubWindow editor(path);
+        const AutosaveService store;
+        type(editor, QStringLiteral("dos "));
+        QTRY_VERIFY_WITH_TIMEOUT(store.read_autosave(path).has_value(), 3000);
+        QCOMPARE(*store.read_autosave(path), QStringLiteral("dos uno"));
+        editor.save();
+        QVERIFY(!store.read_autosave(path).has_value());
+    }
+
+    void closing_data() {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("autosave_left");
+        QTest::newRow("unmodified asks nothing") << false << 0 << true << false << false;
+        QTest::newRow("cancel keeps it open") << true << int(QMessageBox::Cancel) << false << false
+                                              << true;
+        QTest::newRow("no closes, copy stays") << true << int(QMessageBox::No) << true << false
+                                               << true;
+        QTest::newRow("yes saves") << true << int(QMessageBox::Yes) << true << true << false;
+    }
+
+    void closing() {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        QFETCH(bool, autosave_left);
+        SettingsService().save_autosave_settings(false, 8000);
+        const QString path = file(QStringLiteral("cierre.md"), "uno");
+        EditorSubWindow editor(path);
+        editor.show();
+        if (modified) {
+            type(editor, QStringLiteral("dos "));
+        }
+        QSignalSpy request(&editor, &EditorSubWindow::request_close);
+        ScriptedDialogs dialogs;
+        if (answer != 0) {
+            dialogs.answer(static_cast<QMessageBox::StandardButton>(answer));
+        }
+        editor.close();
+        if (modified) {
+            QCOMPARE(dialogs.asked()[0].text,
+                     QStringLiteral("Hay cambios sin guardar en cierre.md. ¿Guardar?"));
+            QCOMPARE(dialogs.asked()[0].buttons,
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        }
+        QCOMPARE(request.size(), closes ? 1 : 0);
+        QCOMPARE(editor.isVisible(), !closes);
+        QCOMPARE(read_bytes(path), saved ? QByteArray("dos uno") : QByteArray("uno"));
+        QCOMPARE(AutosaveService().read_autosave(path).has_value(), autosave_left);
+    }
+
+    void rename_follows_the_document() {
+        const QString path = file(QStringLiteral("viejo.md"), "uno");
+        EditorSubWindow editor(path);
+        type(editor, QStringLiteral("dos "));
+        const QString renamed = dir_.filePath(QStringLiteral("nuevo.md"));
+        QVERIFY(QFile::rename(path, renamed));
+        editor.set_file_path(renamed);
+        QCOMPARE(editor.windowTitle(), QStringLiteral("nuevo.md *"));
+        QVERIFY(AutosaveService().read_autosave(renamed).has_value());
+        QVERIFY(!AutosaveService().read_autosave(path).has_value());
+        editor.save();
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(read_bytes(renamed), QByteArray("dos uno"));
+    }
+};
+
+TAVRIN_TEST_MAIN(TestEditor)
+#include "test_editor.moc"

@@ -1,0 +1,241 @@
+#include "services/autosave.h"
+#include "services/outline.h"
+#include "services/text_file.h"
+#include "services/text_stats.h"
+#include "services/workspace_files.h"
+#include "ui/file_model.h"
+
+#include "test_main.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace tavrin;
+
+namespace {
+
+void write_bytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray read_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestFileServices : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << QByteArray("a\nb") << QStringLiteral("a\nb") << true;
+        QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\nb\n") << true;
+        QTest::newRow("lone cr") << QByteArray("a\rb\r\r\n") << QStringLiteral("a\nb\n\n") << true;
+        QTest::newRow("bom kept") << QByteArray("\xef\xbb\xbfhola") << QStringLiteral("\ufeffhola")
+                                  << true;
+        QTest::newRow("ñ and emoji") << QByteArray("\xc3\xb1 \xf0\x9f\x98\x80")
+                                     << QStringLiteral("ñ 😀") << true;
+        QTest::newRow("latin-1 byte") << QByteArray("caf\xe9") << QString() << false;
+        QTest::newRow("truncated sequence") << QByteArray("ok \xe2\x82") << QString() << false;
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QString() << false;
+        QTest::newRow("surrogate encoded") << QByteArray("\xed\xa0\x80") << QString() << false;
+    }
+
+    void decoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        if (valid) {
+            QCOMPARE(decode_text(bytes), text);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(FileError, decode_text(bytes));
+        }
+    }
+
+    void writing_is_atomic_and_keeps_permissions() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.md"));
+        write_bytes(path, "old contents");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup));
+        write_text_file(path, QStringLiteral("línea 1\nlínea 2\n"));
+        QCOMPARE(read_bytes(path), QByteArray("l\xc3\xadnea 1\nl\xc3\xadnea 2\n"));
+        const auto mode_bits = QFileDevice::Permissions(0x7077);
+        QCOMPARE(QFileInfo(path).permissions() & mode_bits,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+
+        // A write that breaks half-way leaves the old file exactly as it was.
+        set_write_fault_for_testing([](const QString&) { return true; });
+        QVERIFY_THROWS_EXCEPTION(FileError, write_text_file(path, QStringLiteral("nuevo")));
+        set_write_fault_for_testing({});
+        QCOMPARE(read_bytes(path), QByteArray("l\xc3\xadnea 1\nl\xc3\xadnea 2\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.md")});
+
+        // Under a regular file no write can succeed, even for root.
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 write_text_file(path + QStringLiteral("/x.md"), QString()));
+        QVERIFY_THROWS_EXCEPTION(FileError, read_text_file(dir.filePath(QStringLiteral("no.md"))));
+    }
+
+    void autosave_store() {
+        QTemporaryDir dir;
+        const AutosaveService store(dir.filePath(QStringLiteral("data/autosave")));
+        QVERIFY(QFileInfo(store.folder()).isDir());
+        const QString doc = dir.filePath(QStringLiteral("notas/doc.md"));
+        write_bytes(doc, "texto");
+        const QString link = dir.filePath(QStringLiteral("enlace"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("notas")), link));
+
+        const QString expected_name = QString::fromLatin1(
+            QCryptographicHash::hash(QDir::toNativeSeparators(QFileInfo(doc).canonicalFilePath())
+                                         .toUtf8(),
+                                     QCryptographicHash::Sha1)
+                .toHex()) + QStringLiteral(".txt");
+        QCOMPARE(QFileInfo(store.autosave_path_for(doc)).fileName(), expected_name);
+        // Two paths to one file share one copy, also through a missing tail.
+        QCOMPARE(store.autosave_path_for(link + QStringLiteral("/doc.md")),
+                 store.autosave_path_for(doc));
+        QCOMPARE(store.autosave_path_for(link + QStringLiteral("/nuevo.md")),
+                 store.autosave_path_for(dir.filePath(QStringLiteral("notas/./nuevo.md"))));
+
+        QVERIFY(!store.read_autosave(doc).has_value());
+        store.write_autosave(doc, QStringLiteral("sin guardar\n"));
+        QCOMPARE(store.read_autosave(doc), std::optional<QString>(QStringLiteral("sin guardar\n")));
+        write_bytes(store.autosave_path_for(doc), "\xff\xfe");
+        QVERIFY(!store.read_autosave(doc).has_value());
+        store.clear_autosave(doc);
+        QVERIFY(!QFileInfo::exists(store.autosave_path_for(doc)));
+        store.clear_autosave(doc); // nothing to delete: no failure
+
+        // A folder that cannot be made stops the store.
+        write_bytes(dir.filePath(QStringLiteral("bloqueo")), "x");
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 AutosaveService(dir.filePath(QStringLiteral("bloqueo/autosave"))));
+    }
+
+    void counts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("words");
+        QTest::addColumn<int>("chars");
+        QTest::newRow("empty") << QString() << 0 << 0;
+        QTest::newRow("tab, line feed, no-break space")
+            << QStringLiteral("uno\t\n\u00a0dos") << 2 << 9;
+        QTest::newRow("emoji counts once") << QStringLiteral("😀") << 1 << 1;
+        QTest::newRow("ideographic and thin spaces")
+            << QStringLiteral("a\u3000b\u2009c\u202fd\u205fe") << 5 << 9;
+        QTest::newRow("separators of lines and files")
+            << QStringLiteral("a\u2028b\u2029c\u001cd\u0085e") << 5 << 9;
+        QTest::newRow("zero-width space is not white")
+            << QStringLiteral("a\u200bb") << 1 << 3;
+        QTest::newRow("only spaces") << QStringLiteral("  \n ") << 0 << 4;
+        QTest::newRow("lone surrogate counts") << QString(QChar(0xd800)) << 1 << 1;
+    }
+
+    void counts() {
+        QFETCH(QString, text);
+        QFETCH(int, words);
+        QFETCH(int, chars);
+        const TextCounts counts = count_text(text);
+        QCOMPARE(static_cast<int>(counts.words), words);
+        QCOMPARE(static_cast<int>(counts.chars), chars);
+    }
+
+    void headings() {
+        const QString text = QStringLiteral(
+            "# Uno\n"         // 1
+            "texto\n"         // 2
+            "   ##Dos ##\n"   // 3: no space needed; trailing hashes stay
+            "```python\n"     // 4
+            "# no\n"          // 5: inside a fence
+            "```\n"           // 6
+            "####### siete\n" // 7: level 7
+            "###\n"           // 8: no title
+            "Setext\n===\n"   // 9, 10
+            "\t### Tres\n"    // 11
+            "```\n# oculto"); // 12, 13: never closed
+        const std::vector<Heading> found = parse_headings(text);
+        QCOMPARE(found.size(), std::size_t(3));
+        QCOMPARE(found[0].line, 1);
+        QCOMPARE(found[0].title, QStringLiteral("Uno"));
+        QCOMPARE(found[1].line, 3);
+        QCOMPARE(found[1].level, 2);
+        QCOMPARE(found[1].title, QStringLiteral("Dos ##"));
+        QCOMPARE(found[2].line, 11);
+        QCOMPARE(found[2].level, 3);
+    }
+
+    void markdown_listing() {
+        QTemporaryDir dir;
+        for (const char* name : {"B.md", "a.md", "sub/c.md", "sub/deep/Z.markdown", ".oculto.md",
+                                 "notas.txt", "Mayus.MD", "x.md.bak"}) {
+            write_bytes(dir.filePath(QString::fromLatin1(name)), "x");
+        }
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("carpeta.md")));
+        QTemporaryDir outside;
+        write_bytes(outside.filePath(QStringLiteral("fuera.md")), "x");
+        QVERIFY(QFile::link(outside.path(), dir.filePath(QStringLiteral("enlace"))));
+
+        const QString root = dir.path();
+        auto native = [&root](const char* name) {
+            return QDir::toNativeSeparators(root + QLatin1Char('/') + QLatin1String(name));
+        };
+        QCOMPARE(MarkdownFileSystemModel::list_markdown_files(root),
+                 (QStringList{native(".oculto.md"), native("a.md"), native("B.md"),
+                              native("sub/c.md"), native("sub/deep/Z.markdown")}));
+    }
+
+    void watched_folders_are_capped() {
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        for (int i = 0; i < 12; ++i) {
+            QVERIFY(root.mkpath(QStringLiteral("d%1/e").arg(i)));
+        }
+        QTemporaryDir outside;
+        QVERIFY(QFile::link(outside.path(), dir.filePath(QStringLiteral("enlace"))));
+        const QStringList all = list_workspace_folders(dir.path(), 1500);
+        QCOMPARE(all.size(), 25);
+        QCOMPARE(all.first(), dir.path());
+        const QStringList capped = list_workspace_folders(dir.path(), 10);
+        QCOMPARE(capped.size(), 10);
+        QCOMPARE(capped.first(), dir.path());
+    }
+
+    void removing_never_follows_links() {
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        write_bytes(outside.filePath(QStringLiteral("tesoro.md")), "no borrar");
+        const QString folder = dir.filePath(QStringLiteral("carpeta"));
+        write_bytes(folder + QStringLiteral("/dentro.md"), "x");
+        write_bytes(folder + QStringLiteral("/.oculto/y.md"), "y");
+        QVERIFY(QFile::link(outside.path(), folder + QStringLiteral("/enlace")));
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("tesoro.md")),
+                            folder + QStringLiteral("/archivo-enlace.md")));
+
+        remove_path(folder);
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(read_bytes(outside.filePath(QStringLiteral("tesoro.md"))), QByteArray("no borrar"));
+
+        // A link chosen itself goes, its target stays.
+        const QString link = dir.filePath(QStringLiteral("otro-enlace"));
+        QVERIFY(QFile::link(outside.path(), link));
+        remove_path(link);
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("tesoro.md"))));
+
+        QVERIFY_THROWS_EXCEPTION(FileError, remove_path(dir.filePath(QStringLiteral("nada"))));
+    }
+};
+
+TAVRIN_TEST_MAIN(TestFileServices)
+#include "test_file_services.moc"
