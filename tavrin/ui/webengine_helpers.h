@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QMarginsF>
 #include <QObject>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
+
+#include <functional>
 
 class QWidget;
 
@@ -17,27 +22,41 @@ struct WebEngineAvailability {
 
 // Loads the web engine module (the one library that links Qt WebEngine) into
 // the process. Never fails: a failure comes back as available == false with
-// the loader's text. Called by main before the QApplication exists; the
-// diagnostics report probes again for its text.
+// the loader's text. Called by main before the QApplication exists, because
+// Qt WebEngine must be in the process (and its application attributes set)
+// before the application object is made; the diagnostics report probes again
+// for its text, which only reloads the library already in the process.
 WebEngineAvailability detect_webengine();
 WebEngineAvailability detect_webengine(const QString& module_path);
 
-// Where detect_webengine() looks for the module.
+// Where detect_webengine() looks for the module: beside the installed
+// program when the running executable belongs to an installation, otherwise
+// the module of the build tree.
 QString default_webengine_module_path();
+
+// The same choice for an executable in the given folder.
+QString webengine_module_path(const QString& executable_dir);
 
 // The flag for the whole run, fixed once at start.
 void set_webengine_flag(bool available);
 bool webengine_flag();
 
-// A web view that shows the preview page. The object is the widget itself
-// (a QWebEngineView), owned by its Qt parent.
+// A web view that shows the preview page. widget() is the view itself, a
+// QWebEngineView owned by its Qt parent; its loadFinished(bool) signal tells
+// when a page set with set_page has loaded.
 class WebPreview {
 public:
     virtual ~WebPreview() = default;
     virtual QWidget* widget() = 0;
+    // Pages over 2 MB of HTML do not load: Qt WebEngine passes the text as a
+    // data URL, whose size it limits.
     virtual void set_page(const QString& html, const QUrl& base_url) = 0;
     // Runs a script in the page without waiting for a result.
     virtual void run_script(const QString& script) = 0;
+    // Runs a script in the page and later calls back with its result on this
+    // thread; the callback never runs once the view is gone.
+    virtual void evaluate_script(const QString& script,
+                                 std::function<void(const QVariant&)> callback) = 0;
 };
 
 // An off-screen page that loads HTML and prints it to a PDF file.
@@ -47,7 +66,12 @@ class WebPdfPage : public QObject {
 public:
     using QObject::QObject;
     virtual void set_page(const QString& html, const QUrl& base_url) = 0;
-    virtual void print_to_pdf(const QString& path, const QPageLayout& layout) = 0;
+    // The default layout is the web engine's own: A4, portrait, no margins, so
+    // the page's @page rule decides the margins.
+    virtual void print_to_pdf(const QString& path,
+                              const QPageLayout& layout = QPageLayout(QPageSize(QPageSize::A4),
+                                                                      QPageLayout::Portrait,
+                                                                      QMarginsF())) = 0;
 
 Q_SIGNALS:
     void load_finished(bool ok);

@@ -1,11 +1,15 @@
 #include "test_main.h"
 
 #include "scripted_dialogs.h"
+#include "ui/webengine_helpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace tavrin::testing {
 
@@ -76,6 +80,25 @@ void prepare_test_environment() {
     }
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        root + QStringLiteral("/config"));
+    // Qt WebEngine refuses to start its sandbox as root, which is how CI runs
+    // the tests; only then is the sandbox turned off.
+    if (geteuid() == 0) {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--no-sandbox")) {
+            flags.append(flags.isEmpty() ? "--no-sandbox" : " --no-sandbox");
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        }
+    }
+}
+
+bool load_webengine() {
+    const WebEngineAvailability result = detect_webengine();
+    set_webengine_flag(result.available);
+    if (!result.available) {
+        std::fprintf(stderr, "The web engine module did not load from %s: %s\n",
+                     qPrintable(default_webengine_module_path()), qPrintable(result.reason));
+    }
+    return result.available;
 }
 
 void name_application() {

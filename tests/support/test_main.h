@@ -10,6 +10,11 @@ namespace tavrin::testing {
 // was chosen. Call before the QApplication exists.
 void prepare_test_environment();
 
+// Loads the web engine module from its default path and sets the web engine
+// flag, as the program's start does. Call before the QApplication exists.
+// False, after printing the loader's reason, when the module does not load.
+bool load_webengine();
+
 // The names start-up gives the application, which place the settings store.
 void name_application();
 
@@ -25,6 +30,23 @@ void install_strict_dialogs();
 #define TAVRIN_TEST_MAIN(TestObject)                                                               \
     int main(int argc, char** argv) {                                                              \
         tavrin::testing::prepare_test_environment();                                               \
+        QApplication app(argc, argv);                                                              \
+        tavrin::testing::name_application();                                                       \
+        tavrin::testing::install_strict_dialogs();                                                 \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
+
+// For tests that need the web engine: the test program fails at once, with the
+// loader's reason, when the module does not load, instead of testing the
+// fallback without saying so.
+#define TAVRIN_TEST_MAIN_WITH_WEBENGINE(TestObject)                                                \
+    int main(int argc, char** argv) {                                                              \
+        tavrin::testing::prepare_test_environment();                                               \
+        if (!tavrin::testing::load_webengine()) {                                                  \
+            return 1;                                                                              \
+        }                                                                                          \
         QApplication app(argc, argv);                                                              \
         tavrin::testing::name_application();                                                       \
         tavrin::testing::install_strict_dialogs();                                                 \

@@ -1,0 +1,29 @@
+#pragma once
+
+class QObject;
+class QWidget;
+
+namespace tavrin {
+
+class WebPdfPage;
+class WebPreview;
+
+// The plain C entry points of the web engine module, which the program looks
+// up by name after loading it at run time. Both sides include this header, so
+// a renamed or retyped entry point cannot drift apart.
+namespace webengine_module {
+
+// Sets what Qt WebEngine needs before the application object exists; safe to
+// call again afterwards, when it does nothing.
+inline constexpr char prepare_symbol[] = "tavrin_webengine_prepare";
+using PrepareFunction = void (*)();
+
+inline constexpr char create_preview_symbol[] = "tavrin_webengine_create_preview";
+using CreatePreviewFunction = WebPreview* (*)(QWidget* parent);
+
+inline constexpr char create_pdf_page_symbol[] = "tavrin_webengine_create_pdf_page";
+using CreatePdfPageFunction = WebPdfPage* (*)(QObject* parent);
+
+} // namespace webengine_module
+
+} // namespace tavrin

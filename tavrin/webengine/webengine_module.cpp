@@ -1,0 +1,94 @@
+// The only code that links Qt WebEngine. The program loads this library at run
+// time and reaches it through the C entry points below, so that it starts and
+// runs without Qt WebEngine installed.
+#include "ui/webengine_helpers.h"
+#include "webengine/module_abi.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <type_traits>
+
+namespace tavrin {
+
+namespace {
+
+class PreviewView final : public QWebEngineView, public WebPreview {
+public:
+    explicit PreviewView(QWidget* parent)
+        : QWebEngineView(parent) {}
+
+    QWidget* widget() override { return this; }
+
+    void set_page(const QString& html, const QUrl& base_url) override { setHtml(html, base_url); }
+
+    void run_script(const QString& script) override { page()->runJavaScript(script); }
+
+    void evaluate_script(const QString& script,
+                         std::function<void(const QVariant&)> callback) override {
+        // The web engine may answer after the view (and whoever owns it) is
+        // gone; the guard keeps the callback from touching freed objects.
+        page()->runJavaScript(script, [view = QPointer<PreviewView>(this),
+                                       callback = std::move(callback)](const QVariant& result) {
+            if (view != nullptr && callback) {
+                callback(result);
+            }
+        });
+    }
+};
+
+class PdfPage final : public WebPdfPage {
+public:
+    explicit PdfPage(QObject* parent)
+        : WebPdfPage(parent)
+        , page_(new QWebEnginePage(this)) {
+        connect(page_, &QWebEnginePage::loadFinished, this, &WebPdfPage::load_finished);
+        connect(page_, &QWebEnginePage::pdfPrintingFinished, this,
+                &WebPdfPage::pdf_printing_finished);
+    }
+
+    void set_page(const QString& html, const QUrl& base_url) override {
+        page_->setHtml(html, base_url);
+    }
+
+    void print_to_pdf(const QString& path, const QPageLayout& layout) override {
+        page_->printToPdf(path, layout);
+    }
+
+private:
+    QWebEnginePage* const page_;
+};
+
+} // namespace
+
+} // namespace tavrin
+
+extern "C" {
+
+Q_DECL_EXPORT void tavrin_webengine_prepare() {
+    // Qt WebEngine shares one OpenGL context with the application, which only
+    // works when the attribute is set before the application object exists.
+    if (QCoreApplication::instance() == nullptr) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
+}
+
+Q_DECL_EXPORT tavrin::WebPreview* tavrin_webengine_create_preview(QWidget* parent) {
+    return new tavrin::PreviewView(parent);
+}
+
+Q_DECL_EXPORT tavrin::WebPdfPage* tavrin_webengine_create_pdf_page(QObject* parent) {
+    return new tavrin::PdfPage(parent);
+}
+
+} // extern "C"
+
+// The entry points must match the types the program casts them to.
+static_assert(
+    std::is_same_v<decltype(&tavrin_webengine_prepare), tavrin::webengine_module::PrepareFunction>);
+static_assert(std::is_same_v<decltype(&tavrin_webengine_create_preview),
+                             tavrin::webengine_module::CreatePreviewFunction>);
+static_assert(std::is_same_v<decltype(&tavrin_webengine_create_pdf_page),
+                             tavrin::webengine_module::CreatePdfPageFunction>);
