@@ -1,0 +1,458 @@
+#include "services/autosave.h"
+#include "services/settings.h"
+#include "services/text_file.h"
+#include "ui/dialogs.h"
+#include "ui/editor_subwindow.h"
+#include "ui/file_model.h"
+#include "ui/main_window.h"
+
+#include "scripted_dialogs.h"
+#include "test_main.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QUrl>
+
+using namespace tavrin;
+using tavrin::testing::ScriptedDialogs;
+
+namespace {
+
+void write_bytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray read_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::unique_ptr<MainWindow> make_window(const AppPreferences& prefs = AppPreferences()) {
+    return std::make_unique<MainWindow>(std::make_unique<SettingsService>(), prefs);
+}
+
+QStringList menu_texts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        texts.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+    }
+    return texts;
+}
+
+void trigger(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no entry ") + text));
+}
+
+QStringList keys(const MainWindow& window) {
+    QStringList result;
+    for (const auto& entry : window.open_editors()) {
+        result.append(entry.first);
+    }
+    return result;
+}
+
+void type(EditorSubWindow* editor, const QString& text) {
+    editor->editor()->textCursor().insertText(text);
+}
+
+} // namespace
+
+class TestWorkspace : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir temp_;
+    QString root_;
+
+    QString path(const QString& name) const { return root_ + QLatin1Char('/') + name; }
+
+    // A shown window with the workspace open and its top level loaded.
+    std::unique_ptr<MainWindow> open_workspace() {
+        auto window = make_window();
+        window->show();
+        window->open_directory_path(root_);
+        const QModelIndex root = window->fs_model()->index(root_);
+        [&] { QTRY_VERIFY(window->fs_model()->rowCount(root) > 0); }();
+        return window;
+    }
+
+private Q_SLOTS:
+    void init() {
+        QSettings().clear();
+        QDir(AutosaveService().folder()).removeRecursively();
+        root_ = QFileInfo(temp_.path()).canonicalFilePath() + QStringLiteral("/ws");
+        QDir(root_).removeRecursively();
+        write_bytes(path(QStringLiteral("a.md")), "# A\n");
+        write_bytes(path(QStringLiteral("B.md")), "b");
+        write_bytes(path(QStringLiteral("sub/c.md")), "c");
+        write_bytes(path(QStringLiteral("notas.txt")), "no");
+    }
+
+    void cleanup() { set_url_opener_for_testing({}); }
+
+    void open_file_files_each_document_once() {
+        const auto window = make_window();
+        window->show();
+        const QString link = temp_.filePath(QStringLiteral("enlace.md"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(path(QStringLiteral("a.md")), link));
+
+        window->open_file(path(QStringLiteral("a.md")));
+        window->open_file(path(QStringLiteral("B.md")));
+        QCOMPARE(keys(*window), (QStringList{path(QStringLiteral("a.md")), path(QStringLiteral("B.md"))}));
+        const QStringList recent = window->recent_files();
+        QCOMPARE(recent.first(), path(QStringLiteral("B.md")));
+        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
+        QCOMPARE(window->mdi_area()->subWindowList()[0]->windowTitle(), QStringLiteral("a.md"));
+
+        // Through a link: the same document, brought forward; nothing else moves.
+        window->open_file(link);
+        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
+        QCOMPARE(window->mdi_area()->activeSubWindow()->widget(),
+                 window->editor_for(path(QStringLiteral("a.md"))));
+        QCOMPARE(window->recent_files(), recent);
+
+        // Closing a sub-window takes its entry out.
+        window->mdi_area()->subWindowList()[1]->close();
+        QCOMPARE(keys(*window), QStringList{path(QStringLiteral("a.md"))});
+    }
+
+    void open_file_errors_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("not UTF-8") << QByteArray("caf\xe9") << true;
+    }
+
+    void open_file_errors() {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, exists);
+        const QString file = path(QStringLiteral("malo.md"));
+        if (exists) {
+            write_bytes(file, contents);
+        }
+        const auto window = make_window(AppPreferences().with_recent_files({file}));
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
+        window->recent_menu()->actions().first()->trigger();
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("critical"));
+        QVERIFY(dialogs.asked()[0].text.startsWith(
+            QStringLiteral("No se pudo abrir el archivo:\n%1\n\n").arg(file)));
+        QVERIFY(dialogs.asked()[0].text.size() > QStringLiteral("No se pudo abrir el archivo:\n%1\n\n").arg(file).size());
+        QVERIFY(window->open_editors().empty());
+        QCOMPARE(window->recent_files(), QStringList{file});
+        if (exists) {
+            QCOMPARE(read_bytes(file), contents);
+        }
+    }
+
+    void save_all_counts() {
+        const auto window = make_window();
+        window->open_file(path(QStringLiteral("a.md")));
+        window->open_file(path(QStringLiteral("B.md")));
+        window->save_all();
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Guardados: 0"));
+
+        type(window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("x"));
+        type(window->editor_for(path(QStringLiteral("B.md"))), QStringLiteral("y"));
+        window->findChild<QAction*>(QStringLiteral("action_save_all"))->trigger();
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Guardados: 2"));
+        QCOMPARE(read_bytes(path(QStringLiteral("B.md"))), QByteArray("yb"));
+
+        type(window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("z"));
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok).answer(QMessageBox::Ok);
+        set_write_fault_for_testing([](const QString&) { return true; });
+        window->save_all();
+        set_write_fault_for_testing({});
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("critical"));
+        QCOMPARE(dialogs.asked()[1].kind, QStringLiteral("warning"));
+        QCOMPARE(dialogs.asked()[1].text, QStringLiteral("Guardados: 0\nFallos: 1"));
+    }
+
+    void close_all_asks_each_modified_editor() {
+        const auto window = make_window();
+        window->show();
+        window->open_file(path(QStringLiteral("a.md")));
+        window->open_file(path(QStringLiteral("B.md")));
+        window->open_file(path(QStringLiteral("sub/c.md")));
+        type(window->editor_for(path(QStringLiteral("B.md"))), QStringLiteral("cambio"));
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Cancel);
+        window->findChild<QAction*>(QStringLiteral("action_close_all"))->trigger();
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Hay cambios sin guardar en B.md. ¿Guardar?"));
+        QTRY_COMPARE(window->mdi_area()->subWindowList().size(), 1);
+        QCOMPARE(keys(*window), QStringList{path(QStringLiteral("B.md"))});
+    }
+
+    void quitting_keeps_unsaved_text() {
+        SettingsService().save_autosave_settings(false, 8000);
+        {
+            const auto window = make_window();
+            window->show();
+            window->open_file(path(QStringLiteral("a.md")));
+            type(window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("sin guardar "));
+            window->findChild<QAction*>(QStringLiteral("action_exit"))->trigger();
+            QVERIFY(!window->isVisible());
+        }
+        QCOMPARE(read_bytes(path(QStringLiteral("a.md"))), QByteArray("# A\n"));
+        const auto window = make_window();
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Yes);
+        window->open_file(path(QStringLiteral("a.md")));
+        QCOMPARE(dialogs.asked().size(), 1);
+        EditorSubWindow* editor = window->editor_for(path(QStringLiteral("a.md")));
+        QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("sin guardar # A\n"));
+        QVERIFY(editor->is_modified());
+        // Titled with the bare name until the next edit.
+        QCOMPARE(editor->windowTitle(), QStringLiteral("a.md"));
+        type(editor, QStringLiteral("!"));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("a.md *"));
+    }
+
+    void opening_folders() {
+        {
+            const auto window = make_window();
+            ScriptedDialogs dialogs;
+            dialogs.answer(QMessageBox::Ok).answer_file(QString()).answer_file(root_ + QStringLiteral("/sub/.."));
+            window->reopen_last_directory();
+            QCOMPARE(dialogs.asked()[0].text, QStringLiteral("No hay ninguna carpeta previa guardada."));
+            window->open_directory(); // cancelled
+            QVERIFY(!window->workspace_root());
+            window->findChild<QAction*>(QStringLiteral("action_open_dir"))->trigger();
+            QCOMPARE(dialogs.asked()[2].title, QStringLiteral("Selecciona un directorio"));
+            QCOMPARE(window->workspace_root(), std::optional<QString>(root_));
+            QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Directorio: %1").arg(root_));
+            QCOMPARE(window->preferences().last_directory(), std::optional<QString>(root_));
+            QCOMPARE(window->tree()->rootIndex(), window->fs_model()->index(root_));
+            QVERIFY(window->watched_folders().contains(root_));
+            QVERIFY(window->watched_folders().contains(path(QStringLiteral("sub"))));
+        }
+        // The next start opens the stored folder again.
+        const auto window = make_window(SettingsService().load_preferences());
+        QCOMPARE(window->workspace_root(), std::optional<QString>(root_));
+
+        // A stored folder that has gone is not opened, and reopening says so.
+        QDir(root_).removeRecursively();
+        const auto later = make_window(SettingsService().load_preferences());
+        QVERIFY(!later->workspace_root());
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
+        later->findChild<QAction*>(QStringLiteral("action_reopen_last_dir"))->trigger();
+        QCOMPARE(dialogs.asked()[0].text, QStringLiteral("La última carpeta ya no existe."));
+    }
+
+    void dock_and_model() {
+        const auto window = make_window();
+        QDockWidget* dock = window->dock();
+        QCOMPARE(dock->windowTitle(), QStringLiteral("Documentos"));
+        QCOMPARE(dock->features(), QDockWidget::DockWidgetMovable);
+        QCOMPARE(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+        QVERIFY(window->tree()->isHeaderHidden());
+        QCOMPARE(window->tree()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!window->fs_model()->isReadOnly());
+        QCOMPARE(window->fs_model()->nameFilters(),
+                 (QStringList{QStringLiteral("*.md"), QStringLiteral("*.markdown")}));
+        QVERIFY(!window->fs_model()->nameFilterDisables());
+        // Without a workspace there is no menu, and the tree is empty.
+        QVERIFY(window->build_tree_context_menu(QPoint(5, 5)) == nullptr);
+    }
+
+    void double_click_opens_files_only() {
+        const auto window = open_workspace();
+        QTreeView* tree = window->tree();
+        Q_EMIT tree->doubleClicked(window->fs_model()->index(path(QStringLiteral("sub"))));
+        QVERIFY(window->open_editors().empty());
+        Q_EMIT tree->doubleClicked(window->fs_model()->index(path(QStringLiteral("B.md"))));
+        QCOMPARE(keys(*window), QStringList{path(QStringLiteral("B.md"))});
+    }
+
+    void context_menu_entries() {
+        const auto window = open_workspace();
+        QTreeView* tree = window->tree();
+        const QModelIndex item = window->fs_model()->index(path(QStringLiteral("a.md")));
+        QTRY_VERIFY(tree->visualRect(item).isValid());
+        const auto on_item = window->build_tree_context_menu(tree->visualRect(item).center());
+        QCOMPARE(menu_texts(on_item.get()),
+                 (QStringList{"Nuevo Markdown…", "Nueva carpeta…", "---", "Renombrar…", "Borrar…",
+                              "Abrir ubicación", "---", "Refrescar"}));
+        const auto on_space =
+            window->build_tree_context_menu(QPoint(5, tree->viewport()->height() - 2));
+        QCOMPARE(menu_texts(on_space.get()),
+                 (QStringList{"Nuevo Markdown…", "Nueva carpeta…", "---", "Refrescar"}));
+
+        QUrl opened;
+        set_url_opener_for_testing([&opened](const QUrl& url) { opened = url; });
+        trigger(on_item.get(), QStringLiteral("Abrir ubicación"));
+        QCOMPARE(opened, QUrl::fromLocalFile(root_));
+    }
+
+    void new_markdown_names_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("created");
+        QTest::newRow("extension added") << "" << "notas" << "notas.md";
+        QTest::newRow("upper-case extension kept") << "" << "notas.MD" << "notas.MD";
+        QTest::newRow("markdown kept") << "" << "notas.markdown" << "notas.markdown";
+        QTest::newRow("other extension gains .md") << "" << "notas.txt" << "notas.txt.md";
+        QTest::newRow("trimmed") << "" << "  espacios  " << "espacios.md";
+        QTest::newRow("on a file: beside it") << "sub/c.md" << "d" << "sub/d.md";
+        QTest::newRow("on a folder: inside it") << "sub" << "e" << "sub/e.md";
+        QTest::newRow("separator makes a subfolder path") << "" << "sub/f" << "sub/f.md";
+    }
+
+    void new_markdown_names() {
+        QFETCH(QString, target);
+        QFETCH(QString, typed);
+        QFETCH(QString, created);
+        const auto window = make_window();
+        window->open_directory_path(root_);
+        ScriptedDialogs dialogs;
+        dialogs.answer_text(typed);
+        window->tree_new_markdown(target.isEmpty() ? std::optional<QString>()
+                                                   : std::optional<QString>(path(target)));
+        QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Nombre del archivo Markdown"));
+        QVERIFY(QFileInfo(path(created)).isFile());
+        QCOMPARE(QFileInfo(path(created)).size(), 0);
+        QCOMPARE(keys(*window), QStringList{path(created)});
+    }
+
+    void new_items_refused() {
+        const auto window = make_window();
+        window->open_directory_path(root_);
+        QVERIFY(QDir(root_).mkdir(QStringLiteral("carpeta.md")));
+        const QStringList before = QDir(root_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        ScriptedDialogs dialogs;
+        dialogs.answer_text(QStringLiteral("   "))
+            .answer_text(std::nullopt)
+            .answer_text(QStringLiteral("carpeta.md"))
+            .answer(QMessageBox::Ok)
+            .answer_text(QStringLiteral("sub"))
+            .answer(QMessageBox::Ok)
+            .answer_text(QStringLiteral("nueva/honda"));
+        window->tree_new_markdown(std::nullopt);
+        window->tree_new_markdown(std::nullopt);
+        window->tree_new_markdown(std::nullopt);
+        QCOMPARE(dialogs.asked()[3].text, QStringLiteral("El archivo ya existe."));
+        window->tree_new_folder(std::nullopt);
+        QCOMPARE(dialogs.asked()[4].text, QStringLiteral("Nombre de la carpeta"));
+        QCOMPARE(dialogs.asked()[5].text, QStringLiteral("La carpeta ya existe."));
+        QCOMPARE(QDir(root_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        window->tree_new_folder(std::nullopt);
+        QVERIFY(QFileInfo(path(QStringLiteral("nueva/honda"))).isDir());
+        QVERIFY(window->open_editors().empty());
+    }
+
+    void rename_refiles_open_editor() {
+        const auto window = make_window();
+        window->open_directory_path(root_);
+        window->open_file(path(QStringLiteral("a.md")));
+        window->open_file(path(QStringLiteral("B.md")));
+        EditorSubWindow* editor = window->editor_for(path(QStringLiteral("a.md")));
+        const QModelIndex index = window->fs_model()->index(path(QStringLiteral("a.md")));
+        ScriptedDialogs dialogs;
+        dialogs.answer_text(QStringLiteral("a.md"))
+            .answer_text(QStringLiteral(" "))
+            .answer_text(QStringLiteral("B.md"))
+            .answer(QMessageBox::Ok)
+            .answer_text(QStringLiteral("z.md"));
+        window->tree_rename(index); // same name
+        QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Nuevo nombre"));
+        window->tree_rename(index); // blank
+        window->tree_rename(index); // taken
+        QCOMPARE(dialogs.asked()[3].text, QStringLiteral("Ya existe un archivo/carpeta con ese nombre."));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("a.md"))));
+        window->tree_rename(index);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("z.md"))));
+        QCOMPARE(keys(*window), (QStringList{path(QStringLiteral("B.md")), path(QStringLiteral("z.md"))}));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("z.md"));
+
+        // Opening the new name finds the same sub-window; saving writes it.
+        window->open_file(path(QStringLiteral("z.md")));
+        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
+        type(editor, QStringLiteral("x"));
+        editor->save();
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.md"))));
+        QCOMPARE(read_bytes(path(QStringLiteral("z.md"))), QByteArray("x# A\n"));
+        // Closing it later takes out the entry under its new name.
+        qobject_cast<QMdiSubWindow*>(editor->parentWidget())->close();
+        QCOMPARE(keys(*window), QStringList{path(QStringLiteral("B.md"))});
+    }
+
+    void delete_asks_and_closes_editors() {
+        const auto window = make_window();
+        window->show();
+        window->open_directory_path(root_);
+        window->open_file(path(QStringLiteral("a.md")));
+        type(window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("x"));
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::No)
+            .answer(QMessageBox::Yes)
+            .answer(QMessageBox::Cancel)
+            .answer(QMessageBox::Yes);
+        window->tree_delete(path(QStringLiteral("sub")));
+        QCOMPARE(dialogs.asked()[0].text,
+                 QStringLiteral("¿Borrar sub?\n\nSe borrará la carpeta y todo su contenido."));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("sub/c.md"))));
+
+        window->tree_delete(path(QStringLiteral("a.md")));
+        QCOMPARE(dialogs.asked()[1].text, QStringLiteral("¿Borrar a.md?"));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.md"))));
+        // The editor's own prompt came next; Cancel keeps it open but unfiled.
+        QCOMPARE(dialogs.asked()[2].text, QStringLiteral("Hay cambios sin guardar en a.md. ¿Guardar?"));
+        QVERIFY(window->open_editors().empty());
+        QCOMPARE(window->mdi_area()->subWindowList().size(), 1);
+
+        window->tree_delete(path(QStringLiteral("sub")));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
+        window->tree_delete(root_); // the workspace itself: silently nothing
+        QVERIFY(QFileInfo::exists(root_));
+        QCOMPARE(dialogs.asked().size(), 4);
+    }
+
+    void watcher_follows_setting_and_cap() {
+        SettingsService().save_tree_auto_refresh_enabled(false);
+        const auto window = make_window();
+        window->open_directory_path(root_);
+        QVERIFY(window->watched_folders().isEmpty());
+        SettingsService().save_tree_auto_refresh_enabled(true);
+        for (int i = 0; i < 3; ++i) {
+            QDir(root_).mkpath(QStringLiteral("d%1/e").arg(i));
+        }
+        window->open_directory_path(root_);
+        QCOMPARE(window->watched_folders().size(), 8);
+    }
+
+    void refresh_keeps_current_item() {
+        const auto window = open_workspace();
+        const QModelIndex b = window->fs_model()->index(path(QStringLiteral("B.md")));
+        window->tree()->setCurrentIndex(b);
+        write_bytes(path(QStringLiteral("sub/nuevo.md")), "n");
+        window->refresh_workspace_tree();
+        QCOMPARE(window->fs_model()->filePath(window->tree()->currentIndex()), path(QStringLiteral("B.md")));
+        QTRY_VERIFY(window->fs_model()->index(path(QStringLiteral("sub/nuevo.md"))).isValid());
+    }
+};
+
+TAVRIN_TEST_MAIN(TestWorkspace)
+#include "test_workspace.moc"
