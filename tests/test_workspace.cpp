@@ -276,6 +276,9 @@ private Q_SLOTS:
         QVERIFY(!window->fs_model()->nameFilterDisables());
         // Without a workspace there is no menu, and the tree is empty.
         QVERIFY(window->build_tree_context_menu(QPoint(5, 5)) == nullptr);
+        QVERIFY(window->tree()->model() == nullptr || window->tree()->model()->rowCount() == 0);
+        window->open_directory_path(root_);
+        QCOMPARE(window->tree()->model(), window->fs_model());
     }
 
     void double_click_opens_files_only() {

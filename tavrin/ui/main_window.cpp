@@ -302,9 +302,10 @@ void MainWindow::create_dock() {
             &MainWindow::on_tree_context_menu);
     dock_->setWidget(tree_);
 
+    // The tree gets the model with the first workspace: a model without a
+    // root path would list the whole file system.
     fs_model_ = new MarkdownFileSystemModel(this);
     fs_model_->setReadOnly(false);
-    tree_->setModel(fs_model_);
 }
 
 void MainWindow::create_workspace_watcher() {
@@ -329,6 +330,9 @@ void MainWindow::open_directory() {
 void MainWindow::open_directory_path(const QString& path) {
     const QString root = canonical_path(path);
     fs_model_->set_root_path(root);
+    if (tree_->model() != fs_model_) {
+        tree_->setModel(fs_model_);
+    }
     tree_->setRootIndex(fs_model_->index(root));
     attach_workspace_watcher(root);
     statusBar()->showMessage(QStringLiteral("Directorio: %1").arg(root));
