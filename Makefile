@@ -23,7 +23,9 @@ test: build
 	@ctest --preset $(PRESET) $(CTEST_ARGS)
 
 bench: build
-	@bench/startup.sh $(BUILD_DIR)/bench/bench_startup
+	@bench/startup.sh $(BUILD_DIR)/bench/bench_startup 30 --no-webengine
+	@bench/startup.sh $(BUILD_DIR)/bench/bench_startup 30
+	@$(BUILD_DIR)/bench/bench_documents
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -1,9 +1,11 @@
 // Runs the program's real start-up and quits as soon as the main window is
 // first shown. Prints the milliseconds from the start of main to the show and,
 // when BENCH_LAUNCH_NS holds the wall-clock time (ns since the epoch) at which
-// the process was launched, from the launch to the show.
+// the process was launched, from the launch to the show. Like the program, it
+// first probes for the web engine module, unless given --no-webengine.
 #include "startup.h"
 #include "ui/main_window.h"
+#include "ui/webengine_helpers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -46,6 +49,10 @@ private:
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
+    const bool probe = !(argc > 1 && std::strcmp(argv[1], "--no-webengine") == 0);
+    if (probe) {
+        tavrin::set_webengine_flag(tavrin::detect_webengine().available);
+    }
     tavrin::set_windows_app_identity();
     QApplication app(argc, argv);
     FirstShow first_show(clock);
