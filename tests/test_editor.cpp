@@ -4,6 +4,7 @@
 #include "ui/editor_subwindow.h"
 
 #include "scripted_dialogs.h"
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QAction>
@@ -25,20 +26,11 @@
 #include <QTreeWidget>
 
 using namespace tavrin;
+using tavrin::testing::read_bytes;
+using tavrin::testing::write_bytes;
 using tavrin::testing::ScriptedDialogs;
 
 namespace {
-
-void write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray read_bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList action_labels(EditorSubWindow& editor) {
     QStringList labels;

@@ -5,6 +5,7 @@
 #include "services/workspace_files.h"
 #include "ui/file_model.h"
 
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QCryptographicHash>
@@ -14,22 +15,8 @@
 #include <QTemporaryDir>
 
 using namespace tavrin;
-
-namespace {
-
-void write_bytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray read_bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using tavrin::testing::read_bytes;
+using tavrin::testing::write_bytes;
 
 class TestFileServices : public QObject {
     Q_OBJECT

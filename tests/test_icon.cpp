@@ -1,6 +1,7 @@
 #include "services/resources.h"
 #include "tools/generate_icon_assets.h"
 
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 
 using namespace tavrin;
 using namespace tavrin::icon;
+using tavrin::testing::read_bytes;
 
 namespace {
 
@@ -19,11 +21,6 @@ const Rgba ink{13, 17, 23, 255};
 const Rgba accent{0, 120, 215, 255};
 const Rgba grey{200, 210, 230, 255};
 const Rgba gold{255, 206, 84, 255};
-
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -139,16 +136,16 @@ private Q_SLOTS:
     void generation_is_repeatable() {
         QTemporaryDir root;
         generate_icon_assets(root.path());
-        const QByteArray png = read_all(root.filePath(QStringLiteral("assets/tavrin.png")));
-        const QByteArray ico = read_all(root.filePath(QStringLiteral("assets/tavrin.ico")));
+        const QByteArray png = read_bytes(root.filePath(QStringLiteral("assets/tavrin.png")));
+        const QByteArray ico = read_bytes(root.filePath(QStringLiteral("assets/tavrin.ico")));
         QCOMPARE(png.size(), 1674);
         QCOMPARE(ico.size(), 1696);
         generate_icon_assets(root.path());
-        QCOMPARE(read_all(root.filePath(QStringLiteral("assets/tavrin.png"))), png);
-        QCOMPARE(read_all(root.filePath(QStringLiteral("assets/tavrin.ico"))), ico);
+        QCOMPARE(read_bytes(root.filePath(QStringLiteral("assets/tavrin.png"))), png);
+        QCOMPARE(read_bytes(root.filePath(QStringLiteral("assets/tavrin.ico"))), ico);
         // The icon the checkout ships is this generator's output.
-        QCOMPARE(read_all(repo_root() + QStringLiteral("/assets/tavrin.png")), png);
-        QCOMPARE(read_all(repo_root() + QStringLiteral("/assets/tavrin.ico")), ico);
+        QCOMPARE(read_bytes(repo_root() + QStringLiteral("/assets/tavrin.png")), png);
+        QCOMPARE(read_bytes(repo_root() + QStringLiteral("/assets/tavrin.ico")), ico);
     }
 
     void unwritable_folder_throws() {

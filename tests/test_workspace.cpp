@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 
 #include "scripted_dialogs.h"
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QAction>
@@ -25,21 +26,11 @@
 #include <QUrl>
 
 using namespace tavrin;
+using tavrin::testing::read_bytes;
+using tavrin::testing::write_bytes;
 using tavrin::testing::ScriptedDialogs;
 
 namespace {
-
-void write_bytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray read_bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 std::unique_ptr<MainWindow> make_window(const AppPreferences& prefs = AppPreferences()) {
     return std::make_unique<MainWindow>(std::make_unique<SettingsService>(), prefs);

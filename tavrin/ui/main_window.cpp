@@ -408,20 +408,25 @@ std::optional<QString> MainWindow::tree_target_dir(const std::optional<QString>&
     return info.isDir() ? *path : info.absolutePath();
 }
 
+std::optional<QString> MainWindow::ask_name(const QString& label, const QString& initial) {
+    const std::optional<QString> answer =
+        dialogs().text_input(this, {QStringLiteral("Tavrin"), label, initial});
+    if (!answer || answer->trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return answer->trimmed();
+}
+
 void MainWindow::tree_new_markdown(const std::optional<QString>& path) {
     const std::optional<QString> folder = tree_target_dir(path);
     if (!folder) {
         return;
     }
-    const std::optional<QString> answer = dialogs().text_input(
-        this, {QStringLiteral("Tavrin"), QStringLiteral("Nombre del archivo Markdown"), QString()});
-    if (!answer) {
+    const std::optional<QString> typed = ask_name(QStringLiteral("Nombre del archivo Markdown"));
+    if (!typed) {
         return;
     }
-    QString name = answer->trimmed();
-    if (name.isEmpty()) {
-        return;
-    }
+    QString name = *typed;
     const QString lower = name.toLower();
     if (!lower.endsWith(QLatin1String(".md")) && !lower.endsWith(QLatin1String(".markdown"))) {
         name += QStringLiteral(".md");
@@ -446,16 +451,11 @@ void MainWindow::tree_new_folder(const std::optional<QString>& path) {
     if (!folder) {
         return;
     }
-    const std::optional<QString> answer = dialogs().text_input(
-        this, {QStringLiteral("Tavrin"), QStringLiteral("Nombre de la carpeta"), QString()});
-    if (!answer) {
+    const std::optional<QString> name = ask_name(QStringLiteral("Nombre de la carpeta"));
+    if (!name) {
         return;
     }
-    const QString name = answer->trimmed();
-    if (name.isEmpty()) {
-        return;
-    }
-    const QString target = canonical_path(QDir(*folder).filePath(name));
+    const QString target = canonical_path(QDir(*folder).filePath(*name));
     if (QFileInfo::exists(target)) {
         show_information(this, QStringLiteral("La carpeta ya existe."));
         return;
@@ -474,16 +474,11 @@ void MainWindow::tree_rename(const QModelIndex& index) {
     }
     const QFileInfo info(*path);
     const QString current = info.fileName();
-    const std::optional<QString> answer =
-        dialogs().text_input(this, {QStringLiteral("Tavrin"), QStringLiteral("Nuevo nombre"), current});
-    if (!answer) {
+    const std::optional<QString> name = ask_name(QStringLiteral("Nuevo nombre"), current);
+    if (!name || *name == current) {
         return;
     }
-    const QString name = answer->trimmed();
-    if (name.isEmpty() || name == current) {
-        return;
-    }
-    const QString new_path = QDir(info.absolutePath()).filePath(name);
+    const QString new_path = QDir(info.absolutePath()).filePath(*name);
     if (QFileInfo::exists(new_path) || QFileInfo(new_path).isSymLink()) {
         show_information(this, QStringLiteral("Ya existe un archivo/carpeta con ese nombre."));
         return;

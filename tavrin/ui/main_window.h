@@ -101,6 +101,8 @@ private:
     void on_tree_double_click(const QModelIndex& index);
     void on_tree_context_menu(const QPoint& pos);
     std::optional<QString> tree_target_dir(const std::optional<QString>& path) const;
+    // The name typed in a text dialog, trimmed; absent when cancelled or blank.
+    std::optional<QString> ask_name(const QString& label, const QString& initial = QString());
     void attach_workspace_watcher(const std::optional<QString>& root);
     void on_workspace_changed();
     void remove_editor_entry(EditorSubWindow* editor);
