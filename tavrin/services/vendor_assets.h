@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <stdexcept>
+
+namespace tavrin {
+
+// The six page-library URLs of a generated page; each is either the `file:`
+// URL of a cache file or the library's URL on the npm CDN.
+struct AssetUrls {
+    const QString katex_css;
+    const QString katex_js;
+    const QString katex_autorender_js;
+    const QString highlight_css;
+    const QString highlight_js;
+    const QString mermaid_js;
+};
+
+// One page library: its file inside the cache folder and its path on the CDN
+// (and on any mirror that serves the same /npm/... paths).
+struct VendorAsset {
+    const char* cache_file;
+    const char* cdn_path;
+};
+
+// The six assets in the order of AssetUrls, which is also the download order.
+const std::array<VendorAsset, 6>& vendor_assets();
+
+// Where the pages load the libraries from when the cache lacks them.
+inline constexpr char cdn_base_url[] = "https://cdn.jsdelivr.net";
+
+// A download of the prefetch that failed: no connection, an HTTP error
+// status, no data for too long or a body cut short. what() is readable text.
+class DownloadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The cache folder, `vendor` in the application data folder (or in data_dir),
+// created with its parents on every call. Throws FileError when it cannot be.
+QString vendor_dir();
+QString vendor_dir(const QString& data_dir);
+
+// For each asset, the cache file's URL when the file is there and not empty,
+// the CDN URL otherwise. Reads the disk afresh on every call.
+AssetUrls asset_urls();
+AssetUrls asset_urls(const QString& data_dir);
+
+struct PrefetchOptions {
+    // Where the /npm/... paths are fetched from: the CDN, or a mirror that
+    // serves the same paths, with or without a trailing slash.
+    QString base_url = QString::fromLatin1(cdn_base_url);
+    // A download fails when no data arrives for this long.
+    int stall_timeout_ms = 30000;
+    // Told each cache file as soon as it is in place.
+    std::function<void(const QString& path)> on_written;
+};
+
+// Downloads every missing or empty cache file and returns the paths written,
+// in download order. The first failure throws DownloadError (or FileError for
+// the disk) and ends the run: files written before it stay, and the failed
+// one leaves nothing behind. Blocks in a local event loop, so a
+// QCoreApplication must exist; never called from a window.
+QStringList prefetch_assets();
+QStringList prefetch_assets(const QString& data_dir, const PrefetchOptions& options);
+
+} // namespace tavrin
