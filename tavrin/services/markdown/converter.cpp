@@ -1,0 +1,864 @@
+#include "services/markdown/converter.h"
+
+#include "services/markdown/html_entities.h"
+#include "services/markdown/math_extension.h"
+
+#include <QRegularExpression>
+#include <QHash>
+#include <QSet>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace tavrin::markdown {
+
+namespace {
+
+std::mutex& parse_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string literal_of(cmark_node* node) {
+    const char* text = cmark_node_get_literal(node);
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+QString qliteral(cmark_node* node) {
+    return QString::fromUtf8(literal_of(node));
+}
+
+bool is_line_break(cmark_node* node) {
+    const cmark_node_type type = cmark_node_get_type(node);
+    return type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK;
+}
+
+std::vector<cmark_node*> children_of(cmark_node* parent) {
+    std::vector<cmark_node*> nodes;
+    for (cmark_node* child = cmark_node_first_child(parent); child != nullptr;
+         child = cmark_node_next(child)) {
+        nodes.push_back(child);
+    }
+    return nodes;
+}
+
+// Every node below root, in document order, taken before any is changed.
+std::vector<cmark_node*> nodes_of(cmark_node* root, cmark_node_type type) {
+    std::vector<cmark_node*> nodes;
+    cmark_iter* iter = cmark_iter_new(root);
+    cmark_event_type event;
+    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        if (event == CMARK_EVENT_ENTER && (type == CMARK_NODE_NONE || cmark_node_get_type(node) == type)) {
+            nodes.push_back(node);
+        }
+    }
+    cmark_iter_free(iter);
+    return nodes;
+}
+
+cmark_node* make_node(cmark_node_type type, const std::string& literal) {
+    cmark_node* node = cmark_node_new(type);
+    cmark_node_set_literal(node, literal.c_str());
+    return node;
+}
+
+void replace_node(cmark_node* old_node, cmark_node* new_node) {
+    cmark_node_insert_before(old_node, new_node);
+    cmark_node_unlink(old_node);
+    cmark_node_free(old_node);
+}
+
+// The text a heading or link shows, without markup.
+QString plain_text(cmark_node* node) {
+    QString text;
+    for (cmark_node* child = cmark_node_first_child(node); child != nullptr;
+         child = cmark_node_next(child)) {
+        switch (cmark_node_get_type(child)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE:
+            text += qliteral(child);
+            break;
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+            text += QLatin1Char(' ');
+            break;
+        case CMARK_NODE_HTML_INLINE:
+            break;
+        default:
+            text += plain_text(child);
+        }
+    }
+    return text;
+}
+
+// --- Attribute lists ---------------------------------------------------------
+
+struct Attributes {
+    QString id;
+    QStringList classes;
+    std::vector<std::pair<QString, QString>> pairs;
+    bool empty() const { return id.isEmpty() && classes.isEmpty() && pairs.empty(); }
+
+    QString html() const {
+        QString out;
+        if (!id.isEmpty()) {
+            out += QStringLiteral(" id=\"%1\"").arg(escape_html(id));
+        }
+        if (!classes.isEmpty()) {
+            out += QStringLiteral(" class=\"%1\"").arg(escape_html(classes.join(QLatin1Char(' '))));
+        }
+        for (const auto& [key, value] : pairs) {
+            out += QStringLiteral(" %1=\"%2\"").arg(key, escape_html(value));
+        }
+        return out;
+    }
+};
+
+bool is_quote(QChar c) {
+    return c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QChar(0x201c) ||
+           c == QChar(0x201d) || c == QChar(0x2018) || c == QChar(0x2019);
+}
+
+bool closes(QChar open, QChar c) {
+    if (open == QLatin1Char('"') || open == QLatin1Char('\'')) {
+        return c == open;
+    }
+    // Smart punctuation has already curled the quotes of the text.
+    if (open == QChar(0x201c) || open == QChar(0x201d)) {
+        return c == QChar(0x201d) || c == QChar(0x201c);
+    }
+    return c == QChar(0x2019) || c == QChar(0x2018);
+}
+
+// "#id .class key='value'": the inside of "{: ... }". Keys that are not
+// attribute names are dropped; values are escaped when written.
+Attributes parse_attributes(const QString& inside) {
+    static const QRegularExpression valid_key(QStringLiteral("^[A-Za-z_:][-A-Za-z0-9_:.]*$"));
+    Attributes attributes;
+    qsizetype i = 0;
+    const qsizetype n = inside.size();
+    while (i < n) {
+        while (i < n && inside.at(i).isSpace()) {
+            ++i;
+        }
+        if (i >= n) {
+            break;
+        }
+        qsizetype start = i;
+        while (i < n && !inside.at(i).isSpace() && inside.at(i) != QLatin1Char('=')) {
+            ++i;
+        }
+        const QString word = inside.mid(start, i - start);
+        if (i < n && inside.at(i) == QLatin1Char('=')) {
+            ++i;
+            QString value;
+            if (i < n && is_quote(inside.at(i))) {
+                const QChar open = inside.at(i++);
+                start = i;
+                while (i < n && !closes(open, inside.at(i))) {
+                    ++i;
+                }
+                value = inside.mid(start, i - start);
+                if (i < n) {
+                    ++i;
+                }
+            } else {
+                start = i;
+                while (i < n && !inside.at(i).isSpace()) {
+                    ++i;
+                }
+                value = inside.mid(start, i - start);
+            }
+            if (valid_key.match(word).hasMatch()) {
+                if (word == QLatin1String("id")) {
+                    attributes.id = value;
+                } else if (word == QLatin1String("class")) {
+                    attributes.classes += value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                } else {
+                    attributes.pairs.emplace_back(word, value);
+                }
+            }
+        } else if (word.startsWith(QLatin1Char('#')) && word.size() > 1) {
+            attributes.id = word.mid(1);
+        } else if (word.startsWith(QLatin1Char('.')) && word.size() > 1) {
+            attributes.classes += word.mid(1);
+        }
+    }
+    return attributes;
+}
+
+// Puts the attributes into the first tag of an HTML fragment.
+std::string with_attributes(const std::string& html, const Attributes& attributes) {
+    const std::size_t open = html.find('<');
+    if (open == std::string::npos) {
+        return html;
+    }
+    std::size_t end = open + 1;
+    while (end < html.size() && (std::isalnum(static_cast<unsigned char>(html[end])) != 0)) {
+        ++end;
+    }
+    return html.substr(0, end) + attributes.html().toStdString() + html.substr(end);
+}
+
+const QRegularExpression& trailing_attribute_list() {
+    static const QRegularExpression re(QStringLiteral("[ \\t]*\\{:([^}]*)\\}[ \\t]*$"));
+    return re;
+}
+
+const QRegularExpression& whole_attribute_list() {
+    static const QRegularExpression re(QStringLiteral("^\\{:([^}]*)\\}[ \\t]*$"));
+    return re;
+}
+
+const QRegularExpression& leading_attribute_list() {
+    static const QRegularExpression re(QStringLiteral("^\\{:([^}]*)\\}"));
+    return re;
+}
+
+} // namespace
+
+const char* const Converter::core_extensions[4] = {"table", "strikethrough", "autolink", "tasklist"};
+
+int Converter::cmark_options() {
+    return CMARK_OPT_SMART | CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE;
+}
+
+struct Converter::Impl {
+    MathExtension math;
+    std::vector<cmark_syntax_extension*> core;
+
+    struct Heading {
+        int level;
+        QString id;
+        QString title;
+    };
+    // State of one document, shared with the fragments inside markdown="1"
+    // blocks.
+    struct Document {
+        QSet<QString> used_ids;
+        QHash<QString, int> next_suffix;
+        std::vector<Heading> headings;
+        std::vector<std::pair<QString, QString>> abbreviations;
+        QRegularExpression abbreviation_pattern;
+        bool marked = false;
+    };
+
+    // Attribute lists found on headings, applied when the heading is named.
+    std::unordered_map<cmark_node*, Attributes> heading_attributes;
+
+    Impl() {
+        cmark_gfm_core_extensions_ensure_registered();
+        for (const char* name : core_extensions) {
+            core.push_back(cmark_find_syntax_extension(name));
+        }
+    }
+
+    std::string convert_fragment(std::string text, Document& doc, bool top_level);
+
+    // Passes over the parsed tree.
+    void place_display_math(cmark_node* root);
+    void unmark_tree(cmark_node* root);
+    void build_definition_lists(cmark_node* root, cmark_llist* extensions);
+    void apply_abbreviations(cmark_node* root, const Document& doc);
+    void apply_attribute_lists(cmark_node* root, cmark_llist* extensions, Document& doc);
+    void headings_and_html_blocks(cmark_node* root, cmark_llist* extensions, Document& doc);
+
+    std::string render(cmark_node* node, cmark_llist* extensions) const {
+        char* html = cmark_render_html(node, cmark_options(), extensions);
+        std::string out(html);
+        cmark_get_default_mem_allocator()->free(html);
+        return out;
+    }
+
+    std::string render_inlines(const std::vector<cmark_node*>& nodes, cmark_llist* extensions) {
+        // The renderer looks at a paragraph's parents, so it needs a document.
+        cmark_node* document = cmark_node_new(CMARK_NODE_DOCUMENT);
+        cmark_node* holder = cmark_node_new(CMARK_NODE_PARAGRAPH);
+        cmark_node_append_child(document, holder);
+        for (cmark_node* node : nodes) {
+            cmark_node_unlink(node);
+            cmark_node_append_child(holder, node);
+        }
+        std::string html = render(document, extensions);
+        cmark_node_free(document);
+        // "<p>...</p>\n"
+        if (html.size() >= 8) {
+            html = html.substr(3, html.size() - 8);
+        }
+        return html;
+    }
+};
+
+Converter::Converter() : impl_(std::make_unique<Impl>()) {}
+Converter::~Converter() = default;
+
+Conversion Converter::convert(const QString& text) {
+    const std::lock_guard<std::mutex> lock(parse_mutex());
+    impl_->math.reset();
+    Impl::Document doc;
+    std::string body = impl_->convert_fragment(text.toUtf8().toStdString(), doc, true);
+
+    // The same nesting as the outline: each heading goes under the nearest
+    // earlier one of a lower level.
+    struct Entry {
+        const Impl::Heading* heading;
+        std::vector<std::size_t> children;
+    };
+    std::vector<Entry> entries{{nullptr, {}}};
+    std::vector<std::size_t> stack;
+    for (const Impl::Heading& heading : doc.headings) {
+        while (!stack.empty() && entries[stack.back()].heading->level >= heading.level) {
+            stack.pop_back();
+        }
+        entries.push_back({&heading, {}});
+        entries[stack.empty() ? 0 : stack.back()].children.push_back(entries.size() - 1);
+        stack.push_back(entries.size() - 1);
+    }
+    QString toc = QStringLiteral("<div class=\"toc\">\n");
+    std::function<void(std::size_t)> write_list = [&](std::size_t parent) {
+        toc += QStringLiteral("<ul>\n");
+        for (const std::size_t child : entries[parent].children) {
+            const Impl::Heading& heading = *entries[child].heading;
+            toc += QStringLiteral("<li><a href=\"#%1\">%2</a>")
+                       .arg(escape_html(heading.id), escape_html(heading.title));
+            if (!entries[child].children.empty()) {
+                toc += QLatin1Char('\n');
+                write_list(child);
+            }
+            toc += QStringLiteral("</li>\n");
+        }
+        toc += QStringLiteral("</ul>\n");
+    };
+    write_list(0);
+    toc += QStringLiteral("</div>\n");
+    return {std::move(body), toc};
+}
+
+std::string Converter::Impl::convert_fragment(std::string text, Document& doc, bool top_level) {
+    if (top_level) {
+        // Abbreviation definitions are lines of their own, outside fences.
+        if (text.find("*[") != std::string::npos) {
+            static const QRegularExpression definition(
+                QStringLiteral("^ {0,3}\\*\\[([^\\]]+)\\]:[ \\t]*(.*)$"));
+            static const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
+            QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
+            QString open_fence;
+            for (QString& line : lines) {
+                const QRegularExpressionMatch f = fence.match(line);
+                if (f.hasMatch()) {
+                    const QString marker = f.captured(1);
+                    if (open_fence.isEmpty()) {
+                        open_fence = marker;
+                    } else if (marker.at(0) == open_fence.at(0) && marker.size() >= open_fence.size()) {
+                        open_fence.clear();
+                    }
+                    continue;
+                }
+                if (!open_fence.isEmpty()) {
+                    continue;
+                }
+                const QRegularExpressionMatch m = definition.match(line);
+                if (m.hasMatch()) {
+                    doc.abbreviations.emplace_back(m.captured(1), m.captured(2).trimmed());
+                    line.clear();
+                }
+            }
+            if (!doc.abbreviations.empty()) {
+                text = lines.join(QLatin1Char('\n')).toStdString();
+                std::vector<std::pair<QString, QString>> sorted = doc.abbreviations;
+                std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+                    return a.first.size() > b.first.size();
+                });
+                QStringList alternatives;
+                for (const auto& [abbreviation, title] : sorted) {
+                    alternatives += QRegularExpression::escape(abbreviation);
+                }
+                doc.abbreviation_pattern = QRegularExpression(
+                    QStringLiteral("(?<![\\p{L}\\p{N}_])(?:%1)(?![\\p{L}\\p{N}_])")
+                        .arg(alternatives.join(QLatin1Char('|'))));
+            }
+        }
+        if (text.find('\\') != std::string::npos) {
+            doc.marked = mark_tex_brackets(text);
+        }
+    } else if (doc.marked) {
+        mark_tex_brackets(text);
+    }
+
+    cmark_parser* parser = cmark_parser_new(cmark_options());
+    cmark_parser_attach_syntax_extension(parser, math.extension());
+    for (cmark_syntax_extension* extension : core) {
+        cmark_parser_attach_syntax_extension(parser, extension);
+    }
+    cmark_parser_feed(parser, text.data(), text.size());
+    cmark_node* root = cmark_parser_finish(parser);
+    cmark_llist* extensions = cmark_parser_get_syntax_extensions(parser);
+
+    const bool definitions = text.find("\n:") != std::string::npos || text.rfind(":", 0) == 0;
+    const bool attribute_lists = text.find("{:") != std::string::npos;
+    // The text passes look at whole runs of text; the parser leaves them in
+    // pieces wherever a special character stopped it.
+    if (definitions || attribute_lists || !doc.abbreviations.empty()) {
+        cmark_consolidate_text_nodes(root);
+    }
+    if (!math.displays().empty()) {
+        place_display_math(root);
+    }
+    if (doc.marked) {
+        unmark_tree(root);
+    }
+    if (definitions) {
+        build_definition_lists(root, extensions);
+    }
+    if (!doc.abbreviations.empty()) {
+        apply_abbreviations(root, doc);
+    }
+    if (attribute_lists) {
+        apply_attribute_lists(root, extensions, doc);
+    }
+    headings_and_html_blocks(root, extensions, doc);
+
+    std::string html = render(root, extensions);
+    cmark_node_free(root);
+    cmark_parser_free(parser);
+    return html;
+}
+
+void Converter::Impl::place_display_math(cmark_node* root) {
+    const auto& displays = math.displays();
+    std::vector<cmark_node*> blocks;
+    for (cmark_node* node : nodes_of(root, CMARK_NODE_HTML_INLINE)) {
+        if (displays.count(node) != 0) {
+            cmark_node* parent = cmark_node_parent(node);
+            if (blocks.empty() || blocks.back() != parent) {
+                blocks.push_back(parent);
+            }
+        }
+    }
+    // Display math that does not stand on its own lines stays as written.
+    auto as_text = [&displays](cmark_node* node) {
+        cmark_node* text = make_node(CMARK_NODE_TEXT, displays.at(node).original);
+        replace_node(node, text);
+        return text;
+    };
+    for (cmark_node* block : blocks) {
+        std::vector<std::vector<cmark_node*>> lines(1);
+        for (cmark_node* child : children_of(block)) {
+            if (is_line_break(child)) {
+                lines.emplace_back();
+            } else {
+                lines.back().push_back(child);
+            }
+        }
+        const bool paragraph = cmark_node_get_type(block) == CMARK_NODE_PARAGRAPH;
+        std::vector<cmark_node*> standalone(lines.size(), nullptr);
+        bool any = false;
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            cmark_node* found = nullptr;
+            bool only = paragraph;
+            for (cmark_node* node : lines[l]) {
+                if (displays.count(node) != 0 && found == nullptr) {
+                    found = node;
+                } else if (cmark_node_get_type(node) != CMARK_NODE_TEXT ||
+                           !qliteral(node).trimmed().isEmpty()) {
+                    only = false;
+                }
+            }
+            if (only && found != nullptr) {
+                standalone[l] = found;
+                any = true;
+                continue;
+            }
+            for (cmark_node*& node : lines[l]) {
+                if (displays.count(node) != 0) {
+                    node = as_text(node);
+                }
+            }
+        }
+        if (!any) {
+            continue;
+        }
+        // Display lines become blocks; the lines between them stay
+        // paragraphs of their own.
+        std::vector<cmark_node*> pending;
+        auto flush = [&pending, block] {
+            if (pending.empty()) {
+                return;
+            }
+            cmark_node* part = cmark_node_new(CMARK_NODE_PARAGRAPH);
+            for (cmark_node* node : pending) {
+                cmark_node_unlink(node);
+                cmark_node_append_child(part, node);
+            }
+            cmark_node_insert_before(block, part);
+            pending.clear();
+        };
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            if (standalone[l] != nullptr) {
+                flush();
+                const QString tex = QString::fromStdString(displays.at(standalone[l]).tex);
+                cmark_node_insert_before(
+                    block, make_node(CMARK_NODE_HTML_BLOCK, "<div class=\"arithmatex\">\\[" +
+                                                                escape_html(tex).toStdString() +
+                                                                "\\]</div>\n"));
+                continue;
+            }
+            if (!pending.empty()) {
+                pending.push_back(cmark_node_new(CMARK_NODE_SOFTBREAK));
+            }
+            pending.insert(pending.end(), lines[l].begin(), lines[l].end());
+        }
+        flush();
+        cmark_node_unlink(block);
+        cmark_node_free(block);
+    }
+}
+
+void Converter::Impl::unmark_tree(cmark_node* root) {
+    for (cmark_node* node : nodes_of(root, CMARK_NODE_NONE)) {
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_TEXT:
+            cmark_node_set_literal(node, unmark(literal_of(node), false).c_str());
+            break;
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_HTML_INLINE:
+        case CMARK_NODE_HTML_BLOCK:
+            cmark_node_set_literal(node, unmark(literal_of(node), true).c_str());
+            break;
+        case CMARK_NODE_CODE_BLOCK: {
+            cmark_node_set_literal(node, unmark(literal_of(node), true).c_str());
+            const char* info = cmark_node_get_fence_info(node);
+            if (info != nullptr) {
+                cmark_node_set_fence_info(node, unmark(info, true).c_str());
+            }
+            break;
+        }
+        case CMARK_NODE_LINK:
+        case CMARK_NODE_IMAGE: {
+            const char* url = cmark_node_get_url(node);
+            const char* title = cmark_node_get_title(node);
+            if (url != nullptr) {
+                cmark_node_set_url(node, unmark(url, false).c_str());
+            }
+            if (title != nullptr) {
+                cmark_node_set_title(node, unmark(title, false).c_str());
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void Converter::Impl::build_definition_lists(cmark_node* root, cmark_llist* extensions) {
+    auto starts_definition = [](const std::vector<cmark_node*>& line) {
+        if (line.empty() || cmark_node_get_type(line.front()) != CMARK_NODE_TEXT) {
+            return false;
+        }
+        const std::string text = literal_of(line.front());
+        return text.size() >= 2 && text[0] == ':' && (text[1] == ' ' || text[1] == '\t');
+    };
+    auto split_lines = [](cmark_node* paragraph) {
+        std::vector<std::vector<cmark_node*>> lines(1);
+        for (cmark_node* child : children_of(paragraph)) {
+            if (cmark_node_get_type(child) == CMARK_NODE_SOFTBREAK) {
+                lines.emplace_back();
+            } else {
+                lines.back().push_back(child);
+            }
+        }
+        return lines;
+    };
+    for (cmark_node* paragraph : nodes_of(root, CMARK_NODE_PARAGRAPH)) {
+        std::vector<std::vector<cmark_node*>> lines = split_lines(paragraph);
+        std::size_t first = 0;
+        while (first < lines.size() && !starts_definition(lines[first])) {
+            ++first;
+        }
+        if (first == lines.size()) {
+            continue;
+        }
+        std::vector<std::vector<cmark_node*>> terms(lines.begin(), lines.begin() + first);
+        cmark_node* term_paragraph = nullptr;
+        if (terms.empty()) {
+            // "Term", a blank line, then ": definition".
+            cmark_node* previous = cmark_node_previous(paragraph);
+            if (previous == nullptr || cmark_node_get_type(previous) != CMARK_NODE_PARAGRAPH) {
+                continue;
+            }
+            term_paragraph = previous;
+            terms = split_lines(previous);
+        }
+        std::string html = "<dl>\n";
+        for (const auto& term : terms) {
+            html += "<dt>" + render_inlines(term, extensions) + "</dt>\n";
+        }
+        std::vector<cmark_node*> definition;
+        auto close_definition = [&] {
+            if (!definition.empty()) {
+                html += "<dd>" + render_inlines(definition, extensions) + "</dd>\n";
+                definition.clear();
+            }
+        };
+        for (std::size_t l = first; l < lines.size(); ++l) {
+            std::vector<cmark_node*> line = lines[l];
+            if (starts_definition(line)) {
+                close_definition();
+                cmark_node* text = line.front();
+                std::string rest = literal_of(text).substr(2);
+                rest.erase(0, rest.find_first_not_of(" \t"));
+                cmark_node_set_literal(text, rest.c_str());
+            } else {
+                definition.push_back(cmark_node_new(CMARK_NODE_SOFTBREAK));
+            }
+            definition.insert(definition.end(), line.begin(), line.end());
+        }
+        close_definition();
+        html += "</dl>\n";
+        replace_node(paragraph, make_node(CMARK_NODE_HTML_BLOCK, html));
+        if (term_paragraph != nullptr) {
+            cmark_node_unlink(term_paragraph);
+            cmark_node_free(term_paragraph);
+        }
+    }
+}
+
+void Converter::Impl::apply_abbreviations(cmark_node* root, const Document& doc) {
+    for (cmark_node* text : nodes_of(root, CMARK_NODE_TEXT)) {
+        // Not inside a link that shows its own address.
+        bool in_url = false;
+        for (cmark_node* up = cmark_node_parent(text); up != nullptr; up = cmark_node_parent(up)) {
+            if (cmark_node_get_type(up) == CMARK_NODE_LINK) {
+                const QString url = QString::fromUtf8(cmark_node_get_url(up));
+                const QString shown = plain_text(up);
+                in_url = url == shown || url == QStringLiteral("mailto:") + shown ||
+                         url == QStringLiteral("http://") + shown;
+                break;
+            }
+        }
+        if (in_url) {
+            continue;
+        }
+        const QString literal = qliteral(text);
+        QRegularExpressionMatchIterator it = doc.abbreviation_pattern.globalMatch(literal);
+        if (!it.hasNext()) {
+            continue;
+        }
+        qsizetype last = 0;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.capturedStart() > last) {
+                cmark_node_insert_before(
+                    text, make_node(CMARK_NODE_TEXT,
+                                    literal.mid(last, m.capturedStart() - last).toStdString()));
+            }
+            QString title;
+            for (const auto& [abbreviation, meaning] : doc.abbreviations) {
+                if (abbreviation == m.captured()) {
+                    title = meaning;
+                }
+            }
+            cmark_node_insert_before(
+                text, make_node(CMARK_NODE_HTML_INLINE,
+                                QStringLiteral("<abbr title=\"%1\">%2</abbr>")
+                                    .arg(escape_html(title), escape_html(m.captured()))
+                                    .toStdString()));
+            last = m.capturedEnd();
+        }
+        if (last < literal.size()) {
+            cmark_node_insert_before(text,
+                                     make_node(CMARK_NODE_TEXT, literal.mid(last).toStdString()));
+        }
+        cmark_node_unlink(text);
+        cmark_node_free(text);
+    }
+}
+
+void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* extensions,
+                                            Document& doc) {
+    // Inline: "*word*{: .x}" gives the element before the list its attributes.
+    for (cmark_node* text : nodes_of(root, CMARK_NODE_TEXT)) {
+        cmark_node* previous = cmark_node_previous(text);
+        if (previous == nullptr) {
+            continue;
+        }
+        const cmark_node_type type = cmark_node_get_type(previous);
+        if (type != CMARK_NODE_EMPH && type != CMARK_NODE_STRONG && type != CMARK_NODE_LINK &&
+            type != CMARK_NODE_IMAGE && type != CMARK_NODE_CODE &&
+            cmark_node_get_syntax_extension(previous) == nullptr) {
+            continue;
+        }
+        const QString literal = qliteral(text);
+        const QRegularExpressionMatch m = leading_attribute_list().match(literal);
+        if (!m.hasMatch()) {
+            continue;
+        }
+        const Attributes attributes = parse_attributes(m.captured(1));
+        if (!attributes.id.isEmpty()) {
+            doc.used_ids.insert(attributes.id);
+        }
+        const std::string html = with_attributes(render(previous, extensions), attributes);
+        replace_node(previous, make_node(CMARK_NODE_HTML_INLINE, html));
+        const QString rest = literal.mid(m.capturedEnd());
+        if (rest.isEmpty()) {
+            cmark_node_unlink(text);
+            cmark_node_free(text);
+        } else {
+            cmark_node_set_literal(text, rest.toUtf8().constData());
+        }
+    }
+
+    // Headings keep theirs for the heading pass, which writes the id.
+    for (cmark_node* heading : nodes_of(root, CMARK_NODE_HEADING)) {
+        cmark_node* last = cmark_node_last_child(heading);
+        if (last == nullptr || cmark_node_get_type(last) != CMARK_NODE_TEXT) {
+            continue;
+        }
+        const QString literal = qliteral(last);
+        const QRegularExpressionMatch m = trailing_attribute_list().match(literal);
+        if (!m.hasMatch()) {
+            continue;
+        }
+        const Attributes attributes = parse_attributes(m.captured(1));
+        if (!attributes.id.isEmpty()) {
+            doc.used_ids.insert(attributes.id);
+        }
+        cmark_node_set_literal(last, literal.left(m.capturedStart()).toUtf8().constData());
+        heading_attributes.emplace(heading, attributes);
+    }
+
+    // Blocks: a last line "{: ...}" of a paragraph, or a paragraph of only
+    // that right under another block.
+    for (cmark_node* paragraph : nodes_of(root, CMARK_NODE_PARAGRAPH)) {
+        cmark_node* last = cmark_node_last_child(paragraph);
+        if (last == nullptr || cmark_node_get_type(last) != CMARK_NODE_TEXT) {
+            continue;
+        }
+        const QRegularExpressionMatch m = whole_attribute_list().match(qliteral(last));
+        if (!m.hasMatch()) {
+            continue;
+        }
+        cmark_node* before = cmark_node_previous(last);
+        const Attributes attributes = parse_attributes(m.captured(1));
+        cmark_node* target = nullptr;
+        if (before != nullptr && cmark_node_get_type(before) == CMARK_NODE_SOFTBREAK) {
+            cmark_node_unlink(last);
+            cmark_node_free(last);
+            cmark_node_unlink(before);
+            cmark_node_free(before);
+            target = paragraph;
+        } else if (before == nullptr) {
+            cmark_node* previous = cmark_node_previous(paragraph);
+            if (previous != nullptr &&
+                cmark_node_get_end_line(previous) + 1 == cmark_node_get_start_line(paragraph)) {
+                target = previous;
+                cmark_node_unlink(paragraph);
+                cmark_node_free(paragraph);
+            }
+        }
+        if (target == nullptr) {
+            continue;
+        }
+        if (!attributes.id.isEmpty()) {
+            doc.used_ids.insert(attributes.id);
+        }
+        if (cmark_node_get_type(target) == CMARK_NODE_HEADING) {
+            heading_attributes.emplace(target, attributes);
+            continue;
+        }
+        const std::string html = with_attributes(render(target, extensions), attributes);
+        replace_node(target, make_node(CMARK_NODE_HTML_BLOCK, html));
+    }
+}
+
+void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* extensions,
+                                               Document& doc) {
+    static const QRegularExpression markdown_attribute(QStringLiteral(
+        "^(\\s*<([A-Za-z][A-Za-z0-9-]*)\\b[^>]*?)\\s+markdown\\s*=\\s*(?:\"1\"|'1'|1)([^>]*>)"));
+    // Footnote anchors are taken before any heading is named.
+    // The parser keeps a footnote's label to itself; its rendering shows it.
+    static const QRegularExpression footnote_id(QStringLiteral("<li id=\"fn-([^\"]*)\""));
+    for (cmark_node* node : nodes_of(root, CMARK_NODE_FOOTNOTE_DEFINITION)) {
+        const QRegularExpressionMatch m =
+            footnote_id.match(QString::fromStdString(render(node, extensions)));
+        if (m.hasMatch()) {
+            doc.used_ids.insert(QStringLiteral("fn-") + m.captured(1));
+            doc.used_ids.insert(QStringLiteral("fnref-") + m.captured(1));
+        }
+    }
+    for (cmark_node* node : nodes_of(root, CMARK_NODE_NONE)) {
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (type == CMARK_NODE_HTML_BLOCK) {
+            const QString literal = qliteral(node);
+            if (!literal.contains(QLatin1String("markdown"))) {
+                continue;
+            }
+            const QRegularExpressionMatch m = markdown_attribute.match(literal);
+            if (!m.hasMatch()) {
+                continue;
+            }
+            const QString open_tag = m.captured(1) + m.captured(3);
+            QString rest = literal.mid(m.capturedEnd());
+            const QString close_tag = QStringLiteral("</%1>").arg(m.captured(2));
+            const QString trimmed = rest.trimmed();
+            std::string html;
+            if (trimmed.endsWith(close_tag, Qt::CaseInsensitive)) {
+                const QString inner = trimmed.left(trimmed.size() - close_tag.size());
+                html = QString(open_tag + QLatin1Char('\n')).toStdString() +
+                       convert_fragment(inner.toStdString(), doc, false) +
+                       close_tag.toStdString() + "\n";
+            } else {
+                html = QString(open_tag + rest).toStdString();
+            }
+            cmark_node_set_literal(node, html.c_str());
+            continue;
+        }
+        if (type != CMARK_NODE_HEADING) {
+            continue;
+        }
+        const QString title = plain_text(node).trimmed();
+        Attributes attributes;
+        if (const auto it = heading_attributes.find(node); it != heading_attributes.end()) {
+            attributes = it->second;
+            heading_attributes.erase(it);
+        }
+        if (attributes.id.isEmpty()) {
+            const QString base = slugify(title).isEmpty() ? QStringLiteral("seccion") : slugify(title);
+            QString id = base;
+            // Counting on from the last suffix keeps many equal titles linear.
+            int& n = doc.next_suffix[base];
+            while (doc.used_ids.contains(id)) {
+                id = QStringLiteral("%1-%2").arg(base).arg(++n);
+            }
+            attributes.id = id;
+        }
+        doc.used_ids.insert(attributes.id);
+        doc.headings.push_back({cmark_node_get_heading_level(node), attributes.id, title});
+        const std::string html = with_attributes(render(node, extensions), attributes);
+        replace_node(node, make_node(CMARK_NODE_HTML_BLOCK, html));
+    }
+}
+
+QString slugify(const QString& text) {
+    QString slug;
+    slug.reserve(text.size());
+    for (const QChar c : text.toLower()) {
+        if (c == QLatin1Char(' ')) {
+            slug += QLatin1Char('-');
+        } else if (c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') ||
+                   c == QLatin1Char('-')) {
+            slug += c;
+        }
+    }
+    return slug;
+}
+
+} // namespace tavrin::markdown

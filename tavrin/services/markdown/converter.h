@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace tavrin::markdown {
+
+struct Conversion {
+    const std::string body;  // UTF-8 HTML fragment
+    const QString toc_html;  // <div class="toc"> with a nested list of links to the headings
+};
+
+// Markdown to HTML on cmark-gfm: CommonMark with tables, strikethrough,
+// autolinks, task lists, footnotes, smart punctuation and raw HTML, and on top
+// of it heading ids with a table of contents, math passthrough, definition
+// lists, abbreviations, attribute lists and Markdown inside HTML blocks
+// marked markdown="1". Conversions share process-wide parser tables, so they
+// are serialised across threads.
+class Converter {
+public:
+    Converter();
+    ~Converter();
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    Conversion convert(const QString& text);
+
+    // The cmark-gfm options and core extensions used, for comparing with the
+    // bare parser.
+    static int cmark_options();
+    static const char* const core_extensions[4];
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// GitHub's rule: lower case, punctuation dropped (letters, marks, numbers,
+// '_' and '-' kept), spaces to hyphens.
+QString slugify(const QString& text);
+
+} // namespace tavrin::markdown

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cmark-gfm-extension_api.h>
+
+#include <string>
+#include <unordered_map>
+
+namespace tavrin::markdown {
+
+// "\(", "\)", "\[" and "\]" reach the inline parser as these private-use
+// characters, because the parser would otherwise take them for escaped
+// brackets before any extension sees them. mark_tex_brackets puts them in,
+// and every text that is not math gets its original back afterwards.
+inline constexpr char32_t open_paren_mark = 0xE000;
+inline constexpr char32_t close_paren_mark = 0xE001;
+inline constexpr char32_t open_bracket_mark = 0xE002;
+inline constexpr char32_t close_bracket_mark = 0xE003;
+
+// Replaces the unescaped TeX brackets of a UTF-8 text by the marks; returns
+// false and leaves the text alone when it already holds one of the marks.
+bool mark_tex_brackets(std::string& text);
+
+// The marks put back as written ("\(") or as the parser would have read them
+// outside code ("(").
+std::string unmark(const std::string& text, bool as_written);
+
+// An inline extension that takes "$...$", "$$...$$", "\(...\)" and
+// "\[...\]" raw, so that nothing inside is read as emphasis, escapes or
+// quotes. Inline math becomes <span class="arithmatex">\(...\)</span>;
+// display math becomes a placeholder node that the converter turns into a
+// block, or back into text when it does not stand on its own lines.
+class MathExtension {
+public:
+    MathExtension();
+    ~MathExtension();
+    MathExtension(const MathExtension&) = delete;
+    MathExtension& operator=(const MathExtension&) = delete;
+
+    cmark_syntax_extension* extension() const { return extension_; }
+
+    // Forgets the display nodes and scan limits of the previous document.
+    void reset();
+
+    struct Display {
+        std::string tex;      // as written between the delimiters
+        std::string original; // the whole math as written, delimiters included
+    };
+    // Display placeholders made during the last parse, by node.
+    const std::unordered_map<cmark_node*, Display>& displays() const { return displays_; }
+
+private:
+    static cmark_node* match(cmark_syntax_extension* extension, cmark_parser* parser,
+                             cmark_node* parent, unsigned char character,
+                             cmark_inline_parser* inline_parser);
+    cmark_node* match_at(cmark_node* block, cmark_inline_parser* inline_parser);
+
+    cmark_syntax_extension* extension_;
+    std::unordered_map<cmark_node*, Display> displays_;
+    // Per block: from where on a closer is known to be missing, so that a run
+    // of unmatched openers costs linear time.
+    const cmark_node* block_ = nullptr;
+    int no_dollar_after_ = -1;
+    int no_double_dollar_after_ = -1;
+    int no_paren_after_ = -1;
+    int no_bracket_after_ = -1;
+};
+
+} // namespace tavrin::markdown

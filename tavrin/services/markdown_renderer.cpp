@@ -1,0 +1,106 @@
+#include "services/markdown_renderer.h"
+
+#include "services/markdown/converter.h"
+#include "services/markdown/html_entities.h"
+#include "services/vendor_assets.h"
+
+#include <QRegularExpression>
+
+namespace tavrin {
+
+namespace {
+
+const QString light_css = QStringLiteral(
+    "body{background:#ffffff; color:#111;}a{color:#0969da;}pre{background:#f6f8fa;}"
+    "th,td{border:1px solid #ccc;}");
+const QString dark_css = QStringLiteral(
+    "body{background:#0d1117; color:#c9d1d9;}a{color:#79c0ff;}pre{background:#161b22;}"
+    "th,td{border:1px solid #30363d;}");
+
+} // namespace
+
+QString page_script(const QString& mermaid_theme) {
+    return QStringLiteral(
+               "window.addEventListener('DOMContentLoaded', function(){try{ if (window.hljs){ "
+               "document.querySelectorAll('pre code').forEach(function(el){ "
+               "hljs.highlightElement(el); }); } }catch(e){}try{ if (window.mermaid){ "
+               "mermaid.initialize({startOnLoad:true, theme:'") +
+           mermaid_theme +
+           QStringLiteral(
+               "'}); } }catch(e){}try{ if (window.renderMathInElement){ "
+               "renderMathInElement(document.body,{delimiters:[{left:'$$',right:'$$',display:true},"
+               "{left:'\\\\[',right:'\\\\]',display:true},{left:'\\\\(',right:'\\\\)',display:false}]"
+               "}); } }catch(e){}});");
+}
+
+QString postprocess_mermaid(const QString& html_body) {
+    if (!html_body.contains(QLatin1String("language-mermaid"), Qt::CaseInsensitive)) {
+        return html_body;
+    }
+    static const QRegularExpression fence(
+        QStringLiteral("<pre><code class=\"language-mermaid\">([\\s\\S]*?)</code></pre>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    out.reserve(html_body.size());
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator it = fence.globalMatch(html_body);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(html_body).mid(last, m.capturedStart() - last);
+        out += QStringLiteral("<div class='mermaid'>\n") + decode_html_entities(m.captured(1)) +
+               QStringLiteral("\n</div>");
+        last = m.capturedEnd();
+    }
+    out += QStringView(html_body).mid(last);
+    return out;
+}
+
+QString page_body(const QString& page) {
+    const qsizetype start = page.indexOf(QLatin1String("<body>"));
+    const qsizetype end = page.lastIndexOf(QLatin1String("</body>"));
+    if (start < 0 || end < start) {
+        return {};
+    }
+    return page.mid(start + 6, end - start - 6);
+}
+
+MarkdownRenderer::MarkdownRenderer() : converter_(std::make_unique<markdown::Converter>()) {}
+
+MarkdownRenderer::~MarkdownRenderer() = default;
+
+RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme) {
+    const markdown::Conversion conversion = converter_->convert(text);
+    const QString body = postprocess_mermaid(QString::fromStdString(conversion.body));
+    const AssetUrls assets = asset_urls();
+    const bool dark = theme.toLower() == QLatin1String("dark");
+
+    QString html;
+    html.reserve(body.size() + 4096);
+    html += QStringLiteral("<!doctype html><html><head><meta charset='utf-8'>");
+    html += QStringLiteral("<link rel='stylesheet' href='") + assets.katex_css + QStringLiteral("'>");
+    html += QStringLiteral("<script defer src='") + assets.katex_js + QStringLiteral("'></script>");
+    html += QStringLiteral("<script defer src='") + assets.katex_autorender_js +
+            QStringLiteral("'></script>");
+    html += QStringLiteral("<link rel='stylesheet' href='") + assets.highlight_css +
+            QStringLiteral("'>");
+    html += QStringLiteral("<script defer src='") + assets.highlight_js +
+            QStringLiteral("'></script>");
+    html += QStringLiteral("<script defer src='") + assets.mermaid_js +
+            QStringLiteral("'></script>");
+    html += QStringLiteral("<script>") +
+            page_script(dark ? QStringLiteral("dark") : QStringLiteral("default")) +
+            QStringLiteral("</script>");
+    html += QStringLiteral(
+                "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}") +
+            (dark ? dark_css : light_css) +
+            QStringLiteral(
+                ".muted{opacity:0.85;}.cover{display:flex; flex-direction:column; "
+                "justify-content:center; min-height:72vh;}code,pre{font-family:Consolas,Menlo,"
+                "monospace;}pre{padding:10px; border-radius:6px; overflow:auto;}"
+                "table{border-collapse:collapse;}th,td{padding:6px 8px;}"
+                ".arithmatex{font-style:normal;}.mermaid{margin: 12px 0;}</style>");
+    html += QStringLiteral("</head><body>") + body + QStringLiteral("</body></html>");
+    return {html, conversion.toc_html};
+}
+
+} // namespace tavrin

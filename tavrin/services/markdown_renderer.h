@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace tavrin {
+
+namespace markdown {
+class Converter;
+}
+
+// A rendered document: the whole preview page, and the table of contents of
+// its headings as a separate fragment.
+struct RenderResult {
+    const QString html;
+    const QString toc_html;
+};
+
+// Turns the Markdown of one document into a complete HTML page with its
+// styles, the page libraries (KaTeX, highlight.js, Mermaid, from the offline
+// cache or the CDN) and the script that starts them.
+class MarkdownRenderer {
+public:
+    MarkdownRenderer();
+    ~MarkdownRenderer();
+    MarkdownRenderer(const MarkdownRenderer&) = delete;
+    MarkdownRenderer& operator=(const MarkdownRenderer&) = delete;
+
+    // theme: "dark" in any letter case gives the dark page; anything else,
+    // or nothing, the light one.
+    RenderResult render_html(const QString& text, const QString& theme = QString());
+
+private:
+    std::unique_ptr<markdown::Converter> converter_;
+};
+
+// The page script: colours code, draws diagrams with the given Mermaid theme
+// and typesets math once the page is parsed.
+QString page_script(const QString& mermaid_theme);
+
+// Mermaid fences of a converted body become diagram containers holding the
+// decoded source.
+QString postprocess_mermaid(const QString& html_body);
+
+// The text between the first "<body>" and the last "</body>" of a page.
+QString page_body(const QString& page);
+
+} // namespace tavrin

@@ -1,0 +1,89 @@
+// Converts one pathological input once, for counting the work under
+// callgrind: markdown_work (ours|bare) CASE N. The functions that do the work
+// are named so that callgrind can count them alone.
+#include "services/markdown/converter.h"
+
+#include <QString>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* prefix;
+    const char* unit;
+    const char* suffix;
+};
+
+const Case cases[] = {
+    {"nested-emphasis", "", "*a **a ", "b"},
+    {"unmatched-openers", "", "*a_ ", ""},
+    {"brackets", "", "[", "a"},
+    {"nested-quotes", "", "> ", "a"},
+    {"html-comments", "a", "<!--", ""},
+    {"link-openers", "", "]([\n", ""},
+    {"unmatched-dollars", "", "$a ", ""},
+    {"unmatched-display-dollars", "", "$$a ", ""},
+    {"unmatched-paren-math", "", "\\(a ", ""},
+    {"equal-headings", "", "# t\n", ""},
+    {"definition-lines", "", "t\n: d\n", ""},
+    {"attribute-lists", "", "*a*{: .b } ", ""},
+    {"abbreviations", "", "*[A]: b\nA ", ""},
+};
+
+} // namespace
+
+extern "C" __attribute__((noinline)) void measure_ours(const QString& text) {
+    tavrin::markdown::Converter converter;
+    converter.convert(text);
+}
+
+extern "C" __attribute__((noinline)) void measure_bare(const QByteArray& text) {
+    cmark_gfm_core_extensions_ensure_registered();
+    const int options = tavrin::markdown::Converter::cmark_options();
+    cmark_parser* parser = cmark_parser_new(options);
+    for (const char* name : tavrin::markdown::Converter::core_extensions) {
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    }
+    cmark_parser_feed(parser, text.constData(), static_cast<size_t>(text.size()));
+    cmark_node* root = cmark_parser_finish(parser);
+    char* html = cmark_render_html(root, options, cmark_parser_get_syntax_extensions(parser));
+    cmark_get_default_mem_allocator()->free(html);
+    cmark_node_free(root);
+    cmark_parser_free(parser);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const Case& c : cases) {
+            std::printf("%s\n", c.name);
+        }
+        return 0;
+    }
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: markdown_work (ours|bare) CASE N | --list\n");
+        return 2;
+    }
+    for (const Case& c : cases) {
+        if (std::strcmp(c.name, argv[2]) != 0) {
+            continue;
+        }
+        const QString text = QString::fromUtf8(c.prefix) +
+                             QString::fromUtf8(c.unit).repeated(std::atoi(argv[3])) +
+                             QString::fromUtf8(c.suffix);
+        if (std::strcmp(argv[1], "ours") == 0) {
+            measure_ours(text);
+        } else {
+            measure_bare(text.toUtf8());
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "no case %s\n", argv[2]);
+    return 2;
+}

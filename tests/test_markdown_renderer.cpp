@@ -1,0 +1,326 @@
+#include "services/markdown/converter.h"
+#include "services/markdown/html_entities.h"
+#include "services/markdown_renderer.h"
+#include "services/vendor_assets.h"
+
+#include "test_files.h"
+#include "test_main.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <zlib.h>
+
+
+using namespace tavrin;
+
+namespace {
+
+QString body_of(const QString& markdown) {
+    return page_body(MarkdownRenderer().render_html(markdown).html);
+}
+
+// What cmark-gfm itself makes of the text with the same options and core
+// extensions.
+QString bare_cmark(const QByteArray& text) {
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser = cmark_parser_new(markdown::Converter::cmark_options());
+    for (const char* name : markdown::Converter::core_extensions) {
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    }
+    cmark_parser_feed(parser, text.constData(), static_cast<size_t>(text.size()));
+    cmark_node* root = cmark_parser_finish(parser);
+    char* html = cmark_render_html(root, markdown::Converter::cmark_options(),
+                                   cmark_parser_get_syntax_extensions(parser));
+    const QString out = QString::fromUtf8(html);
+    cmark_get_default_mem_allocator()->free(html);
+    cmark_node_free(root);
+    cmark_parser_free(parser);
+    return out;
+}
+
+QByteArray gunzip(const QString& path) {
+    QByteArray out;
+    gzFile file = gzopen(QFile::encodeName(path).constData(), "rb");
+    if (file == nullptr) {
+        return out;
+    }
+    char buffer[65536];
+    int read = 0;
+    while ((read = gzread(file, buffer, sizeof buffer)) > 0) {
+        out.append(buffer, read);
+    }
+    gzclose(file);
+    return out;
+}
+
+struct SpecExample {
+    int number;
+    QByteArray markdown;
+};
+
+std::vector<SpecExample> spec_examples(const QByteArray& spec) {
+    std::vector<SpecExample> examples;
+    const QList<QByteArray> lines = spec.split('\n');
+    const QByteArray fence(32, '`');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith(QByteArray(fence + " example"))) {
+            continue;
+        }
+        QByteArray markdown;
+        ++i;
+        while (i < lines.size() && lines[i] != ".") {
+            markdown += lines[i] + '\n';
+            ++i;
+        }
+        while (i < lines.size() && !lines[i].startsWith(fence)) {
+            ++i;
+        }
+        markdown.replace("\xe2\x86\x92", "\t"); // the spec shows tabs as arrows
+        examples.push_back({static_cast<int>(examples.size()) + 1, markdown});
+    }
+    return examples;
+}
+
+// Our own syntax: examples that use it may come out differently on purpose.
+bool uses_extension_syntax(const QByteArray& markdown) {
+    static const QRegularExpression definition_line(QStringLiteral("(^|\\n) {0,3}: "));
+    return markdown.contains('$') || markdown.contains("\\(") || markdown.contains("\\[") ||
+           markdown.contains("{:") || markdown.contains("*[") ||
+           definition_line.match(QString::fromUtf8(markdown)).hasMatch();
+}
+
+} // namespace
+
+class TestMarkdownRenderer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QDir(vendor_dir()).removeRecursively(); }
+
+    void empty_page_is_exact() {
+        const RenderResult result = MarkdownRenderer().render_html(QString());
+        const AssetUrls cdn = asset_urls();
+        QVERIFY(cdn.katex_js.startsWith(QLatin1String("https://")));
+        const QString expected =
+            QStringLiteral("<!doctype html><html><head><meta charset='utf-8'>") +
+            QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.katex_css) +
+            QStringLiteral("<script defer src='%1'></script>").arg(cdn.katex_js) +
+            QStringLiteral("<script defer src='%1'></script>").arg(cdn.katex_autorender_js) +
+            QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.highlight_css) +
+            QStringLiteral("<script defer src='%1'></script>").arg(cdn.highlight_js) +
+            QStringLiteral("<script defer src='%1'></script>").arg(cdn.mermaid_js) +
+            QStringLiteral(
+                "<script>window.addEventListener('DOMContentLoaded', function(){try{ if "
+                "(window.hljs){ document.querySelectorAll('pre code').forEach(function(el){ "
+                "hljs.highlightElement(el); }); } }catch(e){}try{ if (window.mermaid){ "
+                "mermaid.initialize({startOnLoad:true, theme:'default'}); } }catch(e){}try{ if "
+                "(window.renderMathInElement){ renderMathInElement(document.body,{delimiters:["
+                "{left:'$$',right:'$$',display:true},{left:'\\\\[',right:'\\\\]',display:true},"
+                "{left:'\\\\(',right:'\\\\)',display:false}]}); } }catch(e){}});</script>") +
+            QStringLiteral(
+                "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; "
+                "padding:18px;}body{background:#ffffff; color:#111;}a{color:#0969da;}"
+                "pre{background:#f6f8fa;}th,td{border:1px solid #ccc;}.muted{opacity:0.85;}"
+                ".cover{display:flex; flex-direction:column; justify-content:center; "
+                "min-height:72vh;}code,pre{font-family:Consolas,Menlo,monospace;}pre{padding:"
+                "10px; border-radius:6px; overflow:auto;}table{border-collapse:collapse;}th,td{"
+                "padding:6px 8px;}.arithmatex{font-style:normal;}.mermaid{margin: 12px 0;}"
+                "</style></head><body></body></html>");
+        QCOMPARE(result.html, expected);
+        QVERIFY(!result.html.contains(QLatin1Char('\n')));
+        QCOMPARE(result.toc_html, QStringLiteral("<div class=\"toc\">\n<ul>\n</ul>\n</div>\n"));
+    }
+
+    void themes_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("none") << QString() << false;
+        QTest::newRow("DARK") << "DARK" << true;
+        QTest::newRow("dark") << "dark" << true;
+        QTest::newRow("light") << "light" << false;
+        QTest::newRow("other") << "sepia" << false;
+    }
+
+    void themes() {
+        QFETCH(QString, theme);
+        QFETCH(bool, dark);
+        const QString html = MarkdownRenderer().render_html(QStringLiteral("x"), theme).html;
+        QCOMPARE(html.contains(QLatin1String("body{background:#0d1117; color:#c9d1d9;}")), dark);
+        QCOMPARE(html.contains(QLatin1String("theme:'dark'")), dark);
+        QCOMPARE(html.contains(QLatin1String("theme:'default'")), !dark);
+    }
+
+    void cached_assets_are_file_urls() {
+        const QString vendor = vendor_dir();
+        for (const VendorAsset& asset : vendor_assets()) {
+            testing::write_bytes(vendor + QLatin1Char('/') + QLatin1String(asset.cache_file), "x");
+        }
+        const QString html = MarkdownRenderer().render_html(QStringLiteral("x")).html;
+        QCOMPARE(html.count(QLatin1String("file://")), 6);
+        QVERIFY(!html.contains(QLatin1String("https://")));
+    }
+
+    void syntax_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("heading ids and duplicates")
+            << "# Añadir *más* cosas!\n## Añadir más cosas\n"
+            << "<h1 id=\"añadir-más-cosas\">Añadir <em>más</em> cosas!</h1>\n"
+               "<h2 id=\"añadir-más-cosas-1\">Añadir más cosas</h2>\n";
+        QTest::newRow("explicit id reserved before slugs")
+            << "# Intro\n\n# Otro {: #intro }\n"
+            << "<h1 id=\"intro-1\">Intro</h1>\n<h1 id=\"intro\">Otro</h1>\n";
+        QTest::newRow("footnote ids never reused")
+            << "# fn-a\n\nTexto[^a].\n\n[^a]: Nota\n"
+            << "<h1 id=\"fn-a-1\">fn-a</h1>\n<p>Texto<sup class=\"footnote-ref\"><a href=\"#fn-a\" "
+               "id=\"fnref-a\" data-footnote-ref>1</a></sup>.</p>\n<section class=\"footnotes\" "
+               "data-footnotes>\n<ol>\n<li id=\"fn-a\">\n<p>Nota <a href=\"#fnref-a\" "
+               "class=\"footnote-backref\" data-footnote-backref aria-label=\"Back to content\">↩</a></p>\n"
+               "</li>\n</ol>\n</section>\n";
+        QTest::newRow("inline math untouched inside")
+            << "a $x_1*y*_2 'q'$ b"
+            << "<p>a <span class=\"arithmatex\">\\(x_1*y*_2 'q'\\)</span> b</p>\n";
+        QTest::newRow("escaped paren math")
+            << "\\(a<b\\) and \\\\(not\\\\)"
+            << "<p><span class=\"arithmatex\">\\(a&lt;b\\)</span> and \\(not\\)</p>\n";
+        QTest::newRow("dollar needs touching delimiters")
+            << "costs $5 and $ 6 $ here" << "<p>costs $5 and $ 6 $ here</p>\n";
+        QTest::newRow("display dollars on own lines")
+            << "$$\na_1\n$$\n" << "<div class=\"arithmatex\">\\[\na_1\n\\]</div>\n";
+        QTest::newRow("display brackets inside a quote")
+            << "> \\[ x > 1 \\]\n"
+            << "<blockquote>\n<div class=\"arithmatex\">\\[ x &gt; 1 \\]</div>\n</blockquote>\n";
+        QTest::newRow("display splits its paragraph")
+            << "antes\n$$x$$\ndespués"
+            << "<p>antes</p>\n<div class=\"arithmatex\">\\[x\\]</div>\n<p>después</p>\n";
+        QTest::newRow("no math in code, html or link targets")
+            << "`$a$` <span title=\"$b$\">c</span> [d]($e$) \\`"
+            << "<p><code>$a$</code> <span title=\"$b$\">c</span> <a href=\"$e$\">d</a> `</p>\n";
+        QTest::newRow("bracket marks restored in code")
+            << "```\n\\(x\\)\n```\n" << "<pre><code>\\(x\\)\n</code></pre>\n";
+        QTest::newRow("definition list")
+            << "Café\n: Bebida *negra*\n: Y caliente\n"
+            << "<dl>\n<dt>Café</dt>\n<dd>Bebida <em>negra</em></dd>\n<dd>Y caliente</dd>\n</dl>\n";
+        QTest::newRow("definition after a blank line")
+            << "Té\n\n: Hojas\n" << "<dl>\n<dt>Té</dt>\n<dd>Hojas</dd>\n</dl>\n";
+        QTest::newRow("abbreviations, not in code or urls")
+            << "*[CSS]: Hojas de \"estilo\"\n\nCSS y `CSS` y <https://CSS> y CSSX.\n"
+            << "<p><abbr title=\"Hojas de &quot;estilo&quot;\">CSS</abbr> y <code>CSS</code> y "
+               "<a href=\"https://CSS\">https://CSS</a> y CSSX.</p>\n";
+        QTest::newRow("attribute lists sanitised")
+            << "Texto *e*{: .roja bad<key=1 data-x='a<b' }\n{: #p .q }\n"
+            << "<p id=\"p\" class=\"q\">Texto <em class=\"roja\" data-x=\"a&lt;b\">e</em></p>\n";
+        QTest::newRow("attribute list under a fence")
+            << "```\nx\n```\n{: .wide }\n" << "<pre class=\"wide\"><code>x\n</code></pre>\n";
+        QTest::newRow("markdown inside html")
+            << "<section markdown=\"1\" class=\"c\">\n*a*\n</section>\n"
+            << "<section class=\"c\">\n<p><em>a</em></p>\n</section>\n";
+        QTest::newRow("html without the marker stays raw")
+            << "<div>\n*a*\n</div>\n" << "<div>\n*a*\n</div>\n";
+        QTest::newRow("smart punctuation and strikethrough")
+            << "\"hola\" -- ~~no~~..." << "<p>“hola” – <del>no</del>…</p>\n";
+        QTest::newRow("task list and table")
+            << "- [x] hecho\n\n| a |\n|---|\n| 1 |\n"
+            << "<ul>\n<li><input type=\"checkbox\" checked=\"\" disabled=\"\" /> hecho</li>\n</ul>\n"
+               "<table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n"
+               "</tr>\n</tbody>\n</table>\n";
+        QTest::newRow("mermaid fence becomes a container")
+            << "```mermaid\nA-->B\n```\n" << "<div class='mermaid'>\nA-->B\n\n</div>\n";
+        QTest::newRow("other fences stay code")
+            << "```python\nprint(1)\n```\n"
+            << "<pre><code class=\"language-python\">print(1)\n</code></pre>\n";
+        QTest::newRow("own </body> keeps the body whole")
+            << "a\n\n</body>\n\nb" << "<p>a</p>\n</body>\n<p>b</p>\n";
+    }
+
+    void syntax() {
+        QFETCH(QString, markdown);
+        QFETCH(QString, body);
+        QCOMPARE(body_of(markdown), body);
+    }
+
+    void mermaid_step_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("two fences")
+            << "<pre><code class=\"language-mermaid\">a</code></pre>x"
+               "<pre><code class=\"language-mermaid\">b &gt; c</code></pre>"
+            << "<div class='mermaid'>\na\n</div>x<div class='mermaid'>\nb > c\n</div>";
+        QTest::newRow("upper-case class")
+            << "<PRE><CODE CLASS=\"language-MERMAID\">x</code></pre>"
+            << "<div class='mermaid'>\nx\n</div>";
+        QTest::newRow("references of all kinds")
+            << "<pre><code class=\"language-mermaid\">&rarr; &#65; &#x42; &amp;lt; &copy &#128;</code></pre>"
+            << "<div class='mermaid'>\n→ A B &lt; © €\n</div>";
+        QTest::newRow("other markup untouched")
+            << "<pre lang=\"mermaid\"><code>x</code></pre>"
+            << "<pre lang=\"mermaid\"><code>x</code></pre>";
+    }
+
+    void mermaid_step() {
+        QFETCH(QString, body);
+        QFETCH(QString, expected);
+        QCOMPARE(postprocess_mermaid(body), expected);
+    }
+
+    void table_of_contents() {
+        const RenderResult result = MarkdownRenderer().render_html(
+            QStringLiteral("# A\n### B\n## C\n# D <i>x</i>\n"));
+        QCOMPARE(result.toc_html,
+                 QStringLiteral("<div class=\"toc\">\n<ul>\n<li><a href=\"#a\">A</a>\n<ul>\n"
+                                "<li><a href=\"#b\">B</a></li>\n<li><a href=\"#c\">C</a></li>\n"
+                                "</ul>\n</li>\n<li><a href=\"#d-x\">D x</a></li>\n</ul>\n</div>\n"));
+    }
+
+    void nothing_carries_over() {
+        MarkdownRenderer renderer;
+        renderer.render_html(QStringLiteral("*[X]: equis\n\n# T\n\nX[^1]\n\n[^1]: n\n\n[r]: /u\n"));
+        const QString second = page_body(
+            renderer.render_html(QStringLiteral("# T\n\nX [r] [^1]\n")).html);
+        QCOMPARE(second, QStringLiteral("<h1 id=\"t\">T</h1>\n<p>X [r] [^1]</p>\n"));
+    }
+
+    // Every example of the GFM spec comes out as bare cmark-gfm makes it,
+    // heading ids aside, unless it uses our own syntax.
+    void conformance_with_cmark_gfm() {
+        const QString spec_path = QStringLiteral("/usr/share/doc/cmark-gfm/spec.txt.gz");
+        if (!QFile::exists(spec_path)) {
+            QSKIP("the cmark-gfm package's spec is not installed");
+        }
+        const std::vector<SpecExample> examples = spec_examples(gunzip(spec_path));
+        QVERIFY(examples.size() > 600);
+        static const QRegularExpression heading_id(QStringLiteral("<h([1-6]) id=\"[^\"]*\""));
+        MarkdownRenderer renderer;
+        QStringList differing;
+        QStringList skipped;
+        for (const SpecExample& example : examples) {
+            if (uses_extension_syntax(example.markdown)) {
+                skipped += QString::number(example.number);
+                continue;
+            }
+            QString ours = page_body(renderer.render_html(QString::fromUtf8(example.markdown)).html);
+            ours.replace(heading_id, QStringLiteral("<h\\1"));
+            if (ours != bare_cmark(example.markdown)) {
+                differing += QString::number(example.number);
+            }
+        }
+        qInfo("examples skipped for extension syntax: %s", qPrintable(skipped.join(QLatin1Char(' '))));
+        QVERIFY2(differing.isEmpty(), qPrintable(QStringLiteral("differ: ") + differing.join(QLatin1Char(' '))));
+    }
+
+    void nested_lists_and_quotes_deep() {
+        QString lists;
+        for (int i = 0; i < 1000; ++i) {
+            lists += QString(i * 2, QLatin1Char(' ')) + QStringLiteral("- a\n");
+        }
+        QVERIFY(body_of(lists).count(QLatin1String("<ul>")) > 100);
+        QVERIFY(!body_of(QStringLiteral("> ").repeated(50000) + QStringLiteral("a")).isEmpty());
+    }
+};
+
+TAVRIN_TEST_MAIN(TestMarkdownRenderer)
+#include "test_markdown_renderer.moc"
