@@ -494,6 +494,28 @@ private Q_SLOTS:
         QCOMPARE(AutosaveService().read_autosave(path).has_value(), autosave_left);
     }
 
+    void preview_renders_only_when_seen() {
+        EditorSubWindow editor(file(QStringLiteral("vista.md"), "# Hola\n\n*mundo*\n"));
+        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
+        QVERIFY(browser->toPlainText().isEmpty());
+        editor.editor()->moveCursor(QTextCursor::End);
+        type(editor, QStringLiteral("más"));
+        // The counts and the render share their pause: once the counts show,
+        // the render has had its turn, and the hidden preview stayed empty.
+        QTRY_VERIFY(editor.stats_label()->text().startsWith(QStringLiteral("Palabras 4")));
+        QVERIFY(browser->toPlainText().isEmpty());
+        editor.tabs()->setCurrentIndex(1);
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("mundo")));
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("más")));
+        QCOMPARE(browser->document()->baseUrl(),
+                 QUrl::fromLocalFile(QFileInfo(dir_.path()).canonicalFilePath() + QLatin1Char('/')));
+        // In the split view each pause in typing renders again.
+        editor.toggle_split_view(true);
+        editor.editor()->moveCursor(QTextCursor::End);
+        type(editor, QStringLiteral("otra"));
+        QTRY_VERIFY(browser->toPlainText().contains(QStringLiteral("otra")));
+    }
+
     void rename_follows_the_document() {
         const QString path = file(QStringLiteral("viejo.md"), "uno");
         EditorSubWindow editor(path);

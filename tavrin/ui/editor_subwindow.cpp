@@ -1,5 +1,6 @@
 #include "ui/editor_subwindow.h"
 
+#include "services/markdown_renderer.h"
 #include "services/outline.h"
 #include "services/text_file.h"
 #include "services/text_stats.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -297,8 +299,21 @@ void EditorSubWindow::render_preview() {
     if (!preview_is_visible()) {
         return;
     }
-    // The page itself is produced by the Markdown renderer, which is not
-    // part of the program yet; the preview stays empty until then.
+    try {
+        const RenderResult result = renderer_.render_html(editor_->toPlainText());
+        // Relative links and images resolve beside the document.
+        const QUrl base = QUrl::fromLocalFile(
+            QFileInfo(QFileInfo(file_path_).absolutePath()).canonicalFilePath() +
+            QLatin1Char('/'));
+        if (web_preview_ != nullptr) {
+            web_preview_->set_page(result.html, base);
+        } else {
+            text_preview_->document()->setBaseUrl(base);
+            text_preview_->setHtml(result.html);
+        }
+    } catch (const std::exception&) {
+        // The previous page stays; the next pause in typing tries again.
+    }
     if (scroll_sync_enabled_) {
         on_editor_scroll();
         scroll_sync_timer_->start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/autosave.h"
+#include "services/markdown_renderer.h"
 #include "services/settings.h"
 
 #include <QPointer>
@@ -102,6 +103,7 @@ private:
     QString file_name() const;
 
     QString file_path_;
+    MarkdownRenderer renderer_;
     AutosaveService autosave_;
     SettingsService settings_;
     QFileSystemWatcher* watcher_ = nullptr;
