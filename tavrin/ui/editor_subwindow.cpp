@@ -5,6 +5,7 @@
 #include "services/text_file.h"
 #include "services/text_stats.h"
 #include "ui/dialogs.h"
+#include "ui/markdown_highlighter.h"
 #include "ui/webengine_helpers.h"
 
 #include <QAction>
@@ -58,7 +59,8 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
         text_preview_->setOpenLinks(true);
         preview_ = text_preview_;
     }
-    // The syntax highlighter attaches to editor_->document() here.
+    // Before the text is loaded, so that loading colours every line.
+    highlighter_ = new MarkdownHighlighter(editor_->document());
     outline_ = new QTreeWidget;
     outline_->setHeaderHidden(true);
     connect(outline_, &QTreeWidget::itemActivated, this,

@@ -22,6 +22,7 @@ class QTreeWidgetItem;
 
 namespace tavrin {
 
+class MarkdownHighlighter;
 class WebPreview;
 
 // One open Markdown document: its editor, preview and outline, its toolbar
@@ -114,6 +115,7 @@ private:
     QWidget* preview_ = nullptr;
     WebPreview* web_preview_ = nullptr;     // set with the web engine
     QTextBrowser* text_preview_ = nullptr; // set without it
+    MarkdownHighlighter* highlighter_ = nullptr;
     QTreeWidget* outline_ = nullptr;
     QSplitter* split_view_ = nullptr;
     QStackedWidget* stack_ = nullptr;

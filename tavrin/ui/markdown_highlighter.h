@@ -1,0 +1,38 @@
+#pragma once
+
+#include "services/markdown_syntax.h"
+
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+
+#include <array>
+
+class QTextDocument;
+
+namespace tavrin {
+
+// Colours the Markdown source of an editor's document line by line: headings
+// by level, quotes, list markers, inline code, links, bold, italic and whole
+// fenced code blocks. Changes only how the text looks. The colours are fixed
+// and do not follow the application theme.
+//
+// Attach it before the text is set: the text is then coloured as it goes in,
+// in one pass. Qt's rehighlight() on a shown editor lays the document out
+// again after every line, which takes seconds on a long document.
+class MarkdownHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+
+public:
+    explicit MarkdownHighlighter(QTextDocument* document);
+
+    const QTextCharFormat& style_format(MarkdownStyle style) const;
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    std::array<QTextCharFormat, markdown_style_count> formats_;
+    MarkdownLineStyler styler_;
+};
+
+} // namespace tavrin

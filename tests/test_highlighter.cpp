@@ -1,0 +1,296 @@
+#include "test_files.h"
+#include "test_main.h"
+#include "ui/editor_subwindow.h"
+#include "ui/markdown_highlighter.h"
+
+#include <QColor>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+
+using namespace tavrin;
+
+namespace {
+
+// One letter per look. Headings 5 and 6 look alike, so both read '5'.
+constexpr std::pair<MarkdownStyle, char> style_codes[] = {
+    {MarkdownStyle::heading1, '1'},    {MarkdownStyle::heading2, '2'},
+    {MarkdownStyle::heading3, '3'},    {MarkdownStyle::heading4, '4'},
+    {MarkdownStyle::heading5, '5'},    {MarkdownStyle::heading6, '5'},
+    {MarkdownStyle::bold, 'b'},        {MarkdownStyle::italic, 'i'},
+    {MarkdownStyle::inline_code, 'c'}, {MarkdownStyle::code_fence, 'f'},
+    {MarkdownStyle::link, 'l'},        {MarkdownStyle::quote, 'q'},
+    {MarkdownStyle::list_marker, 'm'},
+};
+
+// The look of each character of a line as one letter of style_codes: '.' for
+// the editor's own format and '?' for a format the highlighter does not make.
+QString paint(const MarkdownHighlighter& highlighter, const QTextBlock& block) {
+    QString out(block.length() - 1, QLatin1Char('.'));
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+        char code = range.format == QTextCharFormat() ? '.' : '?';
+        for (const auto& [style, letter] : style_codes) {
+            if (highlighter.style_format(style) == range.format) {
+                code = letter;
+                break;
+            }
+        }
+        for (int i = range.start; i < range.start + range.length; ++i) {
+            out[i] = QLatin1Char(code);
+        }
+    }
+    return out;
+}
+
+QStringList paints(const MarkdownHighlighter& highlighter, const QTextDocument& document) {
+    QStringList lines;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        lines.append(paint(highlighter, block));
+    }
+    return lines;
+}
+
+// A document reports its changes, and so has them highlighted, only once it
+// has a layout, as an editor's document always has.
+void give_layout(QTextDocument& document) {
+    document.documentLayout();
+}
+
+// Counts the lines Qt hands to the highlighter, to see how far an edit
+// spreads.
+class CountingHighlighter : public MarkdownHighlighter {
+public:
+    using MarkdownHighlighter::MarkdownHighlighter;
+    int lines_highlighted = 0;
+
+protected:
+    void highlightBlock(const QString& text) override {
+        ++lines_highlighted;
+        MarkdownHighlighter::highlightBlock(text);
+    }
+};
+
+} // namespace
+
+class TestHighlighter : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The look of one line, given whether it starts inside a fenced block, and
+    // whether the line after it is code.
+    void line_looks_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("starts_inside");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("next_inside");
+
+        auto row = [](const char* name, const QString& line, bool inside, const char* expected,
+                      bool next_inside) {
+            QTest::newRow(name) << line << inside << QString::fromLatin1(expected) << next_inside;
+        };
+        row("heading 1", "# Title", false, "1111111", false);
+        row("heading 2", "## Dos", false, "222222", false);
+        row("heading 3", "### Tres", false, "33333333", false);
+        row("heading 4", "#### C", false, "444444", false);
+        row("heading 5", "##### C", false, "5555555", false);
+        row("heading 6", "###### C", false, "55555555", false);
+        row("no space after the hash", "#Title", false, "......", false);
+        row("seven hashes", "####### *x*", false, "........iii", false);
+        row("hash alone", "# ", false, "..", false);
+        row("heading takes no inline looks", "# a **b** `c` [d](e)", false, "11111111111111111111",
+            false);
+        row("heading after a no-break space", QStringLiteral("#\u00a0Título"), false, "11111111",
+            false);
+        row("heading after an ideographic space", QStringLiteral("##\u3000T"), false, "2222",
+            false);
+        row("quote with bold", "> a **b** c", false, "qqqqbbbbbqq", false);
+        row("quote needs a space", ">a", false, "..", false);
+        row("italic over bold", "*a **b** c*", false, "iiiiiiiiiii", false);
+        row("bold beside italic", "**b** *i*", false, "bbbbb.iii", false);
+        row("italic inside inline code", "`a *b* c`", false, "ccciiiccc", false);
+        row("inline code", "x `y` z", false, "..ccc..", false);
+        row("two code spans", "`a` b `c`", false, "ccc...ccc", false);
+        row("link over inline code", "[`x`](u) `y`", false, "llllllll.ccc", false);
+        row("link", "ver [sitio](https://e.org).", false, "....llllllllllllllllllllll.", false);
+        row("dash marker", "- item", false, "mm....", false);
+        row("star marker", "* item", false, "mm....", false);
+        row("plus marker", "+ item", false, "mm....", false);
+        row("numbered marker", "12. item", false, "mmmm....", false);
+        row("marker needs a space", "-item", false, ".....", false);
+        row("indented marker", "  - sub", false, "mmmm...", false);
+        row("marker of other digits", QStringLiteral("\u0661\u0662. x"), false, "mmmm.", false);
+        row("marker then bold", "- **x**", false, "mmbbbbb", false);
+        row("quoted marker", "> - x", false, "qqqqq", false);
+        row("opening fence", "```", false, "fff", true);
+        row("indented fence with language", "    ```python", false, "fffffffffffff", true);
+        row("fence with text after", "```` more", false, "fffffffff", true);
+        row("closing fence", "```", true, "fff", false);
+        row("tildes are no fence", "~~~", false, "...", false);
+        row("backticks inside a line are no fence", "a ```", false, ".....", false);
+        row("heading inside a fence", "# no", true, "ffff", true);
+        row("quote inside a fence", "> **x**", true, "fffffff", true);
+        row("empty line inside a fence", "", true, "", true);
+        row("empty line outside", "", false, "", false);
+    }
+
+    void line_looks() {
+        QFETCH(QString, line);
+        QFETCH(bool, starts_inside);
+        QFETCH(QString, expected);
+        QFETCH(bool, next_inside);
+
+        QTextDocument document;
+        give_layout(document);
+        MarkdownHighlighter highlighter(&document);
+        const QString before = starts_inside ? QStringLiteral("```\n") : QString();
+        document.setPlainText(before + line + QStringLiteral("\nplain"));
+        const QStringList looks = paints(highlighter, document);
+        QCOMPARE(looks[looks.size() - 2], expected);
+        QCOMPARE(looks.last(), QString::fromLatin1(next_inside ? "fffff" : "....."));
+    }
+
+    void formats_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("foreground"); // empty: not set
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<bool>("underline");
+        QTest::addColumn<bool>("monospace");
+        QTest::addColumn<int>("size_adjustment"); // 0: not set
+
+        auto row = [](const char* name, MarkdownStyle style, const char* fg, const char* bg,
+                      bool bold, bool italic, bool underline, bool mono, int size) {
+            QTest::newRow(name) << static_cast<int>(style) << QString::fromLatin1(fg)
+                                << QString::fromLatin1(bg) << bold << italic << underline << mono
+                                << size;
+        };
+        using S = MarkdownStyle;
+        row("heading 1", S::heading1, "#569cd6", "", true, false, false, false, 6);
+        row("heading 2", S::heading2, "#569cd6", "", true, false, false, false, 4);
+        row("heading 3", S::heading3, "#569cd6", "", true, false, false, false, 2);
+        row("heading 4", S::heading4, "#569cd6", "", true, false, false, false, 0);
+        row("heading 5", S::heading5, "#9cdcfe", "", true, false, false, false, 0);
+        row("heading 6", S::heading6, "#9cdcfe", "", true, false, false, false, 0);
+        row("bold", S::bold, "", "", true, false, false, false, 0);
+        row("italic", S::italic, "", "", false, true, false, false, 0);
+        row("inline code", S::inline_code, "#ce9178", "#323232", false, false, false, true, 0);
+        row("code fence", S::code_fence, "#ce9178", "", false, false, false, true, 0);
+        row("link", S::link, "#4ec9b0", "", false, false, true, false, 0);
+        row("quote", S::quote, "#b5cea8", "", false, false, false, false, 0);
+        row("list marker", S::list_marker, "#9cdcfe", "", false, false, false, false, 0);
+    }
+
+    void formats() {
+        QFETCH(int, style);
+        QFETCH(QString, foreground);
+        QFETCH(QString, background);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(bool, underline);
+        QFETCH(bool, monospace);
+        QFETCH(int, size_adjustment);
+
+        QTextDocument document;
+        const MarkdownHighlighter highlighter(&document);
+        const QTextCharFormat format = highlighter.style_format(static_cast<MarkdownStyle>(style));
+
+        // Whatever is not set shows the editor's own value.
+        QCOMPARE(format.hasProperty(QTextFormat::ForegroundBrush), !foreground.isEmpty());
+        if (!foreground.isEmpty()) {
+            QCOMPARE(format.foreground().color(), QColor(foreground));
+        }
+        QCOMPARE(format.hasProperty(QTextFormat::BackgroundBrush), !background.isEmpty());
+        if (!background.isEmpty()) {
+            QCOMPARE(format.background().color(), QColor(background));
+        }
+        QCOMPARE(format.hasProperty(QTextFormat::FontWeight), bold);
+        if (bold) {
+            QCOMPARE(format.fontWeight(), int(QFont::Bold));
+        }
+        QCOMPARE(format.hasProperty(QTextFormat::FontItalic), italic);
+        QCOMPARE(format.fontItalic(), italic);
+        QCOMPARE(format.fontUnderline(), underline);
+        const QStringList families =
+            monospace ? QStringList{"Consolas", "Menlo", "Monaco", "Courier New", "monospace"}
+                      : QStringList{};
+        QCOMPARE(format.fontFamilies().toStringList(), families);
+        QCOMPARE(format.hasProperty(QTextFormat::FontSizeAdjustment), size_adjustment != 0);
+        QCOMPARE(format.intProperty(QTextFormat::FontSizeAdjustment), size_adjustment);
+    }
+
+    // A change of fence state walks on to the following lines until they
+    // agree again; any other edit re-colours its own line only.
+    void fences_across_edits() {
+        QTextDocument document;
+        give_layout(document);
+        CountingHighlighter highlighter(&document);
+        document.setPlainText(QStringLiteral("# A\n```\ncode\n# no\n```\n# B\n- c"));
+        const QStringList original{"111", "fff", "ffff", "ffff", "fff", "111", "mm."};
+        QCOMPARE(paints(highlighter, document), original);
+
+        highlighter.lines_highlighted = 0;
+        QTextCursor cursor(document.findBlockByNumber(2));
+        cursor.movePosition(QTextCursor::NextCharacter);
+        cursor.insertText(QStringLiteral("x"));
+        QCOMPARE(highlighter.lines_highlighted, 1);
+        QCOMPARE(paints(highlighter, document)[2], QStringLiteral("fffff"));
+
+        // An opening fence typed at the top turns the rest inside out.
+        QTextCursor(&document).insertText(QStringLiteral("```\n"));
+        QCOMPARE(paints(highlighter, document),
+                 (QStringList{"fff", "fff", "fff", ".....", "1111", "fff", "fff", "fff"}));
+
+        document.undo();
+        QCOMPARE(paints(highlighter, document),
+                 (QStringList{"111", "fff", "fffff", "ffff", "fff", "111", "mm."}));
+
+        // Without its closing fence the block runs to the end.
+        QTextCursor closing(document.findBlockByNumber(4));
+        closing.select(QTextCursor::BlockUnderCursor);
+        closing.removeSelectedText();
+        QCOMPARE(paints(highlighter, document),
+                 (QStringList{"111", "fff", "fffff", "ffff", "fff", "fff"}));
+    }
+
+    // A document with an odd number of fences shows everything after the last
+    // one as code, and a long fenced block costs one line per keystroke.
+    void long_fenced_block() {
+        QStringList lines{QStringLiteral("# Top"), QStringLiteral("```")};
+        for (int i = 0; i < 2000; ++i) {
+            lines.append(QStringLiteral("# line %1 with **bold**").arg(i));
+        }
+        QTextDocument document;
+        give_layout(document);
+        CountingHighlighter highlighter(&document);
+        document.setPlainText(lines.join(QLatin1Char('\n')));
+        QVERIFY(highlighter.lines_highlighted >= 2002);
+        QCOMPARE(paint(highlighter, document.lastBlock()),
+                 QString(document.lastBlock().length() - 1, QLatin1Char('f')));
+
+        highlighter.lines_highlighted = 0;
+        QTextCursor cursor(document.findBlockByNumber(1000));
+        cursor.insertText(QStringLiteral("y"));
+        QCOMPARE(highlighter.lines_highlighted, 1);
+    }
+
+    void editor_colours_its_document() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("nota.md"));
+        tavrin::testing::write_bytes(path, "# Título\n\n```\n# código\n```\n");
+        QSettings().clear();
+        EditorSubWindow editor(path);
+        auto* highlighter = editor.editor()->document()->findChild<MarkdownHighlighter*>();
+        QVERIFY(highlighter != nullptr);
+        QCOMPARE(paints(*highlighter, *editor.editor()->document()),
+                 (QStringList{"11111111", "", "fff", "ffffffff", "fff", ""}));
+        QVERIFY(!editor.is_modified());
+    }
+};
+
+TAVRIN_TEST_MAIN(TestHighlighter)
+#include "test_highlighter.moc"
