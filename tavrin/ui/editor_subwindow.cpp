@@ -5,6 +5,7 @@
 #include "services/text_file.h"
 #include "services/text_stats.h"
 #include "ui/dialogs.h"
+#include "ui/find_replace_dialog.h"
 #include "ui/markdown_highlighter.h"
 #include "ui/webengine_helpers.h"
 
@@ -572,10 +573,42 @@ void EditorSubWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// Later features: find and replace, export.
-void EditorSubWindow::open_find() {}
-void EditorSubWindow::open_replace() {}
-void EditorSubWindow::find_next() {}
+// --- Find and replace ------------------------------------------------------
+
+FindReplaceDialog* EditorSubWindow::ensure_find_dialog() {
+    if (find_dialog_ == nullptr) {
+        find_dialog_ = new FindReplaceDialog(this, editor_);
+    }
+    return find_dialog_;
+}
+
+void EditorSubWindow::open_find() {
+    FindReplaceDialog* dialog = ensure_find_dialog();
+    const QTextCursor cursor = editor_->textCursor();
+    if (cursor.hasSelection()) {
+        dialog->set_find_text(cursor.selectedText());
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+// One dialog serves both, with both fields always shown.
+void EditorSubWindow::open_replace() {
+    open_find();
+}
+
+void EditorSubWindow::find_next() {
+    FindReplaceDialog* dialog = ensure_find_dialog();
+    // While the dialog is open its find field rules, whatever is selected.
+    const QTextCursor cursor = editor_->textCursor();
+    if (!dialog->isVisible() && cursor.hasSelection()) {
+        dialog->set_find_text(cursor.selectedText());
+    }
+    dialog->find_next();
+}
+
+// Later features: export.
 void EditorSubWindow::export_pdf() {}
 void EditorSubWindow::export_html() {}
 void EditorSubWindow::copy_html() {}

@@ -22,6 +22,7 @@ class QTreeWidgetItem;
 
 namespace tavrin {
 
+class FindReplaceDialog;
 class MarkdownHighlighter;
 class WebPreview;
 
@@ -102,6 +103,7 @@ private:
     void autosave_if_needed();
     void apply_runtime_settings();
     QString file_name() const;
+    FindReplaceDialog* ensure_find_dialog();
 
     QString file_path_;
     MarkdownRenderer renderer_;
@@ -116,6 +118,7 @@ private:
     WebPreview* web_preview_ = nullptr;     // set with the web engine
     QTextBrowser* text_preview_ = nullptr; // set without it
     MarkdownHighlighter* highlighter_ = nullptr;
+    FindReplaceDialog* find_dialog_ = nullptr; // made on first use
     QTreeWidget* outline_ = nullptr;
     QSplitter* split_view_ = nullptr;
     QStackedWidget* stack_ = nullptr;
