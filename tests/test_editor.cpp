@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -42,6 +43,21 @@ QStringList action_labels(EditorSubWindow& editor) {
         }
     }
     return labels;
+}
+
+// "title@line" for each entry, children in brackets.
+QString outline_shape(QTreeWidgetItem* parent) {
+    QStringList parts;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* item = parent->child(i);
+        QString part = item->text(0) + QLatin1Char('@') +
+                       QString::number(item->data(0, Qt::UserRole).toList().value(0).toInt());
+        if (item->childCount() > 0) {
+            part += QLatin1Char('[') + outline_shape(item) + QLatin1Char(']');
+        }
+        parts += part;
+    }
+    return parts.join(QLatin1Char(','));
 }
 
 QAction* action(EditorSubWindow& editor, const QString& label) {
@@ -514,6 +530,65 @@ private Q_SLOTS:
         editor.editor()->moveCursor(QTextCursor::End);
         type(editor, QStringLiteral("otra"));
         QTRY_VERIFY(browser->toPlainText().contains(QStringLiteral("otra")));
+    }
+
+    void outline_rules_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("skipped levels nest under the nearest")
+            << "# A\n### B\n## C\n# D" << "A@1[B@2,C@3],D@4";
+        QTest::newRow("shallower first") << "## X\n# Y\n### Z" << "X@1,Y@2[Z@3]";
+        QTest::newRow("no space needed, trailing hashes kept") << "#Uno\n## Dos ##" << "Uno@1[Dos ##@2]";
+        QTest::newRow("indented, and setext ignored") << "   ## Sangría\nTítulo\n===" << "Sangría@1";
+        QTest::newRow("levels over six and empty titles") << "####### siete\n###\n# ok" << "ok@3";
+        QTest::newRow("backtick fences hide headings")
+            << "```\n# no\n```\n# sí\n~~~\n# también\n~~~" << "sí@4,también@6";
+        QTest::newRow("an unclosed fence hides the rest") << "# a\n```py\n# b\n# c" << "a@1";
+    }
+
+    void outline_rules() {
+        QFETCH(QString, text);
+        QFETCH(QString, shape);
+        EditorSubWindow editor(file(QStringLiteral("esquema.md"), text.toUtf8()));
+        QCOMPARE(outline_shape(editor.outline()->invisibleRootItem()), shape);
+    }
+
+    void outline_entry_moves_the_cursor() {
+        EditorSubWindow editor(file(QStringLiteral("salto.md"), "intro\n\n## Dos\n"));
+        editor.tabs()->setCurrentIndex(1);
+        QTreeWidgetItem* item = editor.outline()->topLevelItem(0);
+        Q_EMIT editor.outline()->itemActivated(item, 0);
+        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 3, Col 1"));
+        QCOMPARE(editor.tabs()->currentIndex(), 0);
+    }
+
+    void scroll_sync_moves_the_text_preview() {
+        QByteArray long_text;
+        for (int i = 0; i < 300; ++i) {
+            long_text += "línea " + QByteArray::number(i) + "\n\n";
+        }
+        EditorSubWindow editor(file(QStringLiteral("largo.md"), long_text));
+        editor.resize(800, 400);
+        editor.show();
+        editor.toggle_split_view(true);
+        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
+        QVERIFY(browser->isVisible());
+        QTRY_VERIFY(browser->verticalScrollBar()->maximum() > 0);
+        QScrollBar* source = editor.editor()->verticalScrollBar();
+        source->setValue(source->maximum());
+        QTRY_COMPARE(browser->verticalScrollBar()->value(), browser->verticalScrollBar()->maximum());
+        source->setValue(0);
+        QTRY_COMPARE(browser->verticalScrollBar()->value(), 0);
+
+        // Off: the preview stays where it is, and the choice is stored.
+        action(editor, QStringLiteral("Sync scroll"))->setChecked(false);
+        QVERIFY(!SettingsService().load_scroll_sync_enabled());
+        source->setValue(source->maximum());
+        QTest::qWait(100); // beyond the 35 ms sync pause
+        QCOMPARE(browser->verticalScrollBar()->value(), 0);
+        action(editor, QStringLiteral("Sync scroll"))->setChecked(true);
+        QVERIFY(SettingsService().load_scroll_sync_enabled());
+        QTRY_COMPARE(browser->verticalScrollBar()->value(), browser->verticalScrollBar()->maximum());
     }
 
     void rename_follows_the_document() {

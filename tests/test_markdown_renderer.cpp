@@ -197,6 +197,9 @@ private Q_SLOTS:
         QTest::newRow("display splits its paragraph")
             << "antes\n$$x$$\ndespués"
             << "<p>antes</p>\n<div class=\"arithmatex\">\\[x\\]</div>\n<p>después</p>\n";
+        QTest::newRow("display math inline stays text, own line becomes a block")
+            << "a $$x$$ *b $$y$$*\n$$z$$\n"
+            << "<p>a $$x$$ <em>b $$y$$</em></p>\n<div class=\"arithmatex\">\\[z\\]</div>\n";
         QTest::newRow("no math in code, html or link targets")
             << "`$a$` <span title=\"$b$\">c</span> [d]($e$) \\`"
             << "<p><code>$a$</code> <span title=\"$b$\">c</span> <a href=\"$e$\">d</a> `</p>\n";
@@ -310,6 +313,19 @@ private Q_SLOTS:
         }
         qInfo("examples skipped for extension syntax: %s", qPrintable(skipped.join(QLatin1Char(' '))));
         QVERIFY2(differing.isEmpty(), qPrintable(QStringLiteral("differ: ") + differing.join(QLatin1Char(' '))));
+    }
+
+    // Inputs the fuzzer once broke the renderer with.
+    void fuzz_regressions() {
+        const QDir dir(QStringLiteral(TAVRIN_FUZZ_REGRESSIONS));
+        const QStringList names = dir.entryList(QDir::Files);
+        QVERIFY(!names.isEmpty());
+        MarkdownRenderer renderer;
+        for (const QString& name : names) {
+            const QString page = renderer.render_html(
+                QString::fromUtf8(testing::read_bytes(dir.filePath(name)))).html;
+            QVERIFY2(page.endsWith(QLatin1String("</body></html>")), qPrintable(name));
+        }
     }
 
     void nested_lists_and_quotes_deep() {

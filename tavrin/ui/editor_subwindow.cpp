@@ -246,6 +246,10 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
         tabs_->removeTab(0);
         split_view_->addWidget(editor_);
         split_view_->addWidget(preview_);
+        // The tab widget hid the page that was not current; a splitter keeps
+        // hidden children hidden.
+        editor_->show();
+        preview_->show();
         split_view_->setStretchFactor(0, 3);
         split_view_->setStretchFactor(1, 2);
         split_mode_ = true;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tavrin::markdown {
@@ -73,6 +74,35 @@ void replace_node(cmark_node* old_node, cmark_node* new_node) {
     cmark_node_insert_before(old_node, new_node);
     cmark_node_unlink(old_node);
     cmark_node_free(old_node);
+}
+
+// Joins neighbouring text nodes. cmark_consolidate_text_nodes of this
+// cmark-gfm release can leave a freed literal behind, so the joining is
+// done here, by copying.
+void consolidate_text(cmark_node* root) {
+    std::vector<cmark_node*> merged_nodes;
+    for (cmark_node* node : nodes_of(root, CMARK_NODE_TEXT)) {
+        if (cmark_node_parent(node) == nullptr) {
+            continue; // already merged into the node before it, and freed
+        }
+        cmark_node* next = cmark_node_next(node);
+        if (next == nullptr || cmark_node_get_type(next) != CMARK_NODE_TEXT) {
+            continue;
+        }
+        std::string joined = literal_of(node);
+        while (next != nullptr && cmark_node_get_type(next) == CMARK_NODE_TEXT) {
+            joined += literal_of(next);
+            cmark_node* merged = next;
+            next = cmark_node_next(next);
+            cmark_node_unlink(merged);
+            // Freed after the walk: later entries of the list point at it.
+            merged_nodes.push_back(merged);
+        }
+        cmark_node_set_literal(node, joined.c_str());
+    }
+    for (cmark_node* node : merged_nodes) {
+        cmark_node_free(node);
+    }
 }
 
 // The text a heading or link shows, without markup.
@@ -250,6 +280,10 @@ struct Converter::Impl {
         bool marked = false;
     };
 
+    // Blocks taken out of the tree whose text other nodes still share; freed
+    // once the fragment is written out.
+    std::vector<cmark_node*> graveyard;
+
     // Attribute lists found on headings, applied when the heading is named.
     std::unordered_map<cmark_node*, Attributes> heading_attributes;
 
@@ -392,6 +426,10 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
         mark_tex_brackets(text);
     }
 
+    // A fragment inside a markdown="1" block keeps its own graveyard.
+    std::vector<cmark_node*> outer_graveyard;
+    outer_graveyard.swap(graveyard);
+
     cmark_parser* parser = cmark_parser_new(cmark_options());
     cmark_parser_attach_syntax_extension(parser, math.extension());
     for (cmark_syntax_extension* extension : core) {
@@ -406,7 +444,7 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     // The text passes look at whole runs of text; the parser leaves them in
     // pieces wherever a special character stopped it.
     if (definitions || attribute_lists || !doc.abbreviations.empty()) {
-        cmark_consolidate_text_nodes(root);
+        consolidate_text(root);
     }
     if (!math.displays().empty()) {
         place_display_math(root);
@@ -427,17 +465,24 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
 
     std::string html = render(root, extensions);
     cmark_node_free(root);
+    for (cmark_node* node : graveyard) {
+        cmark_node_free(node);
+    }
+    graveyard.swap(outer_graveyard);
     cmark_parser_free(parser);
     return html;
 }
 
 void Converter::Impl::place_display_math(cmark_node* root) {
     const auto& displays = math.displays();
+    // Each parent once: a paragraph is replaced when it is done, so a second
+    // visit would find it freed.
     std::vector<cmark_node*> blocks;
+    std::unordered_set<cmark_node*> seen;
     for (cmark_node* node : nodes_of(root, CMARK_NODE_HTML_INLINE)) {
         if (displays.count(node) != 0) {
             cmark_node* parent = cmark_node_parent(node);
-            if (blocks.empty() || blocks.back() != parent) {
+            if (seen.insert(parent).second) {
                 blocks.push_back(parent);
             }
         }
@@ -516,8 +561,10 @@ void Converter::Impl::place_display_math(cmark_node* root) {
             pending.insert(pending.end(), lines[l].begin(), lines[l].end());
         }
         flush();
+        // The moved text still points into the paragraph's own buffer, so
+        // the paragraph lives until the document has been written out.
         cmark_node_unlink(block);
-        cmark_node_free(block);
+        graveyard.push_back(block);
     }
 }
 
