@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Times Python-Markdown with extra, toc, sane_lists, smarty and the
 arithmatex (generic) and superfences extensions on the benchmark document:
 renderer_python.py DOCUMENT [RUNS]. Prints MB/s (median of the runs)."""

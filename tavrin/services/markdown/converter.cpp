@@ -11,6 +11,7 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace tavrin::markdown {
+
+std::string place_heading_attributes(const std::string& html, const std::vector<std::string>& tags);
 
 namespace {
 
@@ -274,6 +277,7 @@ struct Converter::Impl {
     struct Document {
         QSet<QString> used_ids;
         QHash<QString, int> next_suffix;
+        std::vector<std::string> heading_tags;
         std::vector<Heading> headings;
         std::vector<std::pair<QString, QString>> abbreviations;
         QRegularExpression abbreviation_pattern;
@@ -463,7 +467,7 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     }
     headings_and_html_blocks(root, extensions, doc);
 
-    std::string html = render(root, extensions);
+    std::string html = place_heading_attributes(render(root, extensions), doc.heading_tags);
     cmark_node_free(root);
     for (cmark_node* node : graveyard) {
         cmark_node_free(node);
@@ -569,18 +573,24 @@ void Converter::Impl::place_display_math(cmark_node* root) {
 }
 
 void Converter::Impl::unmark_tree(cmark_node* root) {
+    auto restore = [](cmark_node* node, bool as_written) {
+        const char* literal = cmark_node_get_literal(node);
+        if (literal != nullptr && std::strstr(literal, "\xEE\x80") != nullptr) {
+            cmark_node_set_literal(node, unmark(literal, as_written).c_str());
+        }
+    };
     for (cmark_node* node : nodes_of(root, CMARK_NODE_NONE)) {
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
-            cmark_node_set_literal(node, unmark(literal_of(node), false).c_str());
+            restore(node, false);
             break;
         case CMARK_NODE_CODE:
         case CMARK_NODE_HTML_INLINE:
         case CMARK_NODE_HTML_BLOCK:
-            cmark_node_set_literal(node, unmark(literal_of(node), true).c_str());
+            restore(node, true);
             break;
         case CMARK_NODE_CODE_BLOCK: {
-            cmark_node_set_literal(node, unmark(literal_of(node), true).c_str());
+            restore(node, true);
             const char* info = cmark_node_get_fence_info(node);
             if (info != nullptr) {
                 cmark_node_set_fence_info(node, unmark(info, true).c_str());
@@ -830,30 +840,36 @@ void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* ex
                                                Document& doc) {
     static const QRegularExpression markdown_attribute(QStringLiteral(
         "^(\\s*<([A-Za-z][A-Za-z0-9-]*)\\b[^>]*?)\\s+markdown\\s*=\\s*(?:\"1\"|'1'|1)([^>]*>)"));
-    // Footnote anchors are taken before any heading is named.
-    // The parser keeps a footnote's label to itself; its rendering shows it.
-    static const QRegularExpression footnote_id(QStringLiteral("<li id=\"fn-([^\"]*)\""));
-    for (cmark_node* node : nodes_of(root, CMARK_NODE_FOOTNOTE_DEFINITION)) {
-        const QRegularExpressionMatch m =
-            footnote_id.match(QString::fromStdString(render(node, extensions)));
-        if (m.hasMatch()) {
-            doc.used_ids.insert(QStringLiteral("fn-") + m.captured(1));
-            doc.used_ids.insert(QStringLiteral("fnref-") + m.captured(1));
-        }
-    }
-    for (cmark_node* node : nodes_of(root, CMARK_NODE_NONE)) {
-        const cmark_node_type type = cmark_node_get_type(node);
-        if (type == CMARK_NODE_HTML_BLOCK) {
-            const QString literal = qliteral(node);
-            if (!literal.contains(QLatin1String("markdown"))) {
+    std::vector<cmark_node*> nodes;
+    {
+        cmark_iter* iter = cmark_iter_new(root);
+        cmark_event_type event;
+        while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+            if (event != CMARK_EVENT_ENTER) {
                 continue;
             }
+            cmark_node* node = cmark_iter_get_node(iter);
+            const cmark_node_type type = cmark_node_get_type(node);
+            if (type == CMARK_NODE_HEADING || type == CMARK_NODE_HTML_BLOCK) {
+                nodes.push_back(node);
+            }
+        }
+        cmark_iter_free(iter);
+    }
+    bool footnotes_reserved = false;
+    for (cmark_node* node : nodes) {
+        if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) {
+            const char* literal_chars = cmark_node_get_literal(node);
+            if (literal_chars == nullptr || std::strstr(literal_chars, "markdown") == nullptr) {
+                continue;
+            }
+            const QString literal = QString::fromUtf8(literal_chars);
             const QRegularExpressionMatch m = markdown_attribute.match(literal);
             if (!m.hasMatch()) {
                 continue;
             }
             const QString open_tag = m.captured(1) + m.captured(3);
-            QString rest = literal.mid(m.capturedEnd());
+            const QString rest = literal.mid(m.capturedEnd());
             const QString close_tag = QStringLiteral("</%1>").arg(m.captured(2));
             const QString trimmed = rest.trimmed();
             std::string html;
@@ -868,9 +884,6 @@ void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* ex
             cmark_node_set_literal(node, html.c_str());
             continue;
         }
-        if (type != CMARK_NODE_HEADING) {
-            continue;
-        }
         const QString title = plain_text(node).trimmed();
         Attributes attributes;
         if (const auto it = heading_attributes.find(node); it != heading_attributes.end()) {
@@ -878,7 +891,23 @@ void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* ex
             heading_attributes.erase(it);
         }
         if (attributes.id.isEmpty()) {
-            const QString base = slugify(title).isEmpty() ? QStringLiteral("seccion") : slugify(title);
+            const QString slug = slugify(title);
+            const QString base = slug.isEmpty() ? QStringLiteral("seccion") : slug;
+            if (!footnotes_reserved && base.startsWith(QLatin1String("fn"))) {
+                // The parser keeps a footnote's label to itself; its rendering
+                // shows it. Only needed when a heading could clash.
+                static const QRegularExpression footnote_id(
+                    QStringLiteral("<li id=\"fn-([^\"]*)\""));
+                for (cmark_node* definition : nodes_of(root, CMARK_NODE_FOOTNOTE_DEFINITION)) {
+                    const QRegularExpressionMatch m =
+                        footnote_id.match(QString::fromStdString(render(definition, extensions)));
+                    if (m.hasMatch()) {
+                        doc.used_ids.insert(QStringLiteral("fn-") + m.captured(1));
+                        doc.used_ids.insert(QStringLiteral("fnref-") + m.captured(1));
+                    }
+                }
+                footnotes_reserved = true;
+            }
             QString id = base;
             // Counting on from the last suffix keeps many equal titles linear.
             int& n = doc.next_suffix[base];
@@ -889,9 +918,53 @@ void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* ex
         }
         doc.used_ids.insert(attributes.id);
         doc.headings.push_back({cmark_node_get_heading_level(node), attributes.id, title});
-        const std::string html = with_attributes(render(node, extensions), attributes);
-        replace_node(node, make_node(CMARK_NODE_HTML_BLOCK, html));
+        // The attributes go into the heading's tag once the page is written;
+        // a marker at the start of its text tells where.
+        const std::string marker = "\x02" + std::to_string(doc.heading_tags.size()) + "\x03";
+        doc.heading_tags.push_back(attributes.html().toStdString());
+        cmark_node* mark = make_node(CMARK_NODE_HTML_INLINE, marker);
+        if (cmark_node* first = cmark_node_first_child(node)) {
+            cmark_node_insert_before(first, mark);
+        } else {
+            cmark_node_append_child(node, mark);
+        }
     }
+}
+
+// Puts each heading's attributes into its tag: "<h2>" + marker becomes
+// "<h2 id=...>".
+std::string place_heading_attributes(const std::string& html, const std::vector<std::string>& tags) {
+    if (html.find('\x02') == std::string::npos) {
+        return html;
+    }
+    std::string out;
+    out.reserve(html.size() + tags.size() * 24);
+    std::size_t i = 0;
+    while (i < html.size()) {
+        const std::size_t mark = html.find('\x02', i);
+        if (mark == std::string::npos) {
+            out.append(html, i, std::string::npos);
+            break;
+        }
+        const std::size_t close = html.find('\x03', mark);
+        std::size_t index = 0;
+        bool valid = close != std::string::npos && close > mark + 1 && mark > 0 &&
+                     html[mark - 1] == '>';
+        for (std::size_t k = mark + 1; valid && k < close; ++k) {
+            valid = std::isdigit(static_cast<unsigned char>(html[k])) != 0;
+            index = index * 10 + static_cast<std::size_t>(html[k] - '0');
+        }
+        if (!valid || index >= tags.size()) {
+            out.append(html, i, mark + 1 - i);
+            i = mark + 1;
+            continue;
+        }
+        out.append(html, i, mark - 1 - i); // up to the tag's '>'
+        out += tags[index];
+        out += '>';
+        i = close + 1;
+    }
+    return out;
 }
 
 QString slugify(const QString& text) {

@@ -57,9 +57,11 @@ bool mark_tex_brackets(std::string& text) {
     std::string out;
     out.reserve(text.size());
     std::size_t backslashes = 0;
+    bool marked = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (backslashes % 2 == 1 && (c == '(' || c == ')' || c == '[' || c == ']')) {
+            marked = true;
             out.pop_back(); // the escaping backslash
             out += "\xEE\x80";
             out += static_cast<char>(c == '(' ? open_paren
@@ -72,8 +74,10 @@ bool mark_tex_brackets(std::string& text) {
         backslashes = c == '\\' ? backslashes + 1 : 0;
         out += c;
     }
-    text.swap(out);
-    return true;
+    if (marked) {
+        text.swap(out);
+    }
+    return marked;
 }
 
 std::string unmark(const std::string& text, bool as_written) {

@@ -16,8 +16,9 @@ inline constexpr char32_t close_paren_mark = 0xE001;
 inline constexpr char32_t open_bracket_mark = 0xE002;
 inline constexpr char32_t close_bracket_mark = 0xE003;
 
-// Replaces the unescaped TeX brackets of a UTF-8 text by the marks; returns
-// false and leaves the text alone when it already holds one of the marks.
+// Replaces the unescaped TeX brackets of a UTF-8 text by the marks and tells
+// whether there were any; leaves the text alone when it already holds one of
+// the marks.
 bool mark_tex_brackets(std::string& text);
 
 // The marks put back as written ("\(") or as the parser would have read them
