@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/editor_subwindow.h"
 #include "ui/file_model.h"
+#include "ui/search_in_files_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -588,9 +589,25 @@ void MainWindow::refresh_workspace_tree() {
 }
 
 void MainWindow::search_in_directory() {
-    if (!workspace_root()) {
+    const std::optional<QString> root = workspace_root();
+    if (!root) {
         show_information(this, no_workspace_message);
         return;
+    }
+    auto* dialog = new SearchInFilesDialog(this, *root);
+    connect(dialog, &SearchInFilesDialog::open_match_requested, this,
+            &MainWindow::open_match_from_search);
+    dialogs().exec(*dialog);
+    // A job still running finishes into the hidden dialog; the dialog and its
+    // results go once it is idle instead of piling up with every use.
+    dialog->release_when_idle();
+}
+
+void MainWindow::open_match_from_search(const QString& file_path, int line, int col,
+                                        int length) {
+    open_file(file_path);
+    if (EditorSubWindow* editor = editor_for(canonical_path(file_path))) {
+        editor->select_at(line, col, length);
     }
 }
 

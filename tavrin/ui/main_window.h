@@ -48,6 +48,9 @@ public:
     void open_directory();
     void reopen_last_directory();
     void search_in_directory();
+    // Opens the file and selects the match; line and column 1-based, the
+    // length in characters.
+    void open_match_from_search(const QString& file_path, int line, int col, int length);
     // Puts the file at the head of "Recientes" (at most 15, no duplicates)
     // and stores the list.
     void push_recent_file(const QString& path);
