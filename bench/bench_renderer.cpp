@@ -9,8 +9,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 
 #include <cstring>
 
@@ -49,23 +47,11 @@ void render_html(benchmark::State& state) {
 BENCHMARK(render_html)->Unit(benchmark::kMillisecond);
 
 void bare_cmark_gfm(benchmark::State& state) {
-    const QByteArray text = document().toUtf8();
-    cmark_gfm_core_extensions_ensure_registered();
-    const int options = tavrin::markdown::Converter::cmark_options();
+    const std::string text = document().toStdString();
     for (auto _ : state) {
-        cmark_parser* parser = cmark_parser_new(options);
-        for (const char* name : tavrin::markdown::Converter::core_extensions) {
-            cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-        }
-        cmark_parser_feed(parser, text.constData(), static_cast<size_t>(text.size()));
-        cmark_node* root = cmark_parser_finish(parser);
-        char* html = cmark_render_html(root, options, cmark_parser_get_syntax_extensions(parser));
-        benchmark::DoNotOptimize(html);
-        cmark_get_default_mem_allocator()->free(html);
-        cmark_node_free(root);
-        cmark_parser_free(parser);
+        benchmark::DoNotOptimize(tavrin::markdown::Converter::bare_cmark_html(text));
     }
-    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(bare_cmark_gfm)->Unit(benchmark::kMillisecond);
 

@@ -5,9 +5,6 @@
 
 #include <QString>
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,18 +42,7 @@ extern "C" __attribute__((noinline)) void measure_ours(const QString& text) {
 }
 
 extern "C" __attribute__((noinline)) void measure_bare(const QByteArray& text) {
-    cmark_gfm_core_extensions_ensure_registered();
-    const int options = tavrin::markdown::Converter::cmark_options();
-    cmark_parser* parser = cmark_parser_new(options);
-    for (const char* name : tavrin::markdown::Converter::core_extensions) {
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    }
-    cmark_parser_feed(parser, text.constData(), static_cast<size_t>(text.size()));
-    cmark_node* root = cmark_parser_finish(parser);
-    char* html = cmark_render_html(root, options, cmark_parser_get_syntax_extensions(parser));
-    cmark_get_default_mem_allocator()->free(html);
-    cmark_node_free(root);
-    cmark_parser_free(parser);
+    tavrin::markdown::Converter::bare_cmark_html(text.toStdString());
 }
 
 int main(int argc, char** argv) {

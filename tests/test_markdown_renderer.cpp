@@ -10,8 +10,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 #include <zlib.h>
 
 
@@ -23,23 +21,8 @@ QString body_of(const QString& markdown) {
     return page_body(MarkdownRenderer().render_html(markdown).html);
 }
 
-// What cmark-gfm itself makes of the text with the same options and core
-// extensions.
 QString bare_cmark(const QByteArray& text) {
-    cmark_gfm_core_extensions_ensure_registered();
-    cmark_parser* parser = cmark_parser_new(markdown::Converter::cmark_options());
-    for (const char* name : markdown::Converter::core_extensions) {
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    }
-    cmark_parser_feed(parser, text.constData(), static_cast<size_t>(text.size()));
-    cmark_node* root = cmark_parser_finish(parser);
-    char* html = cmark_render_html(root, markdown::Converter::cmark_options(),
-                                   cmark_parser_get_syntax_extensions(parser));
-    const QString out = QString::fromUtf8(html);
-    cmark_get_default_mem_allocator()->free(html);
-    cmark_node_free(root);
-    cmark_parser_free(parser);
-    return out;
+    return QString::fromStdString(markdown::Converter::bare_cmark_html(text.toStdString()));
 }
 
 QByteArray gunzip(const QString& path) {

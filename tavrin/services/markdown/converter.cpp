@@ -263,6 +263,23 @@ int Converter::cmark_options() {
     return CMARK_OPT_SMART | CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE;
 }
 
+std::string Converter::bare_cmark_html(const std::string& text) {
+    const std::lock_guard<std::mutex> lock(parse_mutex());
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser = cmark_parser_new(cmark_options());
+    for (const char* name : core_extensions) {
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    }
+    cmark_parser_feed(parser, text.data(), text.size());
+    cmark_node* root = cmark_parser_finish(parser);
+    char* html = cmark_render_html(root, cmark_options(), cmark_parser_get_syntax_extensions(parser));
+    std::string out(html);
+    cmark_get_default_mem_allocator()->free(html);
+    cmark_node_free(root);
+    cmark_parser_free(parser);
+    return out;
+}
+
 struct Converter::Impl {
     MathExtension math;
     std::vector<cmark_syntax_extension*> core;

@@ -27,10 +27,12 @@ public:
 
     Conversion convert(const QString& text);
 
-    // The cmark-gfm options and core extensions used, for comparing with the
-    // bare parser.
+    // The cmark-gfm options and core extensions used.
     static int cmark_options();
     static const char* const core_extensions[4];
+    // What cmark-gfm alone makes of a UTF-8 text with the same options and
+    // core extensions: the yardstick for conformance and speed.
+    static std::string bare_cmark_html(const std::string& text);
 
 private:
     struct Impl;
