@@ -17,6 +17,10 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 constexpr int folders = 50;
@@ -114,8 +118,24 @@ BENCHMARK(search_worker)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Processor time of the finished child processes so far, in milliseconds: on
+// a busy machine a fairer comparison than the wall clock.
+double children_cpu_ms() {
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) {
+        return t.tv_sec * 1000.0 + t.tv_usec / 1000.0;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+#else
+    return 0;
+#endif
+}
+
 // An outside tool over the same tree, its output read whole as a user of it
-// would; the process start is part of its time.
+// would; the process start is part of its time. Its own processor time is
+// the counter child_cpu_ms.
 void outside_tool(benchmark::State& state, const QString& program, QStringList arguments) {
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty()) {
@@ -125,6 +145,7 @@ void outside_tool(benchmark::State& state, const QString& program, QStringList a
     const QString root = workspace();
     arguments << QString::fromLatin1(word) << root;
     qsizetype lines = 0;
+    const double cpu_before = children_cpu_ms();
     for (auto _ : state) {
         QProcess process;
         process.start(path, arguments);
@@ -132,6 +153,8 @@ void outside_tool(benchmark::State& state, const QString& program, QStringList a
         lines = process.readAllStandardOutput().count('\n');
     }
     state.counters["matches"] = static_cast<double>(lines);
+    state.counters["child_cpu_ms"] =
+        (children_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * folders * files_per_folder * file_bytes);
 }
 BENCHMARK_CAPTURE(outside_tool, grep, QStringLiteral("grep"),

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace tavrin {
 
 namespace {
@@ -24,10 +28,29 @@ std::optional<QString> try_decode_text(QByteArrayView bytes) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* const end = in + bytes.size();
     while (in < end) {
-        if (std::endian::native == std::endian::little && end - in >= 8) {
-            // Eight bytes widened at once; only those before the first byte
-            // that needs a decision (not ASCII, or "\r") are kept. The output
-            // never runs ahead of the input, so the eight units fit.
+        // A stretch of plain bytes (ASCII other than "\r") is widened many
+        // at once; only the units before the first byte that needs a
+        // decision are kept. The output never runs ahead of the input, so
+        // the units written past them still fit.
+#if defined(__SSE2__) || defined(_M_X64)
+        if (end - in >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            const int stops =
+                _mm_movemask_epi8(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+            if (stops == 0) {
+                in += 16;
+                out += 16;
+                continue;
+            }
+            const int plain = std::countr_zero(static_cast<unsigned>(stops));
+            in += plain;
+            out += plain;
+        } else
+#endif
+            if (std::endian::native == std::endian::little && end - in >= 8) {
             std::uint64_t word;
             std::memcpy(&word, in, 8);
             const std::uint64_t cr = word ^ (low_bits * '\r');

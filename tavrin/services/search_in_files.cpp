@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <optional>
+#include <string_view>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -131,6 +132,15 @@ std::optional<QByteArray> read_file_bytes(const QString& path) {
     }
     return bytes;
 #endif
+}
+
+// The standard library's search, which looks for the first byte with the C
+// library's vectorised memchr, is several times faster here than
+// QByteArray::contains.
+bool contains_bytes(const QByteArray& haystack, const QByteArray& needle) {
+    return std::string_view(haystack.constData(), static_cast<size_t>(haystack.size()))
+               .find(std::string_view(needle.constData(), static_cast<size_t>(needle.size()))) !=
+           std::string_view::npos;
 }
 
 std::function<void(const QString&)>& file_hook() {
@@ -307,7 +317,7 @@ void SearchWorker::run() {
         const QString& path = files[i];
         begin_file(path);
         const std::optional<QByteArray> bytes = read_file_bytes(path);
-        if (!bytes || (!needle_bytes.isEmpty() && !bytes->contains(needle_bytes))) {
+        if (!bytes || (!needle_bytes.isEmpty() && !contains_bytes(*bytes, needle_bytes))) {
             continue;
         }
         const std::optional<QString> text = try_decode_text(*bytes);
