@@ -26,6 +26,9 @@ bench: build
 	@bench/startup.sh $(BUILD_DIR)/bench/bench_startup 30 --no-webengine
 	@bench/startup.sh $(BUILD_DIR)/bench/bench_startup 30
 	@$(BUILD_DIR)/bench/bench_documents
+	@$(BUILD_DIR)/bench/bench_renderer
+	@$(BUILD_DIR)/bench/bench_highlighter
+	@$(BUILD_DIR)/bench/bench_search
 
 clean:
 	@rm -rf $(BUILD_DIR)
