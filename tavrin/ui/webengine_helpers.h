@@ -48,8 +48,11 @@ class WebPreview {
 public:
     virtual ~WebPreview() = default;
     virtual QWidget* widget() = 0;
-    // Pages over 2 MB of HTML do not load: Qt WebEngine passes the text as a
-    // data URL, whose size it limits.
+    // Loads a page of any size; relative references resolve against
+    // base_url. The page may load style sheets, scripts, fonts, pictures and
+    // media from local files and anything from the network, but its scripts
+    // cannot read local files (no fetch, XMLHttpRequest, frame or object of a
+    // file: URL).
     virtual void set_page(const QString& html, const QUrl& base_url) = 0;
     // Runs a script in the page without waiting for a result.
     virtual void run_script(const QString& script) = 0;
@@ -65,6 +68,7 @@ class WebPdfPage : public QObject {
 
 public:
     using QObject::QObject;
+    // As WebPreview::set_page.
     virtual void set_page(const QString& html, const QUrl& base_url) = 0;
     // The default layout is the web engine's own: A4, portrait, no margins, so
     // the page's @page rule decides the margins.

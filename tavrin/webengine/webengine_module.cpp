@@ -2,7 +2,9 @@
 // time and reaches it through the C entry points below, so that it starts and
 // runs without Qt WebEngine installed.
 #include "ui/webengine_helpers.h"
+#include "webengine/local_file_guard.h"
 #include "webengine/module_abi.h"
+#include "webengine/page_loader.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -18,11 +20,16 @@ namespace {
 class PreviewView final : public QWebEngineView, public WebPreview {
 public:
     explicit PreviewView(QWidget* parent)
-        : QWebEngineView(parent) {}
+        : QWebEngineView(parent)
+        , loader_(page()) {
+        guard_local_files(page());
+    }
 
     QWidget* widget() override { return this; }
 
-    void set_page(const QString& html, const QUrl& base_url) override { setHtml(html, base_url); }
+    void set_page(const QString& html, const QUrl& base_url) override {
+        loader_.load(html, base_url);
+    }
 
     void run_script(const QString& script) override { page()->runJavaScript(script); }
 
@@ -37,20 +44,25 @@ public:
             }
         });
     }
+
+private:
+    PageLoader loader_;
 };
 
 class PdfPage final : public WebPdfPage {
 public:
     explicit PdfPage(QObject* parent)
         : WebPdfPage(parent)
-        , page_(new QWebEnginePage(this)) {
+        , page_(new QWebEnginePage(this))
+        , loader_(page_) {
+        guard_local_files(page_);
         connect(page_, &QWebEnginePage::loadFinished, this, &WebPdfPage::load_finished);
         connect(page_, &QWebEnginePage::pdfPrintingFinished, this,
                 &WebPdfPage::pdf_printing_finished);
     }
 
     void set_page(const QString& html, const QUrl& base_url) override {
-        page_->setHtml(html, base_url);
+        loader_.load(html, base_url);
     }
 
     void print_to_pdf(const QString& path, const QPageLayout& layout) override {
@@ -59,6 +71,7 @@ public:
 
 private:
     QWebEnginePage* const page_;
+    PageLoader loader_;
 };
 
 } // namespace
