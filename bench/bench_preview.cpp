@@ -1,0 +1,208 @@
+// The live preview in the web engine: from a change of a 100 KB document's
+// text to its page loaded in the view (loadFinished), through the renderer
+// and set_page, as the preview does after its typing pause. Runs headless
+// with its settings and data in a temporary folder; the offline cache holds
+// either the real page libraries (from the mirror tree that
+// scripts/fetch-test-assets lays out in the build folder) or one-line
+// stand-ins, which shows what the libraries' own work costs.
+#include "services/markdown_renderer.h"
+#include "services/vendor_assets.h"
+#include "ui/webengine_helpers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QTemporaryDir* scratch = nullptr;
+
+// About `bytes` of Markdown with what documents hold: headings, emphasis,
+// links, lists, tables, inline and display math, code fences and now and
+// then a diagram.
+QString markdown_text(qsizetype bytes) {
+    QString text;
+    for (int i = 0; text.toUtf8().size() < bytes; ++i) {
+        text += QStringLiteral("## Sección %1\n\n"
+                               "Un párrafo con *énfasis*, **negrita**, `código` y un "
+                               "[enlace](https://example.org/%1). La fórmula $E = mc^2$ va en "
+                               "línea; la niña comió ñandú con acentos: áéíóú.\n\n"
+                               "- elemento uno\n- elemento dos con $x_%1$\n\n"
+                               "| columna | valor |\n|---|---|\n| a | %1 |\n\n"
+                               "$$\n\\sum_{k=1}^{%1} k = \\frac{n(n+1)}{2}\n$$\n\n"
+                               "```python\ndef f%1(x):\n    return [y * 2 for y in x if y > %1]\n"
+                               "```\n\n")
+                    .arg(i);
+        if (i % 20 == 0) {
+            text += QStringLiteral("```mermaid\ngraph LR\n  A%1 --> B%1\n```\n\n").arg(i);
+        }
+    }
+    return text;
+}
+
+// Fills the offline cache: the real libraries, or one-line stand-ins. False
+// when the real ones are not in the mirror tree.
+bool fill_cache(bool real) {
+    const QString cache = tavrin::vendor_dir();
+    for (const tavrin::VendorAsset& asset : tavrin::vendor_assets()) {
+        const QString to = cache + QLatin1Char('/') + QString::fromLatin1(asset.cache_file);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::remove(to);
+        if (real) {
+            const QString from =
+                QStringLiteral(TAVRIN_TEST_ASSETS_DIR) + QString::fromLatin1(asset.cdn_path);
+            if (QFileInfo(from).size() == 0 || !QFile::copy(from, to)) {
+                return false;
+            }
+        } else {
+            QFile file(to);
+            if (!file.open(QIODevice::WriteOnly) || file.write("/* */\n") != 6) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Runs the event loop until the view reports its page loaded, or for at
+// most a minute.
+class LoadWait : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LoadWait(QWidget* view) {
+        // By name: the view's class lives in the web engine module.
+        connect(view, SIGNAL(loadFinished(bool)), this, SLOT(finished(bool)));
+        connect(&guard_, &QTimer::timeout, &loop_, [this] { loop_.exit(1); });
+        guard_.setSingleShot(true);
+    }
+
+    bool wait() {
+        guard_.start(60000);
+        return loop_.exec() == 0 && ok_;
+    }
+
+private Q_SLOTS:
+    void finished(bool ok) {
+        ok_ = ok;
+        loop_.quit();
+    }
+
+private:
+    QEventLoop loop_;
+    QTimer guard_;
+    bool ok_ = false;
+};
+
+// Sets the page and waits for it; false when it failed or took too long.
+bool load(tavrin::WebPreview* preview, const QString& html, const QUrl& base) {
+    LoadWait wait(preview->widget());
+    preview->set_page(html, base);
+    return wait.wait();
+}
+
+void text_change_to_preview_loaded(benchmark::State& state) {
+    const bool real = state.range(0) != 0;
+    if (!fill_cache(real)) {
+        state.SkipWithError("the real page libraries are missing: run scripts/fetch-test-assets "
+                            "with the build folder's test-assets as its destination");
+        return;
+    }
+    const QString folder = scratch->filePath(QStringLiteral("documentos"));
+    QDir().mkpath(folder);
+    const QUrl base = QUrl::fromLocalFile(folder + QLatin1Char('/'));
+    const QString text = markdown_text(100 * 1024);
+
+    QWidget host;
+    host.resize(900, 700);
+    tavrin::WebPreview* preview = tavrin::create_web_preview(&host);
+    if (preview == nullptr) {
+        state.SkipWithError("the web engine module did not load");
+        return;
+    }
+    preview->widget()->resize(900, 700);
+    host.show();
+    tavrin::MarkdownRenderer renderer;
+    // The first page starts the engine's helper process; not what is timed.
+    if (!load(preview, renderer.render_html(text).html, base)) {
+        state.SkipWithError("the first page did not load");
+        return;
+    }
+
+    qint64 page_bytes = 0;
+    int change = 0;
+    for (auto _ : state) {
+        // One keystroke's worth of change, a different one each time.
+        const QString changed = text + QString::number(++change);
+        const QString html = renderer.render_html(changed).html;
+        page_bytes = html.toUtf8().size();
+        if (!load(preview, html, base)) {
+            state.SkipWithError("a page did not load");
+            return;
+        }
+    }
+    state.counters["page_kb"] = double(page_bytes) / 1024.0;
+}
+BENCHMARK(text_change_to_preview_loaded)
+    ->ArgName("real_libraries")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(10.0);
+
+// The renderer alone, for the share of the figure above that is not the
+// engine's.
+void render_100kb(benchmark::State& state) {
+    const QString text = markdown_text(100 * 1024);
+    tavrin::MarkdownRenderer renderer;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(renderer.render_html(text));
+    }
+}
+BENCHMARK(render_100kb)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir folder;
+    scratch = &folder;
+    qputenv("HOME", QFile::encodeName(folder.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("cache"))));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Qt WebEngine will not start its sandbox as root.
+    if (geteuid() == 0 && !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        flags.append(flags.isEmpty() ? "--no-sandbox" : " --no-sandbox");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+    const tavrin::WebEngineAvailability engine = tavrin::detect_webengine();
+    if (!engine.available) {
+        std::fprintf(stderr, "The web engine module did not load: %s\n", qPrintable(engine.reason));
+        return 1;
+    }
+    tavrin::set_webengine_flag(true);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+#include "bench_preview.moc"
