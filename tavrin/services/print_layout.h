@@ -1,0 +1,51 @@
+#pragma once
+
+#include "services/settings.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace tavrin {
+
+// The print page: the self-contained HTML document that a PDF export prints,
+// and the pieces that go into it. Pure text functions; nothing here reads the
+// settings, the clock or the disk.
+
+// The text between the end of the first "<body>" and the start of the last
+// "</body>"; the input unchanged when either tag is missing.
+QString extract_body_html(const QString& html);
+
+// The page with everything between its first "<body>" and last "</body>"
+// replaced; new_body_html alone when either tag is missing.
+QString replace_body_html(const QString& html_doc, const QString& new_body_html);
+
+// A millimetre value for CSS: the shortest text that reads back as the same
+// double, always with a fraction (12.0, 12.5, 0.0).
+QString css_number(double value);
+
+// "%Y-%m-%d %H:%M" of a local time, as covers, headers and footers show it.
+QString export_date_text(const QDateTime& when);
+
+// HTML-escapes &, <, >, " and '.
+QString escape_html_text(const QString& text);
+
+// The print page around already rendered content.
+QString wrap_pdf_html(const QString& content, const PdfMargins& margins_mm, const QString& theme,
+                      const QString& header_footer_html, double body_padding_top_mm = 0.0,
+                      double body_padding_bottom_mm = 0.0);
+
+// Header and footer boxes of one document's print page (page numbers alone
+// give a footer box; page placeholders are removed).
+QString make_header_footer_html(const PdfHeaderFooter& settings, const QString& title,
+                                const QString& date, const QString& path);
+
+// The workspace export's twin: no page_numbers, a footer box only when the
+// footer is enabled.
+QString make_directory_header_footer_html(const PdfHeaderFooter& settings, const QString& title,
+                                          const QString& date, const QString& path);
+
+// The cover block of one document, ending with a page break. Title and path
+// are escaped.
+QString make_cover_html(const QString& title, const QString& path, const QString& date);
+
+} // namespace tavrin
