@@ -64,6 +64,22 @@ QString page_body(const QString& page) {
     return page.mid(start + 6, end - start - 6);
 }
 
+QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme) {
+    QString head = QStringLiteral("<!doctype html><html><head><meta charset='utf-8'>");
+    head += QStringLiteral("<link rel='stylesheet' href='") + assets.katex_css + QStringLiteral("'>");
+    head += QStringLiteral("<script defer src='") + assets.katex_js + QStringLiteral("'></script>");
+    head += QStringLiteral("<script defer src='") + assets.katex_autorender_js +
+            QStringLiteral("'></script>");
+    head += QStringLiteral("<link rel='stylesheet' href='") + assets.highlight_css +
+            QStringLiteral("'>");
+    head += QStringLiteral("<script defer src='") + assets.highlight_js +
+            QStringLiteral("'></script>");
+    head += QStringLiteral("<script defer src='") + assets.mermaid_js +
+            QStringLiteral("'></script>");
+    head += QStringLiteral("<script>") + page_script(mermaid_theme) + QStringLiteral("</script>");
+    return head;
+}
+
 MarkdownRenderer::MarkdownRenderer() : converter_(std::make_unique<markdown::Converter>()) {}
 
 MarkdownRenderer::~MarkdownRenderer() = default;
@@ -76,20 +92,7 @@ RenderResult MarkdownRenderer::render_html(const QString& text, const QString& t
 
     QString html;
     html.reserve(body.size() + 4096);
-    html += QStringLiteral("<!doctype html><html><head><meta charset='utf-8'>");
-    html += QStringLiteral("<link rel='stylesheet' href='") + assets.katex_css + QStringLiteral("'>");
-    html += QStringLiteral("<script defer src='") + assets.katex_js + QStringLiteral("'></script>");
-    html += QStringLiteral("<script defer src='") + assets.katex_autorender_js +
-            QStringLiteral("'></script>");
-    html += QStringLiteral("<link rel='stylesheet' href='") + assets.highlight_css +
-            QStringLiteral("'>");
-    html += QStringLiteral("<script defer src='") + assets.highlight_js +
-            QStringLiteral("'></script>");
-    html += QStringLiteral("<script defer src='") + assets.mermaid_js +
-            QStringLiteral("'></script>");
-    html += QStringLiteral("<script>") +
-            page_script(dark ? QStringLiteral("dark") : QStringLiteral("default")) +
-            QStringLiteral("</script>");
+    html += page_head_start(assets, dark ? QStringLiteral("dark") : QStringLiteral("default"));
     html += QStringLiteral(
                 "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}") +
             (dark ? dark_css : light_css) +

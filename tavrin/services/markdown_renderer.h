@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/vendor_assets.h"
+
 #include <QString>
 
 #include <memory>
@@ -38,6 +40,10 @@ private:
 // The page script: colours code, draws diagrams with the given Mermaid theme
 // and typesets math once the page is parsed.
 QString page_script(const QString& mermaid_theme);
+
+// The start of every generated page's head: from the doctype through the six
+// page-library tags and the page script, up to (not including) "<style>".
+QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme);
 
 // Mermaid fences of a converted body become diagram containers holding the
 // decoded source.
