@@ -33,6 +33,8 @@ const QString key_autosave_enabled = QStringLiteral("editor/autosave_enabled");
 const QString key_autosave_interval = QStringLiteral("editor/autosave_interval_ms");
 const QString key_auto_reload = QStringLiteral("editor/auto_reload_enabled");
 const QString key_scroll_sync = QStringLiteral("editor/scroll_sync");
+const QString key_pdf_typeset_scripts = QStringLiteral("pdf/typeset_scripts");
+const QString key_open_files = QStringLiteral("workspace/open_files");
 
 constexpr double default_margin_mm = 12.0;
 constexpr int default_autosave_interval_ms = 8000;
@@ -290,6 +292,22 @@ bool SettingsService::load_scroll_sync_enabled() const {
 
 void SettingsService::save_scroll_sync_enabled(bool enabled) {
     write_flag(key_scroll_sync, enabled);
+}
+
+bool SettingsService::load_pdf_typeset_scripts() const {
+    return read_flag(key_pdf_typeset_scripts, false);
+}
+
+void SettingsService::save_pdf_typeset_scripts(bool enabled) {
+    write_flag(key_pdf_typeset_scripts, enabled);
+}
+
+QStringList SettingsService::load_open_files() const {
+    return to_text_list(store_.value(key_open_files));
+}
+
+void SettingsService::save_open_files(const QStringList& files) {
+    store_.setValue(key_open_files, files);
 }
 
 } // namespace tavrin

@@ -109,6 +109,15 @@ public:
     bool load_scroll_sync_enabled() const;
     void save_scroll_sync_enabled(bool enabled);
 
+    // Whether a web-engine PDF of one document waits for its math, diagrams
+    // and code colouring to be drawn.
+    bool load_pdf_typeset_scripts() const;
+    void save_pdf_typeset_scripts(bool enabled);
+
+    // The documents open at the last quit, in their order.
+    QStringList load_open_files() const;
+    void save_open_files(const QStringList& files);
+
     static constexpr int min_autosave_interval_ms = 1000;
     static constexpr int max_autosave_interval_ms = 120000;
 
