@@ -111,6 +111,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
     outline_timer_ = single_shot(400);
     connect(outline_timer_, &QTimer::timeout, this, &EditorSubWindow::refresh_outline);
     autosave_timer_ = new QTimer(this);
+    autosave_timer_->setObjectName(QStringLiteral("autosave_timer"));
     connect(autosave_timer_, &QTimer::timeout, this, &EditorSubWindow::autosave_if_needed);
     apply_runtime_settings();
     scroll_sync_enabled_ = settings_.load_scroll_sync_enabled();
