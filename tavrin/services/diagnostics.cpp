@@ -67,9 +67,9 @@ QString cache_file_line(const CacheFileState& state) {
 
 QString diagnostics_report(const DiagnosticsFacts& facts) {
     QStringList lines;
-    lines.append(QStringLiteral("QtWebEngine disponible: %1")
-                     .arg(facts.webengine_available ? QStringLiteral("True")
-                                                    : QStringLiteral("False")));
+    lines.append(
+        QStringLiteral("QtWebEngine disponible: %1")
+            .arg(facts.webengine_available ? QStringLiteral("True") : QStringLiteral("False")));
     if (!facts.webengine_available && !facts.webengine_reason.isEmpty()) {
         lines.append(QStringLiteral("Motivo: %1").arg(facts.webengine_reason));
     }
@@ -82,8 +82,8 @@ QString diagnostics_report(const DiagnosticsFacts& facts) {
     }
     lines.append(QStringLiteral("\nConsejo:"));
     lines.append(QStringLiteral("- Para precargar caché offline: %1").arg(facts.prefetch_command));
-    lines.append(QStringLiteral(
-        "- Si no hay caché y no hay internet, LaTeX/Mermaid/resaltado no se renderizan en preview"));
+    lines.append(QStringLiteral("- Si no hay caché y no hay internet, LaTeX/Mermaid/resaltado no "
+                                "se renderizan en preview"));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -21,8 +21,8 @@ public:
 
     // probe answers whether the web engine is available; by default it
     // probes afresh.
-    explicit DiagnosticsDialog(QWidget* parent = nullptr,
-                               const Probe& probe = [] { return detect_webengine(); });
+    explicit DiagnosticsDialog(
+        QWidget* parent = nullptr, const Probe& probe = [] { return detect_webengine(); });
 
     QTextEdit* report() const { return report_; }
     QPushButton* btn_open_vendor() const { return btn_open_vendor_; }

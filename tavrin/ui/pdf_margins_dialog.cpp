@@ -46,8 +46,7 @@ PdfMarginsDialog::PdfMarginsDialog(QWidget* parent)
     footer_enabled_ = check_box(QStringLiteral("Pie"), header_footer.footer_enabled);
     footer_left_ = new QLineEdit(header_footer.footer_left);
     footer_right_ = new QLineEdit(header_footer.footer_right);
-    page_numbers_ =
-        check_box(QStringLiteral("Numeración de páginas"), header_footer.page_numbers);
+    page_numbers_ = check_box(QStringLiteral("Numeración de páginas"), header_footer.page_numbers);
 
     theme_ = new QComboBox;
     theme_->addItem(QStringLiteral("Claro"), QStringLiteral("light"));
@@ -63,10 +62,10 @@ PdfMarginsDialog::PdfMarginsDialog(QWidget* parent)
     engine_->addItem(QStringLiteral("Nativo (QPrinter)"), QStringLiteral("printer"));
     engine_->setCurrentIndex(std::max(0, engine_->findData(stored_engine)));
 
-    include_cover_file_ = check_box(QStringLiteral("Portada (exportación de archivo)"),
-                                    structure.include_cover_file);
-    include_toc_file_ = check_box(QStringLiteral("Índice (exportación de archivo)"),
-                                  structure.include_toc_file);
+    include_cover_file_ =
+        check_box(QStringLiteral("Portada (exportación de archivo)"), structure.include_cover_file);
+    include_toc_file_ =
+        check_box(QStringLiteral("Índice (exportación de archivo)"), structure.include_toc_file);
     include_cover_dir_ = check_box(QStringLiteral("Portada (exportación de directorio)"),
                                    structure.include_cover_dir);
     include_index_dir_ = check_box(QStringLiteral("Índice (exportación de directorio)"),
