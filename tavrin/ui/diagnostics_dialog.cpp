@@ -31,6 +31,8 @@ DiagnosticsDialog::DiagnosticsDialog(QWidget* parent, const Probe& probe)
     btn_open_vendor_ = new QPushButton(QStringLiteral("Abrir carpeta de caché"));
     btn_copy_ = new QPushButton(QStringLiteral("Copiar"));
     btn_close_ = new QPushButton(QStringLiteral("Cerrar"));
+    // Return closes the report rather than starting the file manager.
+    btn_close_->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btn_open_vendor_);
     buttons->addStretch();
