@@ -22,10 +22,10 @@ private Q_SLOTS:
     void init() { QSettings().clear(); }
 
     void resource_paths() {
-        // This test's source sits in <root>/tests; the checkout root holds the
-        // package folder and the shipped icon.
-        const QString root = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absolutePath();
-        QCOMPARE(repo_root(), QDir(root + QStringLiteral("/..")).absolutePath());
+        // The checkout root holds the package folder and this test's source,
+        // whatever the working folder (__FILE__ may be relative to the build).
+        QVERIFY(QDir::isAbsolutePath(repo_root()));
+        QVERIFY(QFileInfo(repo_root() + QStringLiteral("/tests/test_startup.cpp")).isFile());
         QVERIFY(QFileInfo(repo_root() + QStringLiteral("/tavrin/main.cpp")).isFile());
         // The test binaries run from the build tree, not from an installation.
         QCOMPARE(runtime_root(), repo_root());
