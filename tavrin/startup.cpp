@@ -93,7 +93,7 @@ std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& path
 }
 
 QString startup_report(const StartupPaths& paths, const MainWindow& window) {
-    const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
+    const auto flag = [](bool value) { return QString::number(value ? 1 : 0); };
     return QStringLiteral("runtime_root=%1\nfrom_checkout=%2\napplication_icon=%3\n"
                           "window_icon=%4\nwebengine=%5\n")
         .arg(paths.runtime_root, flag(paths.from_checkout),

@@ -108,17 +108,17 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(prefix_.isValid());
-        const Finished install =
-            run(QStringLiteral(TAVRIN_CMAKE_COMMAND),
-                {QStringLiteral("--install"), QStringLiteral(TAVRIN_BUILD_DIR),
-                 QStringLiteral("--prefix"), prefix_.path()});
+        const Finished install = run(QStringLiteral(TAVRIN_CMAKE_COMMAND),
+                                     {QStringLiteral("--install"), QStringLiteral(TAVRIN_BUILD_DIR),
+                                      QStringLiteral("--prefix"), prefix_.path()});
         QVERIFY2(install.exit_code == 0, qPrintable(install.err));
 
         const QStringList packages = QDir(QStringLiteral(TAVRIN_PACKAGE_DIR))
                                          .entryList({QStringLiteral("tavrin_*.deb")}, QDir::Files);
         QCOMPARE(packages.size(), 1);
         package_ = QDir(QStringLiteral(TAVRIN_PACKAGE_DIR)).filePath(packages.first());
-        const Finished contents = run(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), package_});
+        const Finished contents =
+            run(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), package_});
         QVERIFY2(contents.exit_code == 0, qPrintable(contents.err));
         for (const QString& line : contents.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             // "-rw-r--r-- root/root  1674 2026-12-15 07:59 ./usr/share/..."
@@ -141,8 +141,8 @@ private Q_SLOTS:
         QTest::newRow("own icon") << QStringLiteral("share/tavrin/assets/tavrin.png") << false;
         QTest::newRow("desktop entry")
             << QStringLiteral("share/applications/%1.desktop").arg(app_id) << false;
-        QTest::newRow("metadata")
-            << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(app_id) << false;
+        QTest::newRow("metadata") << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(app_id)
+                                  << false;
         for (const int size : {48, 128, 256}) {
             const QString icon =
                 QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(app_id);
@@ -175,24 +175,25 @@ private Q_SLOTS:
 
     void theme_icons() {
         QFETCH(int, size);
-        const QString path = QDir(prefix_.path())
-                                 .filePath(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png")
-                                               .arg(size)
-                                               .arg(app_id));
+        const QString path =
+            QDir(prefix_.path())
+                .filePath(
+                    QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(app_id));
         const QImage icon(path);
         QCOMPARE(icon.size(), QSize(size, size));
         // The same picture at every size: dark ground, paper in the middle.
         QCOMPARE(icon.pixelColor(0, 0), QColor(18, 24, 38));
         QVERIFY(icon.pixelColor(size * 3 / 8, size / 4).lightness() > 230);
         if (size == 256) {
-            QCOMPARE(read_bytes(path), read_bytes(QStringLiteral(TAVRIN_SOURCE_DIR
-                                                                 "/assets/tavrin.png")));
+            QCOMPARE(read_bytes(path),
+                     read_bytes(QStringLiteral(TAVRIN_SOURCE_DIR "/assets/tavrin.png")));
         }
     }
 
     void desktop_entry_and_metadata_name_one_application() {
-        const QString entry = QString::fromUtf8(read_bytes(
-            QDir(prefix_.path()).filePath(QStringLiteral("share/applications/%1.desktop").arg(app_id))));
+        const QString entry = QString::fromUtf8(
+            read_bytes(QDir(prefix_.path())
+                           .filePath(QStringLiteral("share/applications/%1.desktop").arg(app_id))));
         const QStringList lines = entry.split(QLatin1Char('\n'));
         for (const QString& line :
              {QStringLiteral("Type=Application"), QStringLiteral("Name=Tavrin"),
@@ -203,8 +204,9 @@ private Q_SLOTS:
                              "PDF o HTML")}) {
             QVERIFY2(lines.contains(line), qPrintable(line));
         }
-        const QString metadata = QString::fromUtf8(read_bytes(QDir(prefix_.path()).filePath(
-            QStringLiteral("share/metainfo/%1.metainfo.xml").arg(app_id))));
+        const QString metadata = QString::fromUtf8(read_bytes(
+            QDir(prefix_.path())
+                .filePath(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(app_id))));
         for (const QString& element :
              {QStringLiteral("<id>%1</id>").arg(app_id),
               QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>").arg(app_id),
@@ -218,20 +220,20 @@ private Q_SLOTS:
 
     void installed_program_starts_data() {
         QTest::addColumn<QString>("removed");
-        QTest::addColumn<QString>("icon");
-        QTest::addColumn<QString>("webengine");
-        QTest::newRow("whole installation") << QString() << "1" << "1";
+        QTest::addColumn<bool>("icon");
+        QTest::addColumn<bool>("webengine");
+        QTest::newRow("whole installation") << QString() << true << true;
         QTest::newRow("without the web engine module")
-            << libdir + QStringLiteral("/tavrin/libtavrin_webengine.so") << "1" << "0";
+            << libdir + QStringLiteral("/tavrin/libtavrin_webengine.so") << true << false;
         // An installation never draws a missing icon: it starts without one.
-        QTest::newRow("without its icon") << QStringLiteral("share/tavrin/assets/tavrin.png") << "0"
-                                          << "1";
+        QTest::newRow("without its icon")
+            << QStringLiteral("share/tavrin/assets/tavrin.png") << false << true;
     }
 
     void installed_program_starts() {
         QFETCH(QString, removed);
-        QFETCH(QString, icon);
-        QFETCH(QString, webengine);
+        QFETCH(bool, icon);
+        QFETCH(bool, webengine);
         // A copy of the installation, elsewhere, for the row to take away from.
         QTemporaryDir prefix;
         QVERIFY(copy_tree(prefix_.path(), prefix.path()));
@@ -252,9 +254,10 @@ private Q_SLOTS:
         QCOMPARE(report.value(QStringLiteral("runtime_root")),
                  QDir(prefix.path()).filePath(QStringLiteral("share/tavrin")));
         QCOMPARE(report.value(QStringLiteral("from_checkout")), QStringLiteral("0"));
-        QCOMPARE(report.value(QStringLiteral("application_icon")), icon);
-        QCOMPARE(report.value(QStringLiteral("window_icon")), icon);
-        QCOMPARE(report.value(QStringLiteral("webengine")), webengine);
+        const auto flag = [](bool value) { return QString::number(value ? 1 : 0); };
+        QCOMPARE(report.value(QStringLiteral("application_icon")), flag(icon));
+        QCOMPARE(report.value(QStringLiteral("window_icon")), flag(icon));
+        QCOMPARE(report.value(QStringLiteral("webengine")), flag(webengine));
         // Start-up writes nothing into the installation, nor where it started.
         QCOMPARE(snapshot(prefix.path()), before);
         QCOMPARE(snapshot(elsewhere.path()), QStringList());
@@ -279,9 +282,9 @@ private Q_SLOTS:
         // program runs without Qt WebEngine, so that is only recommended.
         const QString depends = fields.value(QStringLiteral("Depends"));
         const QString recommends = fields.value(QStringLiteral("Recommends"));
-        for (const QString& library : {QStringLiteral("libc6 ("), QStringLiteral("libqt6core6 ("),
-                                       QStringLiteral("libqt6widgets6 ("),
-                                       QStringLiteral("libcmark-gfm")}) {
+        for (const QString& library :
+             {QStringLiteral("libc6 ("), QStringLiteral("libqt6core6 ("),
+              QStringLiteral("libqt6widgets6 ("), QStringLiteral("libcmark-gfm")}) {
             QVERIFY2(depends.contains(library), qPrintable(depends));
         }
         QVERIFY2(!depends.contains(QStringLiteral("webengine")), qPrintable(depends));

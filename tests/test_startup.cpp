@@ -102,6 +102,8 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("Tavrin"));
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Tavrin"));
         QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Tavrin"));
+        // The name of the installed menu entry, which desktops match windows by.
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.tavrin.Tavrin"));
         // The icon was drawn before the window came up and is used at once.
         QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("assets/tavrin.png"))));
         QVERIFY(!QApplication::windowIcon().isNull());

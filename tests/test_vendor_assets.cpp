@@ -538,9 +538,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("complaint");
         QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << QString();
         QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << QString();
-        QTest::newRow("unknown option")
-            << QStringList{QStringLiteral("--verbose")} << 2
-            << QStringLiteral("opción desconocida: --verbose");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--verbose")} << 2
+                                        << QStringLiteral("opción desconocida: --verbose");
         QTest::newRow("unknown option after a base")
             << QStringList{QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("-x")} << 2
             << QStringLiteral("opción desconocida: -x");
@@ -574,9 +573,9 @@ private Q_SLOTS:
                      qPrintable(err));
         }
         // Nothing was fetched: the cache folder was not even made.
-        QVERIFY(!QFileInfo::exists(QDir(QStandardPaths::writableLocation(
-                                            QStandardPaths::AppDataLocation))
-                                       .filePath(QStringLiteral("vendor"))));
+        QVERIFY(!QFileInfo::exists(
+            QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                .filePath(QStringLiteral("vendor"))));
     }
 };
 

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     for (const QString& argument : arguments) {
         // "-" alone is no option, but it is no URL either; the URL check says so.
         if (argument.size() > 1 && argument.startsWith(QLatin1Char('-')) && !is_help(argument)) {
-            print_line(stderr, QStringLiteral("tavrin-prefetch: opción desconocida: %1").arg(argument));
+            print_line(stderr,
+                       QStringLiteral("tavrin-prefetch: opción desconocida: %1").arg(argument));
             std::fputs(usage, stderr);
             return 2;
         }
