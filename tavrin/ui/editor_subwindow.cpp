@@ -658,10 +658,10 @@ void EditorSubWindow::export_pdf() {
         if ((engine == QLatin1String("webengine") || engine == QLatin1String("auto")) &&
             webengine_flag()) {
             const BodyPadding padding = web_body_padding_mm(header_footer);
-            QString page = wrap_pdf_html(
-                content, margins, theme,
-                make_header_footer_html(header_footer, title, date, document_path),
-                padding.top_mm, padding.bottom_mm);
+            QString page =
+                wrap_pdf_html(content, margins, theme,
+                              make_header_footer_html(header_footer, title, date, document_path),
+                              padding.top_mm, padding.bottom_mm);
             const bool typeset = settings_.load_pdf_typeset_scripts();
             if (typeset) {
                 page = with_page_libraries(page, asset_urls(), theme);
@@ -722,21 +722,21 @@ QString EditorSubWindow::export_html_page() {
     // The page head, with the PDF theme's styles and the page libraries, goes
     // out as it is.
     const RenderResult result = renderer_.render_html(editor_->toPlainText(), theme);
-    const QString cover =
-        structure.include_cover_file
-            ? make_cover_html(file_name(), QDir::toNativeSeparators(file_path_),
-                              export_date_text(QDateTime::currentDateTime()))
-            : QString();
-    const QString body = document_export_content(
-        cover, structure.include_toc_file ? result.toc_html : QString(),
-        extract_body_html(result.html), false);
+    const QString cover = structure.include_cover_file
+                              ? make_cover_html(file_name(), QDir::toNativeSeparators(file_path_),
+                                                export_date_text(QDateTime::currentDateTime()))
+                              : QString();
+    const QString body =
+        document_export_content(cover, structure.include_toc_file ? result.toc_html : QString(),
+                                extract_body_html(result.html), false);
     return replace_body_html(result.html, body);
 }
 
 void EditorSubWindow::export_html() {
-    const QString path = dialogs().file_name(
-        this, {FileDialogMode::save_file, QStringLiteral("Exportar HTML"),
-               with_extension(file_path_, QStringLiteral("html")), QStringLiteral("HTML (*.html)")});
+    const QString path =
+        dialogs().file_name(this, {FileDialogMode::save_file, QStringLiteral("Exportar HTML"),
+                                   with_extension(file_path_, QStringLiteral("html")),
+                                   QStringLiteral("HTML (*.html)")});
     if (path.isEmpty()) {
         return;
     }
