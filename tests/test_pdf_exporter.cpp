@@ -322,7 +322,7 @@ private Q_SLOTS:
     }
 
     void replaces_an_earlier_file_keeping_its_permissions() {
-        const QString out = dir_.filePath(QStringLiteral("otra.pdf"));
+        const QString out = dir_.filePath(QStringLiteral("año ñandú.pdf"));
         write_bytes(out, "viejo");
         const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                  QFileDevice::ReadUser | QFileDevice::WriteUser;
