@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
     tavrin::set_windows_app_identity();
     QApplication app(argc, argv);
     const auto window = tavrin::start_up(app, tavrin::detect_startup_paths());
+    tavrin::close_on_termination_signals(*window);
     return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QApplication;
+class QWidget;
 
 namespace tavrin {
 
@@ -31,5 +32,11 @@ QString ensure_icon(const StartupPaths& paths);
 // event loop: names the application, finds the icon, reads the preferences,
 // applies the theme and font, and builds and shows the main window.
 std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& paths);
+
+// Makes a terminate or hang-up signal (logout, shutdown, kill) close the
+// window the normal way, on the event loop, so that its close handling writes
+// the autosave copies before the program ends. Call once, after the
+// QApplication exists; does nothing where these signals do not exist.
+void close_on_termination_signals(QWidget& window);
 
 } // namespace tavrin

@@ -396,9 +396,11 @@ private Q_SLOTS:
                                                 << "foo"
                                                 << ""
                                                 << "foo";
+        // The search reads a modified open document from its editor, so the
+        // match found is the one selected.
         QTest::newRow("open with unsaved edits") << QByteArray("uno\nfoo bar\n") << "foo"
                                                  << "XY"
-                                                 << "XYf";
+                                                 << "foo";
     }
 
     void double_click_selects_the_match() {
