@@ -482,12 +482,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("autosave_left");
         QTest::addColumn<bool>("save_fails");
         QTest::newRow("unmodified asks nothing") << false << 0 << true << false << false << false;
-        QTest::newRow("cancel keeps it open") << true << int(QMessageBox::Cancel) << false << false
-                                              << true << false;
-        QTest::newRow("no closes, copy stays") << true << int(QMessageBox::No) << true << false
-                                               << true << false;
-        QTest::newRow("yes saves") << true << int(QMessageBox::Yes) << true << true << false
-                                   << false;
+        QTest::newRow("cancel keeps it open")
+            << true << int(QMessageBox::Cancel) << false << false << true << false;
+        QTest::newRow("no closes, copy stays")
+            << true << int(QMessageBox::No) << true << false << true << false;
+        QTest::newRow("yes saves")
+            << true << int(QMessageBox::Yes) << true << true << false << false;
         QTest::newRow("yes with a failing save keeps it open")
             << true << int(QMessageBox::Yes) << false << false << true << true;
     }
@@ -542,8 +542,10 @@ private Q_SLOTS:
         QFETCH(bool, autosave);
         // A byte-order mark, no-break and narrow no-break spaces, a line
         // separator, a tab and paragraph ends.
-        const QByteArray contents = "\xef\xbb\xbf" "Le\xc2\xa0mot\xe2\x80\xaf!\n"
-                                    "uno\xe2\x80\xa8" "dos\tc\n\n";
+        const QByteArray contents = "\xef\xbb\xbf"
+                                    "Le\xc2\xa0mot\xe2\x80\xaf!\n"
+                                    "uno\xe2\x80\xa8"
+                                    "dos\tc\n\n";
         const QString path = file(QStringLiteral("tipo.md"), contents);
         EditorSubWindow editor(path);
         editor.editor()->moveCursor(QTextCursor::End);
@@ -640,7 +642,8 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         dialogs.answer(QMessageBox::Cancel);
         QVERIFY(!editor->close());
-        QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Hay cambios sin guardar en ido.md. ¿Guardar?"));
+        QCOMPARE(dialogs.asked()[0].text,
+                 QStringLiteral("Hay cambios sin guardar en ido.md. ¿Guardar?"));
     }
 
     void copies_keep_a_private_document_private() {
@@ -649,8 +652,9 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(path, owner_only));
         // An older backup readable by all gets the document's permissions too.
         write_bytes(path + QStringLiteral(".bak"), "viejo");
-        QVERIFY(QFile::setPermissions(path + QStringLiteral(".bak"),
-                                      owner_only | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(path + QStringLiteral(".bak"), owner_only |
+                                                                         QFileDevice::ReadGroup |
+                                                                         QFileDevice::ReadOther));
         EditorSubWindow editor(path);
         type(editor, QStringLiteral("más "));
         QVERIFY(editor.write_autosave_now());

@@ -471,7 +471,8 @@ private Q_SLOTS:
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(store.read_autosave(path), std::optional<QString>(QStringLiteral("sin guardar texto")));
+        QCOMPARE(store.read_autosave(path),
+                 std::optional<QString>(QStringLiteral("sin guardar texto")));
         store.clear_autosave(path);
     }
 

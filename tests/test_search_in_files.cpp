@@ -430,10 +430,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("reported");
         const QString changed = QStringLiteral("otro programa lo cambió durante el reemplazo");
-        QTest::newRow("not UTF-8") << QByteArray("foo caf\xe9 foo") << "" << "";
-        QTest::newRow("cut-off UTF-8 sequence") << QByteArray("foo \xc3") << "" << "";
-        QTest::newRow("write fails half-way")
-            << QByteArray("foo uno foo") << "fault" << "No queda espacio en el dispositivo";
+        QTest::newRow("not UTF-8") << QByteArray("foo caf\xe9 foo") << ""
+                                   << "";
+        QTest::newRow("cut-off UTF-8 sequence") << QByteArray("foo \xc3") << ""
+                                                << "";
+        QTest::newRow("write fails half-way") << QByteArray("foo uno foo") << "fault"
+                                              << "No queda espacio en el dispositivo";
         QTest::newRow("changed by another program after the read")
             << QByteArray("foo") << "change" << changed;
         QTest::newRow("changed by another program while the new text is written")

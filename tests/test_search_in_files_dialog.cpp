@@ -485,7 +485,9 @@ private Q_SLOTS:
             dialog.query()->setText(QStringLiteral("foo"));
             dialog.search();
             wait_idle(dialog);
-            [&] { QCOMPARE(texts(dialog.results()).first(), QStringLiteral("a.md (2)")); }();
+            [&] {
+                QCOMPARE(texts(dialog.results()).first(), QStringLiteral("a.md (2)"));
+            }();
             dialog.replacement()->setText(QStringLiteral("bar"));
             dialog.replace_all();
             wait_idle(dialog);

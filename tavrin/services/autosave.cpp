@@ -53,8 +53,8 @@ AutosaveService::AutosaveService(const QString& folder) : folder_(folder) {
     }
     // The copies hold unsaved text of private documents too. Best effort: a
     // folder of another owner still works, as it did.
-    QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+    QFile::setPermissions(folder_,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 QString AutosaveService::autosave_path_for(const QString& file_path) const {

@@ -446,8 +446,7 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
     if (!QFileInfo::exists(file_path_)) {
         // Some programs save by deleting the file and writing it anew: only a
         // file still missing a moment later counts as gone.
-        QTimer::singleShot(watcher_rearm_ms, this,
-                           [this, path] { check_file_still_there(path); });
+        QTimer::singleShot(watcher_rearm_ms, this, [this, path] { check_file_still_there(path); });
         return;
     }
     if (is_modified() &&

@@ -641,8 +641,7 @@ SearchInFilesDialog::OpenDocuments MainWindow::open_documents() {
             }
             return texts;
         },
-        [self](const QString& path, const QRegularExpression& pattern,
-               const QString& replacement) {
+        [self](const QString& path, const QRegularExpression& pattern, const QString& replacement) {
             EditorSubWindow* editor = self ? self->editor_for(path) : nullptr;
             return editor ? editor->replace_in_text(pattern, replacement) : 0;
         },

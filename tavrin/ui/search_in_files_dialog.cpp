@@ -176,8 +176,7 @@ void SearchInFilesDialog::replace_all() {
         connect(worker, &ReplaceWorker::file_not_written, this,
                 [this, job](const QString& relative_path, const QString& reason) {
                     if (job == job_) {
-                        not_written_.append(
-                            QStringLiteral("%1 (%2)").arg(relative_path, reason));
+                        not_written_.append(QStringLiteral("%1 (%2)").arg(relative_path, reason));
                     }
                 });
         connect(worker, &ReplaceWorker::progress, this, [this, job](int done, int total) {
