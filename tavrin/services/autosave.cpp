@@ -76,6 +76,11 @@ std::optional<QString> AutosaveService::read_autosave(const QString& file_path) 
 }
 
 void AutosaveService::write_autosave(const QString& file_path, const QString& text) const {
+    // A folder removed while the program runs is made again.
+    if (!QFileInfo(folder_).isDir() && QDir().mkpath(folder_)) {
+        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+    }
     write_text_file(autosave_path_for(file_path), text,
                     WriteOptions{.permissions = copy_permissions_for(file_path)});
 }

@@ -301,7 +301,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         ask_question(this, QStringLiteral("No se pudo escribir la copia de autoguardado de:\n%1\n\n"
                                           "Si sales ahora se perderán sus cambios sin guardar. "
                                           "¿Salir de todos modos?")
-                               .arg(unsaved.join(QLatin1Char('\n')))) != QMessageBox::Yes) {
+                               .arg(unsaved.join(QLatin1Char('\n'))),
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
         event->ignore();
         return;
     }
