@@ -14,6 +14,7 @@ clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   -DQT_NO_KEYWORDS -I"$src" $(pkg-config --cflags Qt6Core Qt6Network) -fPIC \
   "$here/render_fuzzer.cpp" \
   "$src/services/markdown_renderer.cpp" "$src/services/markdown/converter.cpp" \
+  "$src/services/markdown/attribute_lists.cpp" \
   "$src/services/markdown/html_entities.cpp" "$src/services/markdown/math_extension.cpp" \
   "$src/services/vendor_assets.cpp" "$src/services/text_file.cpp" \
   $(pkg-config --libs Qt6Core Qt6Network) -lcmark-gfm-extensions -lcmark-gfm \
