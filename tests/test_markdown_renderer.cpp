@@ -153,7 +153,7 @@ private Q_SLOTS:
     void cache_urls_escaped_in_their_attributes_data() {
         QTest::addColumn<QString>("folder");
         QTest::newRow("apostrophe") << "O'Brien";
-        QTest::newRow("ampersand and angle brackets") << "Tom & Jerry <x>";
+        QTest::newRow("character reference") << "R&amp;D <x>";
     }
 
     void cache_urls_escaped_in_their_attributes() {
@@ -385,7 +385,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::newRow("heading attributes in an attributed quote")
-            << "> # Título {: #x}\n{: .nota}\n" << "> # Otro\n";
+            << "> # Título {: #x}\n{: .nota}\n" << "# A\n# B\n# C\n# D\n# E\n# F\n> # G\n> # H\n";
         QTest::newRow("headings in attributed lists and quotes")
             << "- # A {: #a}\n{: .l}\n\n> # B {#b}\n{.q}\n\n# C {#c}\n" << "- # C\n\n> # D\n\n# E\n";
         QTest::newRow("markdown blocks over blank lines")
@@ -402,6 +402,7 @@ private Q_SLOTS:
         MarkdownRenderer renderer;
         renderer.render_html(first);
         const RenderResult after = renderer.render_html(second);
+        QCOMPARE(page_body(after.html), page_body(alone.html));
         QCOMPARE(after.html, alone.html);
         QCOMPARE(after.toc_html, alone.toc_html);
     }
