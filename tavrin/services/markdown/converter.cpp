@@ -171,6 +171,189 @@ std::string Converter::bare_cmark_html(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// "<tag ... markdown="1" ...>" at the start of an HTML block.
+struct MarkedOpening {
+    QString name; // lower case
+    QString tag;  // the opening tag without the markdown attribute
+    qsizetype end; // just after the tag
+    bool span;    // markdown="span": inline content only
+};
+
+std::optional<MarkedOpening> marked_opening(const QString& literal) {
+    static const QRegularExpression markdown_attribute(QStringLiteral(
+        "^(\\s*<([A-Za-z][A-Za-z0-9-]*)\\b[^>]*?)\\s+markdown\\s*=\\s*"
+        "(?:\"(1|block|span)\"|'(1|block|span)'|(1|block|span)(?=[\\s/>]))([^>]*>)"));
+    const QRegularExpressionMatch m = markdown_attribute.match(literal);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    const QString value = m.captured(3) + m.captured(4) + m.captured(5);
+    return MarkedOpening{m.captured(2).toLower(), m.captured(1) + m.captured(6), m.capturedEnd(),
+                         value == QLatin1String("span")};
+}
+
+bool is_tag_name_char(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('-');
+}
+
+// Calls visit(start, end, lower-case name, closing, self_closing) for each
+// tag of the HTML from `from` on, until visit returns false.
+template <typename Visit>
+void for_each_tag(const QString& html, qsizetype from, Visit visit) {
+    qsizetype i = from;
+    const qsizetype n = html.size();
+    while ((i = html.indexOf(QLatin1Char('<'), i)) >= 0) {
+        qsizetype j = i + 1;
+        const bool closing = j < n && html.at(j) == QLatin1Char('/');
+        if (closing) {
+            ++j;
+        }
+        const qsizetype name_start = j;
+        if (j >= n || !html.at(j).isLetter()) {
+            ++i;
+            continue;
+        }
+        while (j < n && is_tag_name_char(html.at(j))) {
+            ++j;
+        }
+        const qsizetype end = html.indexOf(QLatin1Char('>'), j);
+        if (end < 0) {
+            return;
+        }
+        const bool self_closing = html.at(end - 1) == QLatin1Char('/');
+        if (!visit(i, end + 1, html.mid(name_start, j - name_start).toLower(), closing,
+                   self_closing)) {
+            return;
+        }
+        i = end + 1;
+    }
+}
+
+// The start and end of the tag that closes an element named `name` whose
+// content starts at `from`, elements of the same name inside it counted.
+std::optional<std::pair<qsizetype, qsizetype>> closing_tag(const QString& html, qsizetype from,
+                                                           const QString& name) {
+    int depth = 1;
+    std::optional<std::pair<qsizetype, qsizetype>> found;
+    for_each_tag(html, from,
+                 [&](qsizetype start, qsizetype end, const QString& tag, bool closing,
+                     bool self_closing) {
+                     if (tag != name || self_closing) {
+                         return true;
+                     }
+                     depth += closing ? -1 : 1;
+                     if (depth == 0) {
+                         found.emplace(start, end);
+                         return false;
+                     }
+                     return true;
+                 });
+    return found;
+}
+
+// A marked element whose content runs over blank lines: an HTML block ends
+// at a blank line, so the element opens in one block and closes in a later
+// block of the same parent.
+struct MarkedRegion {
+    cmark_node* opening;
+    MarkedOpening tag;
+    cmark_node* closing;
+    qsizetype close; // where the closing tag starts in the closing block
+};
+
+// One walk over the blocks from `first` to the end of its parent, with one
+// depth count per tag name, so that unclosed elements cost no rescans.
+void find_marked_regions(cmark_node* first, std::vector<MarkedRegion>& regions) {
+    struct Open {
+        cmark_node* opening;
+        MarkedOpening tag;
+        int base;
+    };
+    std::vector<Open> open;
+    QHash<QString, std::vector<std::size_t>> open_by_name;
+    QHash<QString, int> depth;
+    auto drop_from = [&](std::size_t index) {
+        while (open.size() > index) {
+            open_by_name[open.back().tag.name].pop_back();
+            open.pop_back();
+        }
+    };
+    for (cmark_node* block = first; block != nullptr; block = cmark_node_next(block)) {
+        if (cmark_node_get_type(block) != CMARK_NODE_HTML_BLOCK) {
+            continue;
+        }
+        const QString literal = qliteral(block);
+        qsizetype from = 0;
+        if (literal.contains(QLatin1String("markdown"))) {
+            if (std::optional<MarkedOpening> tag = marked_opening(literal)) {
+                int& d = depth[tag->name];
+                open_by_name[tag->name].push_back(open.size());
+                open.push_back({block, *tag, d});
+                ++d;
+                from = tag->end;
+            }
+        }
+        if (open.empty()) {
+            continue;
+        }
+        for_each_tag(literal, from,
+                     [&](qsizetype start, qsizetype, const QString& name, bool closing,
+                         bool self_closing) {
+                         const auto by_name = open_by_name.find(name);
+                         if (self_closing || by_name == open_by_name.end() ||
+                             by_name->empty()) {
+                             return true;
+                         }
+                         int& d = depth[name];
+                         if (!closing) {
+                             ++d;
+                             return true;
+                         }
+                         --d;
+                         const std::size_t index = by_name->back();
+                         if (d == open[index].base) {
+                             if (open[index].opening != block) {
+                                 regions.push_back(
+                                     {open[index].opening, open[index].tag, block, start});
+                             }
+                             // Elements opened inside it and still open cannot
+                             // cross its end.
+                             drop_from(index);
+                         }
+                         return !open.empty();
+                     });
+    }
+}
+
+// Where the marked regions of one fragment go.
+struct MarkedRegions {
+    // Inside a container the blocks between are Markdown already: the rest
+    // of the opening block and the start of the closing one are converted
+    // where they are.
+    std::unordered_map<cmark_node*, MarkedOpening> openings;
+    std::unordered_map<cmark_node*, qsizetype> closings;
+    // At the top of the fragment the text as written is at hand: the whole
+    // region is gathered into its opening block and converted as one, so
+    // that a list or a quote may run over its blank lines.
+    struct Whole {
+        MarkedOpening tag;
+        std::string inner; // as written, between the tags
+        std::string tail;  // the closing tag and the rest of its block
+    };
+    std::unordered_map<cmark_node*, Whole> whole;
+    // The last line of each gathered block, for an attribute list under it.
+    std::unordered_map<cmark_node*, int> end_lines;
+
+    int end_line(cmark_node* block) const {
+        const auto it = end_lines.find(block);
+        return it != end_lines.end() ? it->second : cmark_node_get_end_line(block);
+    }
+};
+
+} // namespace
+
 struct Converter::Impl {
     MathExtension math;
     AttributeListExtension attribute_lists;
@@ -234,12 +417,13 @@ struct Converter::Impl {
     void unmark_tree(cmark_node* root);
     void build_definition_lists(cmark_node* root, cmark_llist* extensions);
     void apply_abbreviations(cmark_node* root, const Document& doc);
+    void find_marked_html(cmark_node* root, const std::string& text, MarkedRegions& regions);
     void apply_attribute_lists(cmark_node* root, cmark_llist* extensions, Document& doc,
-                               Placements& placements);
+                               const MarkedRegions& regions, Placements& placements);
     void restore_attribute_list(cmark_node* node, const std::string& raw);
     void place_block_attributes(const Placements& placements, cmark_llist* extensions);
     void headings_and_html_blocks(cmark_node* root, cmark_llist* extensions, Document& doc,
-                                  Placements& placements);
+                                  const MarkedRegions& regions, const Placements& placements);
     std::string convert_marked_html(const QString& literal, Document& doc);
 
     // A marker at the start of an element's content tells where its
@@ -401,6 +585,10 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     cmark_node* root = cmark_parser_finish(parser);
     cmark_llist* extensions = cmark_parser_get_syntax_extensions(parser);
 
+    MarkedRegions regions;
+    if (text.find("markdown") != std::string::npos) {
+        find_marked_html(root, text, regions);
+    }
     const bool definitions = text.find("\n:") != std::string::npos || text.rfind(":", 0) == 0;
     // The text passes look at whole runs of text; the parser leaves them in
     // pieces wherever a special character stopped it.
@@ -421,9 +609,9 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     }
     Placements placements;
     if (!attribute_lists.found().empty()) {
-        apply_attribute_lists(root, extensions, doc, placements);
+        apply_attribute_lists(root, extensions, doc, regions, placements);
     }
-    headings_and_html_blocks(root, extensions, doc, placements);
+    headings_and_html_blocks(root, extensions, doc, regions, placements);
     place_block_attributes(placements, extensions);
 
     std::string html;
@@ -715,8 +903,95 @@ void Converter::Impl::apply_abbreviations(cmark_node* root, const Document& doc)
     }
 }
 
+void Converter::Impl::find_marked_html(cmark_node* root, const std::string& text,
+                                       MarkedRegions& regions) {
+    std::vector<MarkedRegion> found;
+    std::unordered_set<cmark_node*> walked_parents;
+    for (cmark_node* node : nodes_of(root, CMARK_NODE_HTML_BLOCK)) {
+        const char* literal_chars = cmark_node_get_literal(node);
+        if (literal_chars == nullptr || std::strstr(literal_chars, "markdown") == nullptr ||
+            walked_parents.count(cmark_node_parent(node)) != 0) {
+            continue;
+        }
+        const QString literal = QString::fromUtf8(literal_chars);
+        const std::optional<MarkedOpening> opening = marked_opening(literal);
+        if (!opening || closing_tag(literal, opening->end, opening->name)) {
+            continue;
+        }
+        walked_parents.insert(cmark_node_parent(node));
+        find_marked_regions(node, found);
+    }
+    if (found.empty()) {
+        return;
+    }
+
+    std::vector<std::size_t> line_starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            line_starts.push_back(i + 1);
+        }
+    }
+    auto line_start = [&](int line) {
+        return line >= 1 && static_cast<std::size_t>(line) <= line_starts.size()
+                   ? line_starts[static_cast<std::size_t>(line) - 1]
+                   : text.size();
+    };
+    // Where the text after a block's first characters starts, when the block
+    // stands in the text as its literal says.
+    auto written_at = [&](cmark_node* block, const QString& prefix) -> std::optional<std::size_t> {
+        const std::size_t at = line_start(cmark_node_get_start_line(block));
+        const std::string bytes = prefix.toStdString();
+        if (at > text.size() || text.compare(at, bytes.size(), bytes) != 0) {
+            return std::nullopt;
+        }
+        return at + bytes.size();
+    };
+
+    // Outer regions first: one inside a gathered region goes with it.
+    std::sort(found.begin(), found.end(), [](const MarkedRegion& a, const MarkedRegion& b) {
+        return cmark_node_get_start_line(a.opening) < cmark_node_get_start_line(b.opening);
+    });
+    int gathered_until = 0;
+    for (const MarkedRegion& region : found) {
+        if (cmark_node_parent(region.opening) == root) {
+            if (cmark_node_get_start_line(region.opening) <= gathered_until) {
+                continue;
+            }
+            const auto inner_start =
+                written_at(region.opening, qliteral(region.opening).left(region.tag.end));
+            const auto close_at =
+                written_at(region.closing, qliteral(region.closing).left(region.close));
+            if (inner_start && close_at && *inner_start <= *close_at) {
+                const int last_line = cmark_node_get_end_line(region.closing);
+                const std::size_t end = std::max(*close_at, line_start(last_line + 1));
+                MarkedOpening tag = region.tag;
+                tag.tag = QString::fromStdString(unmark(tag.tag.toStdString(), true));
+                regions.whole.emplace(
+                    region.opening,
+                    MarkedRegions::Whole{tag, text.substr(*inner_start, *close_at - *inner_start),
+                                         unmark(text.substr(*close_at, end - *close_at), true)});
+                regions.end_lines[region.opening] = last_line;
+                for (cmark_node* next = cmark_node_next(region.opening); next != nullptr;) {
+                    cmark_node* after = next == region.closing ? nullptr : cmark_node_next(next);
+                    cmark_node_unlink(next);
+                    graveyard.push_back(next);
+                    next = after;
+                }
+                gathered_until = last_line;
+                continue;
+            }
+        }
+        regions.openings.emplace(region.opening, region.tag);
+        const auto [it, added] = regions.closings.emplace(region.closing, region.close);
+        if (!added) {
+            it->second = std::min(it->second, region.close);
+        }
+    }
+}
+
 void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* extensions,
-                                            Document& doc, Placements& placements) {
+                                            Document& doc, const MarkedRegions& regions,
+                                            Placements& placements) {
     const auto& found = attribute_lists.found();
     auto blank_text = [](cmark_node* node) {
         return node != nullptr && cmark_node_get_type(node) == CMARK_NODE_TEXT &&
@@ -799,7 +1074,7 @@ void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* exten
             // A paragraph of its own, on the line right under a block.
             cmark_node* block = cmark_node_previous(parent);
             if (previous == nullptr && block != nullptr &&
-                cmark_node_get_end_line(block) + 1 == cmark_node_get_start_line(parent)) {
+                regions.end_line(block) + 1 == cmark_node_get_start_line(parent)) {
                 if (cmark_node_get_type(block) == CMARK_NODE_HEADING) {
                     placements.headings[block].merge(attributes);
                 } else {
@@ -858,162 +1133,6 @@ void Converter::Impl::place_block_attributes(const Placements& placements,
     }
 }
 
-namespace {
-
-// "<tag ... markdown="1" ...>" at the start of an HTML block.
-struct MarkedOpening {
-    QString name; // lower case
-    QString tag;  // the opening tag without the markdown attribute
-    qsizetype end; // just after the tag
-    bool span;    // markdown="span": inline content only
-};
-
-std::optional<MarkedOpening> marked_opening(const QString& literal) {
-    static const QRegularExpression markdown_attribute(QStringLiteral(
-        "^(\\s*<([A-Za-z][A-Za-z0-9-]*)\\b[^>]*?)\\s+markdown\\s*=\\s*"
-        "(?:\"(1|block|span)\"|'(1|block|span)'|(1|block|span)(?=[\\s/>]))([^>]*>)"));
-    const QRegularExpressionMatch m = markdown_attribute.match(literal);
-    if (!m.hasMatch()) {
-        return std::nullopt;
-    }
-    const QString value = m.captured(3) + m.captured(4) + m.captured(5);
-    return MarkedOpening{m.captured(2).toLower(), m.captured(1) + m.captured(6), m.capturedEnd(),
-                         value == QLatin1String("span")};
-}
-
-bool is_tag_name_char(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('-');
-}
-
-// Calls visit(start, end, lower-case name, closing, self_closing) for each
-// tag of the HTML from `from` on, until visit returns false.
-template <typename Visit>
-void for_each_tag(const QString& html, qsizetype from, Visit visit) {
-    qsizetype i = from;
-    const qsizetype n = html.size();
-    while ((i = html.indexOf(QLatin1Char('<'), i)) >= 0) {
-        qsizetype j = i + 1;
-        const bool closing = j < n && html.at(j) == QLatin1Char('/');
-        if (closing) {
-            ++j;
-        }
-        const qsizetype name_start = j;
-        if (j >= n || !html.at(j).isLetter()) {
-            ++i;
-            continue;
-        }
-        while (j < n && is_tag_name_char(html.at(j))) {
-            ++j;
-        }
-        const qsizetype end = html.indexOf(QLatin1Char('>'), j);
-        if (end < 0) {
-            return;
-        }
-        const bool self_closing = html.at(end - 1) == QLatin1Char('/');
-        if (!visit(i, end + 1, html.mid(name_start, j - name_start).toLower(), closing,
-                   self_closing)) {
-            return;
-        }
-        i = end + 1;
-    }
-}
-
-// The start and end of the tag that closes an element named `name` whose
-// content starts at `from`, elements of the same name inside it counted.
-std::optional<std::pair<qsizetype, qsizetype>> closing_tag(const QString& html, qsizetype from,
-                                                           const QString& name) {
-    int depth = 1;
-    std::optional<std::pair<qsizetype, qsizetype>> found;
-    for_each_tag(html, from,
-                 [&](qsizetype start, qsizetype end, const QString& tag, bool closing,
-                     bool self_closing) {
-                     if (tag != name || self_closing) {
-                         return true;
-                     }
-                     depth += closing ? -1 : 1;
-                     if (depth == 0) {
-                         found.emplace(start, end);
-                         return false;
-                     }
-                     return true;
-                 });
-    return found;
-}
-
-// Marked elements whose content runs over blank lines: the HTML block that
-// opens one and the later block of the same parent that closes it.
-struct MarkedRegions {
-    std::unordered_map<cmark_node*, MarkedOpening> openings;
-    // The closing block and where in it the first closing tag starts.
-    std::unordered_map<cmark_node*, qsizetype> closings;
-};
-
-// One walk over the blocks from `first` to the end of its parent, with one
-// depth count per tag name, so that unclosed elements cost no rescans.
-void find_marked_regions(cmark_node* first, MarkedRegions& regions) {
-    struct Open {
-        cmark_node* opening;
-        MarkedOpening tag;
-        int base;
-    };
-    std::vector<Open> open;
-    QHash<QString, std::vector<std::size_t>> open_by_name;
-    QHash<QString, int> depth;
-    auto drop_from = [&](std::size_t index) {
-        while (open.size() > index) {
-            open_by_name[open.back().tag.name].pop_back();
-            open.pop_back();
-        }
-    };
-    for (cmark_node* block = first; block != nullptr; block = cmark_node_next(block)) {
-        if (cmark_node_get_type(block) != CMARK_NODE_HTML_BLOCK) {
-            continue;
-        }
-        const QString literal = qliteral(block);
-        qsizetype from = 0;
-        if (literal.contains(QLatin1String("markdown"))) {
-            if (std::optional<MarkedOpening> tag = marked_opening(literal)) {
-                int& d = depth[tag->name];
-                open_by_name[tag->name].push_back(open.size());
-                open.push_back({block, *tag, d});
-                ++d;
-                from = tag->end;
-            }
-        }
-        if (open.empty()) {
-            continue;
-        }
-        for_each_tag(literal, from,
-                     [&](qsizetype start, qsizetype, const QString& name, bool closing,
-                         bool self_closing) {
-                         const auto by_name = open_by_name.find(name);
-                         if (self_closing || by_name == open_by_name.end() ||
-                             by_name->empty()) {
-                             return true;
-                         }
-                         int& d = depth[name];
-                         if (!closing) {
-                             ++d;
-                             return true;
-                         }
-                         --d;
-                         const std::size_t index = by_name->back();
-                         if (d == open[index].base) {
-                             if (open[index].opening != block) {
-                                 regions.openings.emplace(open[index].opening, open[index].tag);
-                                 regions.closings.emplace(block, start);
-                             }
-                             // Elements opened inside it and still open cannot
-                             // cross its end.
-                             drop_from(index);
-                         }
-                         return !open.empty();
-                     });
-    }
-}
-
-} // namespace
-
 std::string Converter::Impl::convert_marked_html(const QString& literal, Document& doc) {
     const std::optional<MarkedOpening> opening = marked_opening(literal);
     if (!opening) {
@@ -1032,7 +1151,8 @@ std::string Converter::Impl::convert_marked_html(const QString& literal, Documen
 }
 
 void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* extensions,
-                                               Document& doc, Placements& placements) {
+                                               Document& doc, const MarkedRegions& regions,
+                                               const Placements& placements) {
     std::vector<cmark_node*> nodes;
     {
         cmark_iter* iter = cmark_iter_new(root);
@@ -1050,32 +1170,18 @@ void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* ex
         cmark_iter_free(iter);
     }
 
-    // An HTML block ends at a blank line, so a marked element whose content
-    // has blank lines opens in one block and closes in a later one; the
-    // blocks between are Markdown already.
-    MarkedRegions regions;
-    std::unordered_set<cmark_node*> walked_parents;
-    for (cmark_node* node : nodes) {
-        if (cmark_node_get_type(node) != CMARK_NODE_HTML_BLOCK) {
-            continue;
-        }
-        const char* literal_chars = cmark_node_get_literal(node);
-        if (literal_chars == nullptr || std::strstr(literal_chars, "markdown") == nullptr ||
-            walked_parents.count(cmark_node_parent(node)) != 0) {
-            continue;
-        }
-        const QString literal = QString::fromUtf8(literal_chars);
-        const std::optional<MarkedOpening> opening = marked_opening(literal);
-        if (!opening || closing_tag(literal, opening->end, opening->name)) {
-            continue;
-        }
-        walked_parents.insert(cmark_node_parent(node));
-        find_marked_regions(node, regions);
-    }
-
     bool footnotes_reserved = false;
     for (cmark_node* node : nodes) {
         if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) {
+            if (const auto whole = regions.whole.find(node); whole != regions.whole.end()) {
+                const MarkedRegions::Whole& region = whole->second;
+                std::string html = region.tag.tag.toStdString();
+                html += region.tag.span ? convert_fragment(region.inner, doc, false, true)
+                                        : "\n" + convert_fragment(region.inner, doc, false);
+                html += region.tail;
+                cmark_node_set_literal(node, html.c_str());
+                continue;
+            }
             if (const auto opening = regions.openings.find(node);
                 opening != regions.openings.end()) {
                 const MarkedOpening& tag = opening->second;
