@@ -271,6 +271,9 @@ private Q_SLOTS:
             << "<div markdown=\"1\" class=\"c\">\n<div class=\"x\">\n\n*a*\n\n</div>\n\n*b*\n\n</div>\n\n*c*\n"
             << "<div class=\"c\">\n<div class=\"x\">\n<p><em>a</em></p>\n</div>\n<p><em>b</em></p>\n"
                "</div>\n<p><em>c</em></p>\n";
+        QTest::newRow("markdown inside html: a list over its blank lines")
+            << "<div markdown=\"1\">\n- a\n\n- b\n</div>\n"
+            << "<div>\n<ul>\n<li>\n<p>a</p>\n</li>\n<li>\n<p>b</p>\n</li>\n</ul>\n</div>\n";
         QTest::newRow("markdown inside html: block and span")
             << "<section markdown=\"block\">\n*a*\n</section>\n\n"
                "<div markdown='span'>*b* y **c**\notra</div>\n"
@@ -346,9 +349,10 @@ private Q_SLOTS:
         QCOMPARE(second, QStringLiteral("<h1 id=\"t\">T</h1>\n<p>X [r] [^1]</p>\n"));
     }
 
-    // A heading inside a block that gets its own attribute list keeps its id
-    // and its entry in the table of contents.
-    void headings_inside_attributed_blocks_data() {
+    // A heading inside a block that gets its own attribute list, or inside
+    // an HTML block read as Markdown, keeps its id and its entry in the table
+    // of contents, in document order.
+    void headings_inside_blocks_data() {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("entry");
@@ -368,9 +372,15 @@ private Q_SLOTS:
             << "# [Ver](/u){.b} más\n"
             << "<h1 id=\"ver-más\"><a href=\"/u\" class=\"b\">Ver</a> más</h1>\n"
             << "<li><a href=\"#ver-más\">Ver más</a></li>";
+        QTest::newRow("markdown block over blank lines")
+            << "# Antes\n\n<div markdown=\"1\">\n## Dentro {#d}\n\n```\n</div>\n```\n</div>\n\n# Después\n"
+            << "<h1 id=\"antes\">Antes</h1>\n<div>\n<h2 id=\"d\">Dentro</h2>\n"
+               "<pre><code>&lt;/div&gt;\n</code></pre>\n</div>\n<h1 id=\"después\">Después</h1>\n"
+            << "<li><a href=\"#antes\">Antes</a>\n<ul>\n<li><a href=\"#d\">Dentro</a></li>\n</ul>\n"
+               "</li>\n<li><a href=\"#después\">Después</a></li>";
     }
 
-    void headings_inside_attributed_blocks() {
+    void headings_inside_blocks() {
         QFETCH(QString, markdown);
         QFETCH(QString, body);
         QFETCH(QString, entry);
