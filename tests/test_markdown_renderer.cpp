@@ -255,6 +255,8 @@ private Q_SLOTS:
         QTest::newRow("a list nothing can take reads as text")
             << "a*{: t=\"x\" }\n\n{.suelta}\n\n[b]{#c}\n"
             << "<p>a*{: t=“x” }</p>\n<p>{.suelta}</p>\n<p>[b]{#c}</p>\n";
+        QTest::newRow("a list read as text takes no id")
+            << "# Intro\n\nf(x){#intro}\n" << "<h1 id=\"intro\">Intro</h1>\n<p>f(x){#intro}</p>\n";
         QTest::newRow("braces in a fence or math stay as written")
             << "```\n{#id}\n```\n\n$\\frac{a}{b}$\n"
             << "<pre><code>{#id}\n</code></pre>\n"

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -1016,11 +1016,12 @@ void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* exten
         const bool last = next == nullptr;
         const cmark_node_type parent_type =
             parent != nullptr ? cmark_node_get_type(parent) : CMARK_NODE_NONE;
-        if (!attributes.id.isEmpty()) {
-            // Reserved even when the list turns out to be text: harmless, and
-            // the slugs of earlier headings are already taken by then.
-            doc.used_ids.insert(attributes.id);
-        }
+        // An explicit id is taken before any heading gets its slug.
+        auto reserve_id = [&doc, &attributes] {
+            if (!attributes.id.isEmpty()) {
+                doc.used_ids.insert(attributes.id);
+            }
+        };
 
         // Inline: "*word*{: .x}" gives the element right before it its
         // attributes.
@@ -1029,12 +1030,14 @@ void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* exten
             if (type == CMARK_NODE_EMPH || type == CMARK_NODE_STRONG || type == CMARK_NODE_LINK) {
                 // Marked rather than written out, so that a heading still
                 // reads the element's text for its id and its entry.
+                reserve_id();
                 mark_tag(previous, attributes, doc);
                 remove(node);
                 continue;
             }
             if (type == CMARK_NODE_IMAGE || type == CMARK_NODE_CODE ||
                 cmark_node_get_syntax_extension(previous) != nullptr) {
+                reserve_id();
                 const std::string html = with_attributes(render(previous, extensions), attributes);
                 replace_node(previous, make_node(CMARK_NODE_HTML_INLINE, html));
                 remove(node);
@@ -1054,6 +1057,7 @@ void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* exten
                 previous = cmark_node_previous(previous);
                 remove(empty);
             }
+            reserve_id();
             placements.headings[parent].merge(attributes);
             remove(node);
             continue;
@@ -1068,6 +1072,7 @@ void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* exten
                     remove(after);
                 }
                 remove(previous);
+                reserve_id();
                 placements.add_block(parent, attributes);
                 continue;
             }
@@ -1075,6 +1080,7 @@ void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* exten
             cmark_node* block = cmark_node_previous(parent);
             if (previous == nullptr && block != nullptr &&
                 regions.end_line(block) + 1 == cmark_node_get_start_line(parent)) {
+                reserve_id();
                 if (cmark_node_get_type(block) == CMARK_NODE_HEADING) {
                     placements.headings[block].merge(attributes);
                 } else {
