@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/find_replace_dialog.h"
 #include "ui/markdown_highlighter.h"
+#include "ui/markdown_text_edit.h"
 #include "ui/webengine_helpers.h"
 
 #include <QAction>
@@ -48,7 +49,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
             &EditorSubWindow::on_file_changed_on_disk);
 
     tabs_ = new QTabWidget;
-    editor_ = new QTextEdit;
+    editor_ = new MarkdownTextEdit;
     if (webengine_flag()) {
         web_preview_ = create_web_preview(nullptr);
     }
