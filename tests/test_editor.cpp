@@ -153,6 +153,49 @@ private Q_SLOTS:
         QCOMPARE(editor.windowTitle(), QStringLiteral("vacio.md"));
     }
 
+    // At the end of the toolbar they went into its overflow menu whenever the
+    // sub-window was narrower than all the actions.
+    void read_outs_stay_in_sight_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 600;
+        QTest::newRow("1200") << 1200;
+        QTest::newRow("1600") << 1600;
+    }
+
+    void read_outs_stay_in_sight() {
+        QFETCH(int, width);
+        EditorSubWindow editor(file(QStringLiteral("vista.md"), "uno dos\n"));
+        editor.resize(width, 500);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto* toolbar = editor.findChild<QToolBar*>();
+        QLabel* labels[] = {editor.position_label(), editor.stats_label()};
+        for (QLabel* label : labels) {
+            QVERIFY(label->isVisible());
+            QVERIFY(!toolbar->isAncestorOf(label));
+            const QRect box(label->mapTo(&editor, QPoint(0, 0)), label->size());
+            // Whole, in a row under the editor and its preview.
+            QVERIFY(editor.rect().contains(box));
+            QVERIFY(box.width() >= label->sizeHint().width());
+            QVERIFY(box.top() >= editor.stack()->mapTo(&editor, QPoint(0, 0)).y() +
+                                     editor.stack()->height());
+        }
+        // Right-aligned: the counts end near the right edge, the position
+        // stands just before them.
+        const QRect stats(editor.stats_label()->mapTo(&editor, QPoint(0, 0)),
+                          editor.stats_label()->size());
+        const QRect position(editor.position_label()->mapTo(&editor, QPoint(0, 0)),
+                             editor.position_label()->size());
+        QVERIFY(editor.width() - stats.right() < 30);
+        QVERIFY(position.right() < stats.left());
+        QVERIFY(stats.left() - position.right() < 40);
+        // The texts still follow the cursor and the counts.
+        editor.editor()->moveCursor(QTextCursor::End);
+        type(editor, QStringLiteral("tres"));
+        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 2, Col 5"));
+        QTRY_COMPARE(editor.stats_label()->text(), QStringLiteral("Palabras 3 | Caracteres 12"));
+    }
+
     void go_to_line_asks_within_the_document() {
         EditorSubWindow editor(file(QStringLiteral("tres.md"), "a\nb\nc"));
         ScriptedDialogs dialogs;
@@ -233,6 +276,43 @@ private Q_SLOTS:
         QCOMPARE(text->toPlainText(), QStringLiteral("uno"));
         editor.toggle_split_view(true); // already on: nothing
         QCOMPARE(splitter->count(), 2);
+    }
+
+    // The preview was squeezed to nothing when its tab had never been shown.
+    void split_view_shares_the_width_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("preview_seen_first");
+        QTest::newRow("1200, preview never shown") << 1200 << false;
+        QTest::newRow("1600, preview never shown") << 1600 << false;
+        QTest::newRow("1200, preview shown before") << 1200 << true;
+    }
+
+    void split_view_shares_the_width() {
+        QFETCH(int, width);
+        QFETCH(bool, preview_seen_first);
+        EditorSubWindow editor(file(QStringLiteral("mitad.md"), "# Mitad\n\ntexto\n"));
+        editor.resize(width, 700);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        if (preview_seen_first) {
+            editor.tabs()->setCurrentIndex(1);
+            editor.tabs()->setCurrentIndex(0);
+        }
+        QAction* split = action(editor, QStringLiteral("Vista dividida"));
+        for (int round = 0; round < 2; ++round) {
+            split->setChecked(true);
+            auto* splitter = qobject_cast<QSplitter*>(editor.stack()->currentWidget());
+            QTRY_VERIFY(editor.preview()->isVisible());
+            const int editor_width = editor.editor()->width();
+            const int preview_width = editor.preview()->width();
+            QVERIFY2(std::abs(editor_width - preview_width) <= splitter->handleWidth() + 2,
+                     qPrintable(QStringLiteral("editor %1, preview %2")
+                                    .arg(editor_width)
+                                    .arg(preview_width)));
+            // A moved handle is the user's, until the split view is turned on again.
+            splitter->setSizes({editor_width + preview_width - 50, 50});
+            split->setChecked(false);
+        }
     }
 
     void wrap_and_outline_toggles() {

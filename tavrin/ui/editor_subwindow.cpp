@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -88,18 +89,25 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
     toolbar_ = new QToolBar(QStringLiteral("Editor"));
     toolbar_->setMovable(false);
     create_actions();
-    auto* spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar_->addWidget(spacer);
+    // The read-outs stand in a row of their own along the bottom: at the end
+    // of the toolbar they went into its overflow menu, which shows no labels,
+    // as soon as the sub-window was narrower than all the actions.
     pos_label_ = new QLabel(QStringLiteral("Ln 1, Col 1"));
     stats_label_ = new QLabel(QStringLiteral("Palabras 0 | Caracteres 0"));
-    toolbar_->addWidget(pos_label_);
-    toolbar_->addWidget(stats_label_);
+    auto* status_row = new QWidget;
+    status_row->setObjectName(QStringLiteral("status_row"));
+    auto* status_layout = new QHBoxLayout(status_row);
+    status_layout->setContentsMargins(6, 2, 6, 2);
+    status_layout->setSpacing(12);
+    status_layout->addStretch(1);
+    status_layout->addWidget(pos_label_);
+    status_layout->addWidget(stats_label_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar_);
-    layout->addWidget(splitter_);
+    layout->addWidget(splitter_, 1);
+    layout->addWidget(status_row);
 
     auto single_shot = [this](int interval) {
         auto* timer = new QTimer(this);
@@ -255,6 +263,11 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
         split_view_->setStretchFactor(1, 2);
         split_mode_ = true;
         stack_->setCurrentWidget(split_view_);
+        // Left to itself the splitter sizes its panes by their size hints
+        // and the preview came out squeezed to a sliver or nothing; each
+        // time the view is turned on, the two start with half each.
+        const int half = std::max(1, stack_->width() / 2);
+        split_view_->setSizes({half, half});
         render_preview();
         if (scroll_sync_enabled_) {
             on_editor_scroll();
