@@ -642,6 +642,36 @@ private Q_SLOTS:
         QCOMPARE(editor.tabs()->currentIndex(), 0);
     }
 
+    // A jump shows the heading at the top of the editor and what follows it,
+    // whether it lies below or above the part in view.
+    void outline_jump_puts_the_heading_on_top() {
+        QByteArray text;
+        for (int i = 1; i <= 300; ++i) {
+            text += (i % 50 == 0 ? "# Parte " : "línea ") + QByteArray::number(i) + "\n";
+        }
+        EditorSubWindow editor(file(QStringLiteral("partes.md"), text));
+        editor.resize(800, 400);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTextEdit* text_edit = editor.editor();
+        const int margin = static_cast<int>(text_edit->document()->documentMargin());
+        const int line_height = text_edit->fontMetrics().lineSpacing();
+        for (const int part : {3, 4, 1}) {
+            Q_EMIT editor.outline()->itemActivated(editor.outline()->topLevelItem(part), 0);
+            QCOMPARE(editor.position_label()->text(),
+                     QStringLiteral("Ln %1, Col 1").arg((part + 1) * 50));
+            QVERIFY2(std::abs(text_edit->cursorRect().top() - margin) < line_height / 2,
+                     qPrintable(QString::number(text_edit->cursorRect().top())));
+        }
+        // Near the end the editor cannot scroll further: the heading is in view.
+        QTextCursor end = text_edit->textCursor();
+        end.movePosition(QTextCursor::End);
+        text_edit->setTextCursor(end);
+        Q_EMIT editor.outline()->itemActivated(editor.outline()->topLevelItem(5), 0);
+        QCOMPARE(text_edit->verticalScrollBar()->value(), text_edit->verticalScrollBar()->maximum());
+        QVERIFY(text_edit->viewport()->rect().contains(text_edit->cursorRect()));
+    }
+
     void scroll_sync_moves_the_text_preview() {
         QByteArray long_text;
         for (int i = 0; i < 300; ++i) {

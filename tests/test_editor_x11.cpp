@@ -5,13 +5,17 @@
 #include "test_files.h"
 #include "test_main.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolBar>
 
 using namespace tavrin;
 using tavrin::testing::write_bytes;
@@ -66,6 +70,34 @@ private Q_SLOTS:
         QCOMPARE(pasted.fontWeight(), at.charFormat().fontWeight());
         QCOMPARE(pasted.fontPointSize(), at.charFormat().fontPointSize());
         QCOMPARE(at.blockFormat().headingLevel(), 0);
+    }
+
+    // With no desktop environment the platform gives replace no key at all.
+    void replace_answers_ctrl_h() {
+        const QString path = dir_.filePath(QStringLiteral("clave.md"));
+        write_bytes(path, "uno\n");
+        EditorSubWindow editor(path);
+        QAction* replace = nullptr;
+        for (QAction* action : editor.findChild<QToolBar*>()->actions()) {
+            if (action->text() == QStringLiteral("Reemplazar…")) {
+                replace = action;
+            }
+        }
+        QVERIFY(replace != nullptr);
+        const QList<QKeySequence> platform = QKeySequence::keyBindings(QKeySequence::Replace);
+        QCOMPARE(replace->shortcuts(),
+                 platform.isEmpty() ? QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+H"))}
+                                    : platform);
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        editor.editor()->setFocus();
+        QSignalSpy triggered(replace, &QAction::triggered);
+        QTest::keyClick(editor.editor(), Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(triggered.size(), 1);
+        QTRY_VERIFY(editor.findChild<QDialog*>() != nullptr && editor.findChild<QDialog*>()->isVisible());
+        editor.findChild<QDialog*>()->close();
+        QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("uno\n"));
     }
 };
 

@@ -178,8 +178,12 @@ void EditorSubWindow::create_actions() {
     QList<QKeySequence> find_next_keys = QKeySequence::keyBindings(QKeySequence::FindNext);
     find_next_keys.removeAll(QKeySequence(QStringLiteral("Ctrl+G")));
     add(QStringLiteral("Buscar siguiente"), find_next_keys, &EditorSubWindow::find_next);
-    add(QStringLiteral("Reemplazar…"), QKeySequence::keyBindings(QKeySequence::Replace),
-        &EditorSubWindow::open_replace);
+    // Without a desktop environment the platform gives replace no key at all.
+    QList<QKeySequence> replace_keys = QKeySequence::keyBindings(QKeySequence::Replace);
+    if (replace_keys.isEmpty()) {
+        replace_keys.append(QKeySequence(QStringLiteral("Ctrl+H")));
+    }
+    add(QStringLiteral("Reemplazar…"), replace_keys, &EditorSubWindow::open_replace);
     add(QStringLiteral("Ir a línea…"), {QKeySequence(QStringLiteral("Ctrl+G"))},
         &EditorSubWindow::go_to_line);
     toolbar_->addSeparator();
@@ -406,6 +410,11 @@ void EditorSubWindow::on_outline_activated(QTreeWidgetItem* item) {
         return;
     }
     select_at(data[0].toInt(), 1, 0);
+    // The editor only scrolled far enough to show the heading, at the bottom
+    // edge when it came from below; a jump should show what follows it.
+    QScrollBar* bar = editor_->verticalScrollBar();
+    const int margin = static_cast<int>(editor_->document()->documentMargin());
+    bar->setValue(bar->value() + editor_->cursorRect().top() - margin);
 }
 
 // --- The document and the disk ---------------------------------------------
