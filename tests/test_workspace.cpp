@@ -407,10 +407,13 @@ private Q_SLOTS:
         window->tree_delete(path(QStringLiteral("sub")));
         QCOMPARE(dialogs.asked()[0].text,
                  QStringLiteral("¿Borrar sub?\n\nSe borrará la carpeta y todo su contenido."));
+        QCOMPARE(dialogs.asked()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(dialogs.asked()[0].default_button, QMessageBox::No);
         QVERIFY(QFileInfo::exists(path(QStringLiteral("sub/c.md"))));
 
         window->tree_delete(path(QStringLiteral("a.md")));
         QCOMPARE(dialogs.asked()[1].text, QStringLiteral("¿Borrar a.md?"));
+        QCOMPARE(dialogs.asked()[1].default_button, QMessageBox::No);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.md"))));
         // The editor's own prompt came next; Cancel keeps it open but unfiled.
         QCOMPARE(dialogs.asked()[2].text, QStringLiteral("Hay cambios sin guardar en a.md. ¿Guardar?"));

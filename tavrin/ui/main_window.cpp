@@ -519,7 +519,9 @@ void MainWindow::tree_delete(const std::optional<QString>& path) {
     if (folder) {
         question += QStringLiteral("\n\nSe borrará la carpeta y todo su contenido.");
     }
-    if (ask_question(this, question) != QMessageBox::Yes) {
+    // No is the default: Enter must not delete what cannot be brought back.
+    if (ask_question(this, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes) {
         return;
     }
     try {
