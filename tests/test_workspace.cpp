@@ -15,10 +15,12 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSettings>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -270,6 +272,26 @@ private Q_SLOTS:
         QVERIFY(window->tree()->model() == nullptr || window->tree()->model()->rowCount() == 0);
         window->open_directory_path(root_);
         QCOMPARE(window->tree()->model(), window->fs_model());
+    }
+
+    // In a dock of the default width the names were cut ("README.…").
+    void tree_shows_whole_names() {
+        write_bytes(path(QStringLiteral("README.md")), "r");
+        write_bytes(path(QStringLiteral("un nombre bastante largo.md")), "l");
+        const auto window = open_workspace();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTreeView* tree = window->tree();
+        QCOMPARE(tree->header()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+        QCOMPARE(tree->header()->visualIndex(0), 0);
+        for (const QString& name :
+             {QStringLiteral("README.md"), QStringLiteral("un nombre bastante largo.md")}) {
+            const QModelIndex item = window->fs_model()->index(path(name));
+            QTRY_VERIFY(tree->visualRect(item).isValid());
+            const int needed = tree->fontMetrics().horizontalAdvance(name) +
+                               tree->style()->pixelMetric(QStyle::PM_SmallIconSize);
+            QTRY_VERIFY2(tree->header()->sectionSize(0) >= needed + tree->visualRect(item).left(),
+                         qPrintable(name));
+        }
     }
 
     void double_click_opens_files_only() {

@@ -333,6 +333,8 @@ void MainWindow::open_directory_path(const QString& path) {
     fs_model_->set_root_path(root);
     if (tree_->model() != fs_model_) {
         tree_->setModel(fs_model_);
+        // The names come first and whole; size, type and date follow them.
+        tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     }
     tree_->setRootIndex(fs_model_->index(root));
     attach_workspace_watcher(root);
