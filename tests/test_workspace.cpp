@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -221,6 +222,44 @@ private Q_SLOTS:
         QCOMPARE(editor->windowTitle(), QStringLiteral("a.md"));
         type(editor, QStringLiteral("!"));
         QCOMPARE(editor->windowTitle(), QStringLiteral("a.md *"));
+    }
+
+    void empty_area_hint() {
+        const auto window = make_window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* hint = window->findChild<QLabel*>(QStringLiteral("document_area_hint"));
+        QVERIFY(hint != nullptr);
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(),
+                 QStringLiteral("Abre un directorio para empezar: Archivo → Abrir directorio…"));
+        // Centred in the area, whole.
+        QWidget* area = window->mdi_area()->viewport();
+        QVERIFY(area->rect().contains(hint->geometry()));
+        QVERIFY((hint->geometry().center() - area->rect().center()).manhattanLength() <= 2);
+        QVERIFY(hint->width() >= hint->sizeHint().width());
+
+        window->open_directory_path(root_);
+        QCOMPARE(hint->text(),
+                 QStringLiteral("Abre un documento con doble clic en el panel «Documentos»."));
+        window->open_file(path(QStringLiteral("a.md")));
+        QTRY_VERIFY(!hint->isVisible());
+        window->open_file(path(QStringLiteral("B.md")));
+        qobject_cast<QMdiSubWindow*>(window->editor_for(path(QStringLiteral("a.md")))->parentWidget())
+            ->close();
+        QTest::qWait(0);
+        QVERIFY(!hint->isVisible());
+        window->mdi_area()->closeAllSubWindows();
+        QTRY_VERIFY(hint->isVisible());
+        // It stays in the middle as the window changes size.
+        window->resize(1500, 900);
+        QTRY_VERIFY((hint->geometry().center() - area->rect().center()).manhattanLength() <= 2);
+        // In the floating mode too.
+        window->toggle_mdi_tabs(false);
+        window->open_file(path(QStringLiteral("a.md")));
+        QTRY_VERIFY(!hint->isVisible());
+        window->mdi_area()->closeAllSubWindows();
+        QTRY_VERIFY(hint->isVisible());
     }
 
     void opening_folders() {

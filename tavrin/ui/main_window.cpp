@@ -5,6 +5,7 @@
 #include "services/theme.h"
 #include "services/workspace_files.h"
 #include "ui/dialogs.h"
+#include "ui/document_area_hint.h"
 #include "ui/editor_subwindow.h"
 #include "ui/file_model.h"
 #include "ui/search_in_files_dialog.h"
@@ -66,6 +67,9 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
     mdi_ = new QMdiArea(this);
     apply_mdi_mode(prefs_.mdi_mode());
     setCentralWidget(mdi_);
+    area_hint_ = new DocumentAreaHint(mdi_);
+    area_hint_->set_hint(
+        QStringLiteral("Abre un directorio para empezar: Archivo → Abrir directorio…"));
 
     recent_files_ = prefs_.recent_files();
 
@@ -337,6 +341,8 @@ void MainWindow::open_directory_path(const QString& path) {
         tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     }
     tree_->setRootIndex(fs_model_->index(root));
+    area_hint_->set_hint(
+        QStringLiteral("Abre un documento con doble clic en el panel «Documentos»."));
     attach_workspace_watcher(root);
     statusBar()->showMessage(QStringLiteral("Directorio: %1").arg(root));
     set_prefs(prefs_.with_last_directory(root));

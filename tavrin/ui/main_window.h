@@ -22,6 +22,7 @@ class QTreeView;
 
 namespace tavrin {
 
+class DocumentAreaHint;
 class EditorSubWindow;
 class MarkdownFileSystemModel;
 
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<SettingsService> settings_;
     AppPreferences prefs_;
     QMdiArea* mdi_ = nullptr;
+    DocumentAreaHint* area_hint_ = nullptr;
     QStringList recent_files_;
     QMenu* recent_menu_ = nullptr;
     std::vector<EditorEntry> open_editors_;
