@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QSettings>
 #include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -324,12 +326,24 @@ private Q_SLOTS:
         QCOMPARE(tree->header()->visualIndex(0), 0);
         for (const QString& name :
              {QStringLiteral("README.md"), QStringLiteral("un nombre bastante largo.md")}) {
-            const QModelIndex item = window->fs_model()->index(path(name));
-            QTRY_VERIFY(tree->visualRect(item).isValid());
-            const int needed = tree->fontMetrics().horizontalAdvance(name) +
-                               tree->style()->pixelMetric(QStyle::PM_SmallIconSize);
-            QTRY_VERIFY2(tree->header()->sectionSize(0) >= needed + tree->visualRect(item).left(),
-                         qPrintable(name));
+            // Looked up at each try: the model sorts its rows after loading them.
+            const auto item = [&] { return window->fs_model()->index(path(name)); };
+            // What the item needs to be drawn whole, icon and margins included.
+            const auto needed = [&] {
+                QStyleOptionViewItem option;
+                option.initFrom(tree);
+                const int icon =
+                    tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+                option.decorationSize = QSize(icon, icon);
+                return tree->itemDelegate()->sizeHint(option, item()).width();
+            };
+            QTRY_VERIFY(tree->visualRect(item()).isValid());
+            QVERIFY(needed() > tree->fontMetrics().horizontalAdvance(name));
+            QTRY_VERIFY2(tree->visualRect(item()).width() >= needed(),
+                         qPrintable(QStringLiteral("%1: %2 < %3")
+                                        .arg(name)
+                                        .arg(tree->visualRect(item()).width())
+                                        .arg(needed())));
         }
     }
 
