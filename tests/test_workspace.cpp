@@ -264,6 +264,48 @@ private Q_SLOTS:
         QTRY_VERIFY(hint->isVisible());
     }
 
+    void documents_open_again_at_start() {
+        SettingsService().save_autosave_settings(false, 8000);
+        write_bytes(path(QStringLiteral("d.md")), "d");
+        const QStringList opened = {path(QStringLiteral("a.md")), path(QStringLiteral("B.md")),
+                                    path(QStringLiteral("sub/c.md")), path(QStringLiteral("d.md"))};
+        QStringList recent;
+        {
+            const auto window = make_window();
+            window->show();
+            for (const QString& file : opened) {
+                window->open_file(file);
+            }
+            QCOMPARE(SettingsService().load_open_files(), opened);
+            qobject_cast<QMdiSubWindow*>(
+                window->editor_for(path(QStringLiteral("B.md")))->parentWidget())
+                ->close();
+            const QStringList left = {opened[0], opened[2], opened[3]};
+            QCOMPARE(SettingsService().load_open_files(), left);
+            type(window->editor_for(path(QStringLiteral("sub/c.md"))), QStringLiteral("sin guardar "));
+            recent = window->recent_files();
+            window->findChild<QAction*>(QStringLiteral("action_exit"))->trigger();
+            QCOMPARE(SettingsService().load_open_files(), left);
+        }
+        // Gone since: skipped without a word.
+        QFile::remove(path(QStringLiteral("d.md")));
+
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Yes);
+        const auto window = make_window(SettingsService().load_preferences());
+        window->show();
+        const QStringList reopened = {opened[0], opened[2]};
+        QTRY_COMPARE(keys(*window), reopened);
+        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
+        // The one with unsaved text offered its recovery, as at any opening.
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(window->editor_for(path(QStringLiteral("sub/c.md")))->editor()->toPlainText(),
+                 QStringLiteral("sin guardar c"));
+        QCOMPARE(window->recent_files(), recent);
+        QCOMPARE(SettingsService().load_preferences().recent_files(), recent);
+        QCOMPARE(SettingsService().load_open_files(), reopened);
+    }
+
     void opening_folders() {
         {
             const auto window = make_window();

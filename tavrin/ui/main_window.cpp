@@ -82,6 +82,8 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
     if (const auto& last = prefs_.last_directory(); last && QFileInfo(*last).isDir()) {
         open_directory_path(*last);
     }
+    // Once the window is up, so that a recovery question has it behind.
+    QMetaObject::invokeMethod(this, &MainWindow::restore_open_files, Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow() = default;
@@ -227,6 +229,41 @@ void MainWindow::remove_editor_entry(EditorSubWindow* editor) {
     std::erase_if(open_editors_, [editor](const EditorEntry& entry) {
         return entry.second == editor || entry.second.isNull();
     });
+    store_open_files();
+}
+
+void MainWindow::store_open_files() {
+    if (restoring_open_files_) {
+        return;
+    }
+    QStringList files;
+    for (const auto& [key, editor] : open_editors_) {
+        if (!editor.isNull()) {
+            files.append(key);
+        }
+    }
+    settings_->save_open_files(files);
+}
+
+void MainWindow::restore_open_files() {
+    const QStringList files = settings_->load_open_files();
+    if (files.isEmpty()) {
+        return;
+    }
+    // Nothing the user opened: the recent list stays as it was, and the
+    // stored list is not cut short should a question be left unanswered.
+    const QStringList recent = recent_files_;
+    restoring_open_files_ = true;
+    for (const QString& file : files) {
+        if (QFileInfo(file).isFile()) {
+            open_file(file);
+        }
+    }
+    restoring_open_files_ = false;
+    recent_files_ = recent;
+    settings_->save_recent_files(recent_files_);
+    refresh_recent_menu();
+    store_open_files();
 }
 
 void MainWindow::open_file(const QString& path) {
@@ -253,6 +290,7 @@ void MainWindow::open_file(const QString& path) {
     sub->show();
     open_editors_.emplace_back(key, editor);
     push_recent_file(key);
+    store_open_files();
 }
 
 void MainWindow::save_all() {
@@ -281,6 +319,7 @@ void MainWindow::save_all() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    store_open_files();
     for (const auto& [key, editor] : open_editors_) {
         if (!editor.isNull()) {
             editor->write_autosave_now();
@@ -509,6 +548,7 @@ void MainWindow::tree_rename(const QModelIndex& index) {
         if (editor) {
             editor->set_file_path(new_key);
         }
+        store_open_files();
     }
 }
 

@@ -55,6 +55,10 @@ public:
     // Puts the file at the head of "Recientes" (at most 15, no duplicates)
     // and stores the list.
     void push_recent_file(const QString& path);
+    // Opens again, in their order, the documents that were open when the
+    // program last ended; those that no longer exist are skipped without a
+    // word. Runs by itself once the event loop starts.
+    void restore_open_files();
 
     // The workspace folder, absent while none is open.
     std::optional<QString> workspace_root() const;
@@ -110,6 +114,8 @@ private:
     void attach_workspace_watcher(const std::optional<QString>& root);
     void on_workspace_changed();
     void remove_editor_entry(EditorSubWindow* editor);
+    // Stores the open documents, so that the next start opens them again.
+    void store_open_files();
     void apply_mdi_mode(const QString& mode);
     void refresh_recent_menu();
     void clear_recent_files();
@@ -129,6 +135,7 @@ private:
     QStringList recent_files_;
     QMenu* recent_menu_ = nullptr;
     std::vector<EditorEntry> open_editors_;
+    bool restoring_open_files_ = false;
 
     QDockWidget* dock_ = nullptr;
     QTreeView* tree_ = nullptr;
