@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
@@ -699,6 +701,59 @@ private Q_SLOTS:
         action(editor, QStringLiteral("Sync scroll"))->setChecked(true);
         QVERIFY(SettingsService().load_scroll_sync_enabled());
         QTRY_COMPARE(browser->verticalScrollBar()->value(), browser->verticalScrollBar()->maximum());
+    }
+
+    // Each render used to put the preview back at its top.
+    void text_preview_keeps_its_place_data() {
+        QTest::addColumn<bool>("sync");
+        QTest::newRow("sync on: the editor's ratio") << true;
+        QTest::newRow("sync off: where it stood") << false;
+    }
+
+    void text_preview_keeps_its_place() {
+        QFETCH(bool, sync);
+        SettingsService().save_scroll_sync_enabled(sync);
+        QByteArray long_text;
+        for (int i = 0; i < 400; ++i) {
+            long_text += "Párrafo " + QByteArray::number(i) + " con algo de texto.\n\n";
+        }
+        EditorSubWindow editor(file(QStringLiteral("largo.md"), long_text));
+        editor.resize(800, 400);
+        editor.show();
+        editor.toggle_split_view(true);
+        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
+        QScrollBar* bar = browser->verticalScrollBar();
+        // The browser lays a long page out in steps after it is set, and its
+        // height changes as it goes; this finishes the layout at once.
+        const auto settle = [browser] {
+            QTextDocument* document = browser->document();
+            document->documentLayout()->blockBoundingRect(document->lastBlock());
+        };
+        settle();
+        QVERIFY(bar->maximum() > 0);
+
+        QScrollBar* source = editor.editor()->verticalScrollBar();
+        if (sync) {
+            source->setValue(source->maximum() / 2);
+        } else {
+            bar->setValue(bar->maximum() / 2); // the user scrolls the preview
+        }
+        const int kept = bar->maximum() / 2;
+        const auto expected = [&] {
+            return sync ? static_cast<int>(std::nearbyint(
+                              static_cast<double>(source->value()) / source->maximum() *
+                              bar->maximum()))
+                        : kept;
+        };
+        QTRY_COMPARE(bar->value(), expected());
+
+        // A text change far below the part in view renders the page again.
+        QTextCursor end(editor.editor()->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("Final nuevo."));
+        QTRY_VERIFY(browser->toPlainText().contains(QStringLiteral("Final nuevo.")));
+        settle();
+        QTRY_COMPARE(bar->value(), expected());
     }
 
     void rename_follows_the_document() {

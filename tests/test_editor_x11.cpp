@@ -95,7 +95,8 @@ private Q_SLOTS:
         QSignalSpy triggered(replace, &QAction::triggered);
         QTest::keyClick(editor.editor(), Qt::Key_H, Qt::ControlModifier);
         QCOMPARE(triggered.size(), 1);
-        QTRY_VERIFY(editor.findChild<QDialog*>() != nullptr && editor.findChild<QDialog*>()->isVisible());
+        QTRY_VERIFY(editor.findChild<QDialog*>() != nullptr &&
+                    editor.findChild<QDialog*>()->isVisible());
         editor.findChild<QDialog*>()->close();
         QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("uno\n"));
     }

@@ -62,6 +62,18 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
         text_preview_->setOpenLinks(true);
         preview_ = text_preview_;
     }
+    if (web_preview_ != nullptr) {
+        connect(preview_, SIGNAL(loadFinished(bool)), this, SLOT(on_preview_loaded(bool)));
+    } else {
+        QScrollBar* bar = text_preview_->verticalScrollBar();
+        connect(bar, &QScrollBar::rangeChanged, this, &EditorSubWindow::hold_text_preview);
+        // Any move but the hold's own (the user's, a followed link) lets go.
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (!holding_text_preview_) {
+                text_preview_held_ = false;
+            }
+        });
+    }
     // Before the text is loaded, so that loading colours every line.
     highlighter_ = new MarkdownHighlighter(editor_->document());
     outline_ = new QTreeWidget;
@@ -331,10 +343,21 @@ void EditorSubWindow::render_preview() {
             QFileInfo(QFileInfo(file_path_).absolutePath()).canonicalFilePath() +
             QLatin1Char('/'));
         if (web_preview_ != nullptr) {
+            // A page still loading has not been scrolled yet: the place of
+            // the last one that loaded stays the one to keep.
+            if (preview_loads_ == 0) {
+                preview_keep_y_ = web_preview_->scroll_position().y();
+            }
+            ++preview_loads_;
             web_preview_->set_page(result.html, base);
         } else {
+            const int before = text_preview_->verticalScrollBar()->value();
+            text_preview_held_ = false;
             text_preview_->document()->setBaseUrl(base);
             text_preview_->setHtml(result.html);
+            preview_keep_y_ = before;
+            text_preview_held_ = true;
+            hold_text_preview();
         }
     } catch (const std::exception&) {
         // The previous page stays; the next pause in typing tries again.
@@ -364,15 +387,67 @@ void EditorSubWindow::sync_preview_scroll() {
     }
     const double r = pending_scroll_ratio_;
     if (web_preview_ != nullptr) {
+        // A page that is still loading may have no body yet; the end of its
+        // load puts it in place.
+        if (preview_loads_ > 0) {
+            return;
+        }
         web_preview_->run_script(
-            QStringLiteral("(function(r){var el=document.scrollingElement||document.documentElement"
-                           "||document.body;var max=Math.max(0, (el.scrollHeight||0)-window."
-                           "innerHeight);window.scrollTo(0, max*r);})(") +
+            QStringLiteral(
+                "(function(r){window.__tavrin_hold={ratio:true,v:r};"
+                "var el=document.scrollingElement||document.documentElement"
+                "||document.body;if(!el)return;var max=Math.max(0, "
+                "(el.scrollHeight||0)-window.innerHeight);window.scrollTo(0, max*r);})(") +
             QString::number(r, 'f', 6) + QStringLiteral(");"));
     } else if (text_preview_ != nullptr) {
-        QScrollBar* bar = text_preview_->verticalScrollBar();
-        bar->setValue(static_cast<int>(std::nearbyint(r * bar->maximum())));
+        text_preview_held_ = true;
+        hold_text_preview();
     }
+}
+
+void EditorSubWindow::on_preview_loaded(bool ok) {
+    // A link followed inside the view loads a page of its own, left alone.
+    if (preview_loads_ == 0) {
+        return;
+    }
+    --preview_loads_;
+    if (!ok || preview_loads_ > 0) {
+        return;
+    }
+    const bool by_ratio = scroll_sync_enabled_;
+    const double value = by_ratio ? pending_scroll_ratio_ : preview_keep_y_;
+    // Holds the page where it belongs now and again whenever its height
+    // changes (diagrams, formulas and pictures arrive after the load), until
+    // the user scrolls it.
+    web_preview_->run_script(
+        QStringLiteral(
+            "(function(byRatio,v){var root=document.documentElement;if(!root)return;"
+            "window.__tavrin_hold={ratio:byRatio,v:v};"
+            "function place(){var h=window.__tavrin_hold;if(!h)return;"
+            "var el=document.scrollingElement||root;var y=h.ratio?Math.max(0,"
+            "(el.scrollHeight||0)-window.innerHeight)*h.v:h.v;window.scrollTo(0,y);}"
+            "if(!window.__tavrin_placing){window.__tavrin_placing=true;"
+            "if(window.ResizeObserver){new ResizeObserver(place).observe(document.body||root);}"
+            "var release=function(){window.__tavrin_hold=null;};"
+            "['wheel','mousedown','keydown','touchstart'].forEach(function(t){"
+            "window.addEventListener(t,release,{capture:true,passive:true});});}"
+            "place();})(") +
+        (by_ratio ? QStringLiteral("true,") : QStringLiteral("false,")) +
+        QString::number(value, 'f', 6) + QStringLiteral(");"));
+}
+
+void EditorSubWindow::hold_text_preview() {
+    if (!text_preview_held_) {
+        return;
+    }
+    QScrollBar* bar = text_preview_->verticalScrollBar();
+    const int target =
+        scroll_sync_enabled_
+            ? static_cast<int>(std::nearbyint(pending_scroll_ratio_ * bar->maximum()))
+            : static_cast<int>(preview_keep_y_);
+    holding_text_preview_ = true;
+    bar->setValue(target);
+    holding_text_preview_ = false;
 }
 
 void EditorSubWindow::set_scroll_sync(bool enabled) {
@@ -380,6 +455,13 @@ void EditorSubWindow::set_scroll_sync(bool enabled) {
     settings_.save_scroll_sync_enabled(enabled);
     if (enabled) {
         on_editor_scroll();
+    } else {
+        // The preview stops following the editor at once, late height
+        // changes of the page included.
+        text_preview_held_ = false;
+        if (web_preview_ != nullptr) {
+            web_preview_->run_script(QStringLiteral("window.__tavrin_hold=null;"));
+        }
     }
 }
 
