@@ -1,9 +1,10 @@
 # The two commands of the README: `make run` and `make test`. Both install
-# what is missing, configure and build first.
+# what is missing, configure and build first; so does `make package`, which
+# writes the Debian package into the build folder.
 PRESET ?= default
 BUILD_DIR := $(if $(filter debug,$(PRESET)),build-debug,build)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test package bench clean
 
 all: build
 
@@ -21,6 +22,9 @@ run: build
 
 test: build
 	@ctest --preset $(PRESET) $(CTEST_ARGS)
+
+package: build
+	@cmake --build --preset $(PRESET) --target package
 
 bench: build
 	@bench/startup.sh $(BUILD_DIR)/bench/bench_startup 30 --no-webengine

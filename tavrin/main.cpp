@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     // What must happen before the QApplication exists goes first. Qt WebEngine,
     // when its module loads, has to be in the process before the application
@@ -11,6 +13,13 @@ int main(int argc, char** argv) {
     tavrin::set_webengine_flag(tavrin::detect_webengine().available);
     tavrin::set_windows_app_identity();
     QApplication app(argc, argv);
-    const auto window = tavrin::start_up(app, tavrin::detect_startup_paths());
+    const tavrin::StartupPaths paths = tavrin::detect_startup_paths();
+    const auto window = tavrin::start_up(app, paths);
+    // Not an option of the program: the installation tests set it to see what
+    // an installed program found at start, and the program quits at once.
+    if (qEnvironmentVariableIsSet("TAVRIN_STARTUP_REPORT")) {
+        std::fputs(tavrin::startup_report(paths, *window).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     return QApplication::exec();
 }

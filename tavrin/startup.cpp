@@ -5,6 +5,7 @@
 #include "services/theme.h"
 #include "tools/generate_icon_assets.h"
 #include "ui/main_window.h"
+#include "ui/webengine_helpers.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -57,6 +58,9 @@ std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& path
     QApplication::setApplicationName(QStringLiteral("Tavrin"));
     QApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    // Ties the windows to the installed menu entry and its icon on desktops
+    // that match them by the entry's name (Wayland's application id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tavrin.Tavrin"));
 
     // Qt's own texts (standard buttons, dialog captions) in Spanish, like the
     // rest of the interface; without the translation they stay in English.
@@ -86,6 +90,15 @@ std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& path
     }
     window->show();
     return window;
+}
+
+QString startup_report(const StartupPaths& paths, const MainWindow& window) {
+    const auto flag = [](bool value) { return QString::number(value ? 1 : 0); };
+    return QStringLiteral("runtime_root=%1\nfrom_checkout=%2\napplication_icon=%3\n"
+                          "window_icon=%4\nwebengine=%5\n")
+        .arg(paths.runtime_root, flag(paths.from_checkout),
+             flag(!QApplication::windowIcon().isNull()), flag(!window.windowIcon().isNull()),
+             flag(webengine_flag()));
 }
 
 } // namespace tavrin

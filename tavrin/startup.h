@@ -32,4 +32,10 @@ QString ensure_icon(const StartupPaths& paths);
 // applies the theme and font, and builds and shows the main window.
 std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& paths);
 
+// What start-up found, one "name=value" line each: the runtime root, whether
+// it is a checkout, whether the application and the window carry an icon, and
+// the web engine flag. Lets the installation tests see an installed program's
+// state from outside, without an option on its command line.
+QString startup_report(const StartupPaths& paths, const MainWindow& window);
+
 } // namespace tavrin

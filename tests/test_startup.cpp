@@ -22,10 +22,10 @@ private Q_SLOTS:
     void init() { QSettings().clear(); }
 
     void resource_paths() {
-        // This test's source sits in <root>/tests; the checkout root holds the
-        // package folder and the shipped icon.
-        const QString root = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absolutePath();
-        QCOMPARE(repo_root(), QDir(root + QStringLiteral("/..")).absolutePath());
+        // The checkout root holds the package folder and this test's source,
+        // whatever the working folder (__FILE__ may be relative to the build).
+        QVERIFY(QDir::isAbsolutePath(repo_root()));
+        QVERIFY(QFileInfo(repo_root() + QStringLiteral("/tests/test_startup.cpp")).isFile());
         QVERIFY(QFileInfo(repo_root() + QStringLiteral("/tavrin/main.cpp")).isFile());
         // The test binaries run from the build tree, not from an installation.
         QCOMPARE(runtime_root(), repo_root());
@@ -102,6 +102,8 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("Tavrin"));
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Tavrin"));
         QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Tavrin"));
+        // The name of the installed menu entry, which desktops match windows by.
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.tavrin.Tavrin"));
         // The icon was drawn before the window came up and is used at once.
         QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("assets/tavrin.png"))));
         QVERIFY(!QApplication::windowIcon().isNull());

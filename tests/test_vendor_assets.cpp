@@ -531,6 +531,52 @@ private Q_SLOTS:
         QCOMPARE(files_below(vendor), sorted(expected_files));
         QCOMPARE(mirror.requests.size(), printed.size() + (not_found >= 0 ? 1 : 0));
     }
+
+    void prefetch_tool_command_line_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QString>("complaint");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << QString();
+        QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << QString();
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--verbose")} << 2
+                                        << QStringLiteral("opción desconocida: --verbose");
+        QTest::newRow("unknown option after a base")
+            << QStringList{QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("-x")} << 2
+            << QStringLiteral("opción desconocida: -x");
+        QTest::newRow("help with an extra argument")
+            << QStringList{QStringLiteral("--help"), QStringLiteral("http://127.0.0.1:9/")} << 2
+            << QStringLiteral("sobra el argumento: http://127.0.0.1:9/");
+    }
+
+    void prefetch_tool_command_line() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit_code);
+        QFETCH(QString, complaint);
+        QVERIFY(QDir(vendor_dir()).removeRecursively());
+        QProcess tool;
+        tool.start(QStringLiteral(TAVRIN_PREFETCH_TOOL), arguments);
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), exit_code);
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        // The usage goes to the output when asked for, with the error otherwise.
+        const QString usage = exit_code == 0 ? out : err;
+        QVERIFY2(usage.contains(QStringLiteral("uso: tavrin-prefetch [URL_BASE]")),
+                 qPrintable(usage));
+        QVERIFY2(usage.contains(QStringLiteral("-h, --help")), qPrintable(usage));
+        if (exit_code == 0) {
+            QCOMPARE(err, QString());
+        } else {
+            QCOMPARE(out, QString());
+            QVERIFY2(err.startsWith(QStringLiteral("tavrin-prefetch: ") + complaint),
+                     qPrintable(err));
+        }
+        // Nothing was fetched: the cache folder was not even made.
+        QVERIFY(!QFileInfo::exists(
+            QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                .filePath(QStringLiteral("vendor"))));
+    }
 };
 
 TAVRIN_TEST_MAIN(TestVendorAssets)

@@ -7,8 +7,10 @@
 namespace tavrin {
 
 QString repo_root() {
-    // This file lives in <root>/tavrin/services.
-    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+    // This file lives in <root>/tavrin/services. The build names that folder:
+    // __FILE__ may be relative to the build folder (a compiler cache rewrites
+    // it so), which would make the root depend on the working folder.
+    QDir dir(QStringLiteral(TAVRIN_SERVICES_DIR));
     dir.cdUp();
     dir.cdUp();
     return dir.absolutePath();

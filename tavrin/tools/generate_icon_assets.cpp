@@ -3,6 +3,7 @@
 #include "services/resources.h"
 
 #include <QDir>
+#include <QImage>
 #include <QSaveFile>
 
 #include <zlib.h>
@@ -221,6 +222,22 @@ QByteArray ico_bytes(const QByteArray& png_data, int size) {
     append_u32_le(ico, 22); // the image follows the header and the one entry
     ico.append(png_data);
     return ico;
+}
+
+QByteArray scaled_icon_png(int size) {
+    constexpr int full = 256;
+    const Canvas canvas = draw_icon_rgba(full);
+    const QImage picture(reinterpret_cast<const uchar*>(canvas.bytes().constData()), full, full,
+                         full * 4, QImage::Format_RGBA8888);
+    const QImage scaled =
+        picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGBA8888);
+    QByteArray rgba;
+    rgba.reserve(static_cast<qsizetype>(size) * size * 4);
+    for (int y = 0; y < size; ++y) {
+        rgba.append(reinterpret_cast<const char*>(scaled.constScanLine(y)), size * 4);
+    }
+    return png_bytes(size, rgba);
 }
 
 void generate_icon_assets(const QString& root) {

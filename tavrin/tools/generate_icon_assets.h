@@ -40,6 +40,10 @@ QByteArray png_bytes(int size, const QByteArray& rgba);
 // A Windows icon file with one entry whose image is the PNG.
 QByteArray ico_bytes(const QByteArray& png_data, int size);
 
+// The 256-pixel icon scaled smoothly to size by size pixels, as a PNG like
+// png_bytes: the smaller icons of a desktop icon theme show the same picture.
+QByteArray scaled_icon_png(int size);
+
 // Draws the 256-pixel icon and writes root/assets/tavrin.png and
 // root/assets/tavrin.ico, creating the folder. Throws std::runtime_error with a
 // readable message when the folder or a file cannot be written; a PNG already

@@ -2,7 +2,8 @@
 // the application data folder, so that previews and exports work without a
 // network. Downloads from the CDN, or from BASE_URL, a mirror that serves the
 // same /npm/... paths. Prints each file it wrote, one per line, as it goes;
-// on a failure prints it and exits with status 1.
+// on a failure prints it and exits with status 1. --help prints the usage; an
+// unknown option or a second argument is a usage error, status 2.
 #include "services/vendor_assets.h"
 
 #include <QCoreApplication>
@@ -15,10 +16,23 @@
 
 namespace {
 
-constexpr char usage[] = "uso: tavrin-prefetch [URL_BASE]\n"
-                         "Descarga a la caché offline las bibliotecas de las páginas (KaTeX,\n"
-                         "highlight.js, Mermaid) que aún faltan, desde la CDN o desde URL_BASE,\n"
-                         "un espejo http:// o https:// que sirva las mismas rutas /npm/...\n";
+constexpr char usage[] =
+    "uso: tavrin-prefetch [URL_BASE]\n"
+    "\n"
+    "Descarga a la caché offline las bibliotecas de las páginas (KaTeX,\n"
+    "highlight.js, Mermaid) que aún faltan, desde la CDN o desde URL_BASE,\n"
+    "un espejo http:// o https:// que sirva las mismas rutas /npm/...\n"
+    "Escribe cada archivo descargado, uno por línea.\n"
+    "\n"
+    "Opciones:\n"
+    "  -h, --help  muestra esta ayuda y termina\n"
+    "\n"
+    "Estado de salida: 0 si la caché queda completa, 1 si falla una descarga,\n"
+    "2 si la línea de órdenes no es válida.\n";
+
+bool is_help(const QString& argument) {
+    return argument == QLatin1String("-h") || argument == QLatin1String("--help");
+}
 
 void print_line(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
@@ -35,16 +49,26 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (!arguments.isEmpty() && (arguments.first() == QLatin1String("-h") ||
-                                 arguments.first() == QLatin1String("--help"))) {
+    if (arguments.size() == 1 && is_help(arguments.first())) {
         std::fputs(usage, stdout);
         return 0;
     }
-    tavrin::PrefetchOptions options;
+    for (const QString& argument : arguments) {
+        // "-" alone is no option, but it is no URL either; the URL check says so.
+        if (argument.size() > 1 && argument.startsWith(QLatin1Char('-')) && !is_help(argument)) {
+            print_line(stderr,
+                       QStringLiteral("tavrin-prefetch: opción desconocida: %1").arg(argument));
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
     if (arguments.size() > 1) {
+        print_line(stderr,
+                   QStringLiteral("tavrin-prefetch: sobra el argumento: %1").arg(arguments.at(1)));
         std::fputs(usage, stderr);
         return 2;
     }
+    tavrin::PrefetchOptions options;
     if (arguments.size() == 1) {
         const QUrl base(arguments.first(), QUrl::StrictMode);
         if (!base.isValid() || base.host().isEmpty() || base.hasQuery() || base.hasFragment() ||

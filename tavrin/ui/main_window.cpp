@@ -4,10 +4,13 @@
 #include "services/text_file.h"
 #include "services/theme.h"
 #include "services/workspace_files.h"
+#include "ui/diagnostics_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/document_area_hint.h"
 #include "ui/editor_subwindow.h"
 #include "ui/file_model.h"
+#include "ui/pdf_margins_dialog.h"
+#include "ui/preferences_dialog.h"
 #include "ui/search_in_files_dialog.h"
 
 #include <QAction>
@@ -742,15 +745,33 @@ void MainWindow::clear_recent_files() {
 }
 
 void MainWindow::show_preferences() {
-    // The preferences dialog is not built yet.
+    PreferencesDialog dialog(this);
+    if (dialogs().exec(dialog) != QDialog::Accepted) {
+        return;
+    }
+    // A snapshot, in case an editor closes meanwhile.
+    const std::vector<EditorEntry> editors = open_editors_;
+    for (const EditorEntry& entry : editors) {
+        if (entry.second.isNull()) {
+            continue;
+        }
+        try {
+            entry.second->apply_preferences();
+        } catch (...) {
+            // One editor that cannot follow must not keep the others back.
+        }
+    }
+    attach_workspace_watcher(workspace_root());
 }
 
 void MainWindow::show_pdf_margins() {
-    // The PDF settings dialog is not built yet.
+    PdfMarginsDialog dialog(this);
+    dialogs().exec(dialog);
 }
 
 void MainWindow::show_diagnostics() {
-    // The diagnostics dialog is not built yet.
+    DiagnosticsDialog dialog(this);
+    dialogs().exec(dialog);
 }
 
 void MainWindow::show_about() {

@@ -1,0 +1,118 @@
+#include "services/diagnostics.h"
+
+#include "services/resources.h"
+#include "services/vendor_assets.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace tavrin {
+
+namespace {
+
+CacheFileState check_file(const QString& vendor_folder, const QString& relative,
+                          bool folder_present) {
+    const QString path = QDir(vendor_folder).filePath(relative);
+    using Kind = CacheFileState::Kind;
+    if (!folder_present) {
+        return {Kind::error, relative, path, 0};
+    }
+    try {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            return {Kind::missing, relative, path, 0};
+        }
+        // A folder or other non-file there is neither used by the pages nor
+        // replaced by the prefetch, so the user has to see it.
+        if (!info.isFile()) {
+            return {Kind::error, relative, path, 0};
+        }
+        if (info.size() == 0) {
+            return {Kind::empty, relative, path, 0};
+        }
+        return {Kind::present, relative, path, info.size()};
+    } catch (...) {
+        return {Kind::error, relative, path, 0};
+    }
+}
+
+} // namespace
+
+std::vector<CacheFileState> inspect_cache_files(const QString& vendor_folder) {
+    const bool folder_present = QFileInfo(vendor_folder).isDir();
+    std::vector<CacheFileState> states;
+    for (const VendorAsset& asset : vendor_assets()) {
+        states.push_back(
+            check_file(vendor_folder, QString::fromLatin1(asset.cache_file), folder_present));
+    }
+    return states;
+}
+
+QString cache_file_line(const CacheFileState& state) {
+    const QString relative = QDir::toNativeSeparators(state.relative);
+    switch (state.kind) {
+    case CacheFileState::Kind::present:
+        return QStringLiteral("- OK  %1 (%2 bytes)").arg(relative).arg(state.size);
+    case CacheFileState::Kind::empty:
+        return QStringLiteral("- FALTA  %1 (0 bytes)").arg(relative);
+    case CacheFileState::Kind::missing:
+        return QStringLiteral("- FALTA  %1").arg(relative);
+    case CacheFileState::Kind::error:
+        break;
+    }
+    return QStringLiteral("- ERROR  %1").arg(QDir::toNativeSeparators(state.path));
+}
+
+QString diagnostics_report(const DiagnosticsFacts& facts) {
+    QStringList lines;
+    lines.append(
+        QStringLiteral("QtWebEngine disponible: %1")
+            .arg(facts.webengine_available ? QStringLiteral("True") : QStringLiteral("False")));
+    if (!facts.webengine_available && !facts.webengine_reason.isEmpty()) {
+        lines.append(QStringLiteral("Motivo: %1").arg(facts.webengine_reason));
+    }
+    lines.append(QStringLiteral("AppDataLocation: %1").arg(facts.app_data_location));
+    lines.append(QStringLiteral("Caché offline (vendor): %1")
+                     .arg(QDir::toNativeSeparators(facts.vendor_folder)));
+    lines.append(QStringLiteral("\nEstado de caché:"));
+    for (const CacheFileState& state : facts.cache_files) {
+        lines.append(cache_file_line(state));
+    }
+    lines.append(QStringLiteral("\nConsejo:"));
+    lines.append(QStringLiteral("- Para precargar caché offline: %1").arg(facts.prefetch_command));
+    lines.append(QStringLiteral("- Si no hay caché y no hay internet, LaTeX/Mermaid/resaltado no "
+                                "se renderizan en preview"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString prefetch_tool_path(const QString& executable_dir) {
+    if (!installed_root(executable_dir).isEmpty()) {
+#ifdef Q_OS_WIN
+        const QString name = QStringLiteral("tavrin-prefetch.exe");
+#else
+        const QString name = QStringLiteral("tavrin-prefetch");
+#endif
+        return QDir::cleanPath(QDir(executable_dir).filePath(name));
+    }
+    return QStringLiteral(TAVRIN_PREFETCH_BUILD_TOOL);
+}
+
+QString prefetch_tool_path() {
+    return prefetch_tool_path(QCoreApplication::instance() != nullptr
+                                  ? QCoreApplication::applicationDirPath()
+                                  : QString());
+}
+
+QString prefetch_command(const QString& tool_path) {
+    QString command = QDir::toNativeSeparators(tool_path);
+    // Quoted only when needed, so that the common case reads plainly and the
+    // line can still be pasted into a shell as it is.
+    if (command.contains(QLatin1Char(' '))) {
+        command = QLatin1Char('"') + command + QLatin1Char('"');
+    }
+    return command + QStringLiteral(" [URL_BASE]");
+}
+
+} // namespace tavrin

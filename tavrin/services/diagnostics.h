@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace tavrin {
+
+// What the diagnostics report says about one file of the offline cache.
+struct CacheFileState {
+    enum class Kind {
+        present, // a non-empty file: the pages load it
+        empty,   // a file of zero bytes: the pages take the CDN, as if it were missing
+        missing,
+        error, // something else stands at its place, or it could not be checked
+    };
+
+    const Kind kind;
+    const QString relative; // inside the cache folder, with '/'
+    const QString path;     // absolute
+    const qint64 size;      // bytes; 0 unless present
+};
+
+// The state of the six cache files, in the order of vendor_assets(); reads
+// the disk. When the folder itself is not there (it could not be made),
+// every file is an error.
+std::vector<CacheFileState> inspect_cache_files(const QString& vendor_folder);
+
+// "- OK  katex/katex.min.css (123 bytes)" and its kin, paths in the
+// platform's notation.
+QString cache_file_line(const CacheFileState& state);
+
+// Everything the diagnostics report shows, gathered by the caller.
+struct DiagnosticsFacts {
+    const bool webengine_available;
+    const QString webengine_reason; // the probe's text when not available
+    const QString app_data_location;
+    const QString vendor_folder;
+    const std::vector<CacheFileState> cache_files;
+    const QString prefetch_command;
+};
+
+// The plain-text report, lines joined with "\n" and no break after the last.
+QString diagnostics_report(const DiagnosticsFacts& facts);
+
+// The prefetch tool of this build: beside the program in an installation,
+// otherwise the one in the build tree.
+QString prefetch_tool_path(const QString& executable_dir);
+QString prefetch_tool_path();
+
+// The command a user types to run the tool at tool_path, with its optional
+// mirror argument.
+QString prefetch_command(const QString& tool_path);
+
+} // namespace tavrin

@@ -1,0 +1,83 @@
+#include "ui/preferences_dialog.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+constexpr int ms_per_second = 1000;
+
+QCheckBox* check_box(const QString& label, bool checked) {
+    auto* box = new QCheckBox(label);
+    box->setChecked(checked);
+    return box;
+}
+
+} // namespace
+
+PreferencesDialog::PreferencesDialog(QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Preferencias"));
+    resize(420, 220);
+
+    const AutosaveSettings autosave = settings_.load_autosave_settings();
+
+    autosave_enabled_ = check_box(QStringLiteral("Autoguardado"), autosave.enabled);
+    autosave_interval_ = new QSpinBox;
+    autosave_interval_->setRange(SettingsService::min_autosave_interval_ms / ms_per_second,
+                                 SettingsService::max_autosave_interval_ms / ms_per_second);
+    autosave_interval_->setSuffix(QStringLiteral(" s"));
+    // Whole seconds: 1500 ms shows as 1 s, and "Guardar" then stores 1000.
+    autosave_interval_->setValue(std::max(1, autosave.interval_ms / ms_per_second));
+    auto_reload_ = check_box(QStringLiteral("Recargar automáticamente si cambia en disco"),
+                             settings_.load_auto_reload_enabled());
+    tree_auto_refresh_ = check_box(QStringLiteral("Actualizar navegador al cambiar el directorio"),
+                                   settings_.load_tree_auto_refresh_enabled());
+    scroll_sync_ = check_box(QStringLiteral("Sincronizar scroll con previsualización"),
+                             settings_.load_scroll_sync_enabled());
+
+    connect(autosave_enabled_, &QCheckBox::toggled, autosave_interval_, &QSpinBox::setEnabled);
+    autosave_interval_->setEnabled(autosave.enabled);
+
+    auto* form = new QFormLayout;
+    form->addRow(autosave_enabled_);
+    form->addRow(QStringLiteral("Intervalo autoguardado"), autosave_interval_);
+    form->addRow(auto_reload_);
+    form->addRow(tree_auto_refresh_);
+    form->addRow(scroll_sync_);
+
+    btn_save_ = new QPushButton(QStringLiteral("Guardar"));
+    btn_cancel_ = new QPushButton(QStringLiteral("Cancelar"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btn_save_);
+    buttons->addWidget(btn_cancel_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    connect(btn_save_, &QPushButton::clicked, this, &PreferencesDialog::save);
+    connect(btn_cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void PreferencesDialog::save() {
+    // Every value is written, the interval also while autosave is off.
+    settings_.save_autosave_settings(autosave_enabled_->isChecked(),
+                                     autosave_interval_->value() * ms_per_second);
+    settings_.save_auto_reload_enabled(auto_reload_->isChecked());
+    settings_.save_tree_auto_refresh_enabled(tree_auto_refresh_->isChecked());
+    settings_.save_scroll_sync_enabled(scroll_sync_->isChecked());
+    accept();
+}
+
+} // namespace tavrin

@@ -1,0 +1,198 @@
+#include "services/diagnostics.h"
+#include "test_files.h"
+#include "test_main.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace tavrin;
+using tavrin::testing::write_bytes;
+
+namespace {
+
+using Kind = CacheFileState::Kind;
+
+const QStringList cache_files = {
+    QStringLiteral("katex/katex.min.css"),        QStringLiteral("katex/katex.min.js"),
+    QStringLiteral("katex/auto-render.min.js"),   QStringLiteral("highlight/github.min.css"),
+    QStringLiteral("highlight/highlight.min.js"), QStringLiteral("mermaid/mermaid.min.js"),
+};
+
+const QString vendor = QStringLiteral("/datos/Tavrin/vendor");
+
+std::vector<CacheFileState> states(const QList<Kind>& kinds) {
+    std::vector<CacheFileState> result;
+    for (int i = 0; i < cache_files.size(); ++i) {
+        const Kind kind = kinds[i];
+        result.push_back({kind, cache_files[i], vendor + QLatin1Char('/') + cache_files[i],
+                          kind == Kind::present ? 1000 + i : 0});
+    }
+    return result;
+}
+
+QString tail(const QString& cache_lines) {
+    return QStringLiteral("AppDataLocation: /datos/Tavrin\n"
+                          "Caché offline (vendor): /datos/Tavrin/vendor\n"
+                          "\n"
+                          "Estado de caché:\n") +
+           cache_lines +
+           QStringLiteral("\n"
+                          "\n"
+                          "Consejo:\n"
+                          "- Para precargar caché offline: /opt/t/tavrin-prefetch [URL_BASE]\n"
+                          "- Si no hay caché y no hay internet, LaTeX/Mermaid/resaltado no se "
+                          "renderizan en preview");
+}
+
+const QString all_missing = QStringLiteral("- FALTA  katex/katex.min.css\n"
+                                           "- FALTA  katex/katex.min.js\n"
+                                           "- FALTA  katex/auto-render.min.js\n"
+                                           "- FALTA  highlight/github.min.css\n"
+                                           "- FALTA  highlight/highlight.min.js\n"
+                                           "- FALTA  mermaid/mermaid.min.js");
+
+} // namespace
+
+Q_DECLARE_METATYPE(CacheFileState::Kind)
+
+class TestDiagnostics : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void report_data() {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QList<Kind>>("kinds");
+        QTest::addColumn<QString>("expected");
+
+        const QList<Kind> none(6, Kind::missing);
+        const QList<Kind> all(6, Kind::present);
+        QTest::newRow("empty cache, web engine available")
+            << true << QString() << none
+            << QStringLiteral("QtWebEngine disponible: True\n") + tail(all_missing);
+        QTest::newRow("full cache")
+            << true << QString() << all
+            << QStringLiteral("QtWebEngine disponible: True\n") +
+                   tail(QStringLiteral("- OK  katex/katex.min.css (1000 bytes)\n"
+                                       "- OK  katex/katex.min.js (1001 bytes)\n"
+                                       "- OK  katex/auto-render.min.js (1002 bytes)\n"
+                                       "- OK  highlight/github.min.css (1003 bytes)\n"
+                                       "- OK  highlight/highlight.min.js (1004 bytes)\n"
+                                       "- OK  mermaid/mermaid.min.js (1005 bytes)"));
+        // The pages load a zero-byte file from the CDN, so it is not OK.
+        QTest::newRow("zero-byte file counts as missing")
+            << true << QString() << QList<Kind>{Kind::present, Kind::empty,   Kind::present,
+                                                Kind::present, Kind::missing, Kind::error}
+            << QStringLiteral("QtWebEngine disponible: True\n") +
+                   tail(QStringLiteral("- OK  katex/katex.min.css (1000 bytes)\n"
+                                       "- FALTA  katex/katex.min.js (0 bytes)\n"
+                                       "- OK  katex/auto-render.min.js (1002 bytes)\n"
+                                       "- OK  highlight/github.min.css (1003 bytes)\n"
+                                       "- FALTA  highlight/highlight.min.js\n"
+                                       "- ERROR  /datos/Tavrin/vendor/mermaid/mermaid.min.js"));
+        QTest::newRow("no web engine, with the probe's reason")
+            << false << QStringLiteral("libtavrin_webengine.so: cannot open shared object file")
+            << none
+            << QStringLiteral("QtWebEngine disponible: False\n"
+                              "Motivo: libtavrin_webengine.so: cannot open shared object file\n") +
+                   tail(all_missing);
+        QTest::newRow("no web engine, no reason given")
+            << false << QString() << none
+            << QStringLiteral("QtWebEngine disponible: False\n") + tail(all_missing);
+        QTest::newRow("a reason is not shown when the engine is available")
+            << true << QStringLiteral("stale") << none
+            << QStringLiteral("QtWebEngine disponible: True\n") + tail(all_missing);
+    }
+
+    void report() {
+        QFETCH(bool, available);
+        QFETCH(QString, reason);
+        QFETCH(QList<Kind>, kinds);
+        QFETCH(QString, expected);
+        const QString text = diagnostics_report(
+            {available, reason, QStringLiteral("/datos/Tavrin"), vendor, states(kinds),
+             QStringLiteral("/opt/t/tavrin-prefetch [URL_BASE]")});
+        QCOMPARE(text, expected);
+    }
+
+    // What the report lists must follow the files on disk, as the pages do.
+    void inspect_cache_files_reads_the_folder() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("vendor"));
+        QVERIFY(QDir().mkpath(folder));
+        write_bytes(folder + QStringLiteral("/katex/katex.min.css"), QByteArray(123, 'x'));
+        write_bytes(folder + QStringLiteral("/katex/katex.min.js"), QByteArray());
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/mermaid/mermaid.min.js")));
+
+        const std::vector<CacheFileState> found = inspect_cache_files(folder);
+        QCOMPARE(found.size(), std::size_t(6));
+        QStringList relative;
+        for (const CacheFileState& state : found) {
+            relative.append(state.relative);
+            QCOMPARE(state.path, folder + QLatin1Char('/') + state.relative);
+        }
+        QCOMPARE(relative, cache_files);
+        QCOMPARE(found[0].kind, Kind::present);
+        QCOMPARE(found[0].size, qint64(123));
+        QCOMPARE(found[1].kind, Kind::empty);
+        QCOMPARE(found[2].kind, Kind::missing);
+        QCOMPARE(found[5].kind, Kind::error);
+
+        // A cache folder that could not be made: nothing can be checked.
+        for (const CacheFileState& state :
+             inspect_cache_files(dir.filePath(QStringLiteral("absent")))) {
+            QCOMPARE(state.kind, Kind::error);
+        }
+    }
+
+    void cache_file_line_uses_native_separators() {
+        const CacheFileState present{Kind::present, QStringLiteral("katex/katex.min.css"),
+                                     QStringLiteral("/v/katex/katex.min.css"), 7};
+        QCOMPARE(cache_file_line(present),
+                 QStringLiteral("- OK  %1 (7 bytes)")
+                     .arg(QDir::toNativeSeparators(QStringLiteral("katex/katex.min.css"))));
+        const CacheFileState error{Kind::error, QStringLiteral("katex/katex.min.css"),
+                                   QStringLiteral("/v/katex/katex.min.css"), 0};
+        QCOMPARE(cache_file_line(error),
+                 QStringLiteral("- ERROR  %1")
+                     .arg(QDir::toNativeSeparators(QStringLiteral("/v/katex/katex.min.css"))));
+    }
+
+    // The hint must name a tool that really exists for this build.
+    void prefetch_tool_of_the_build() {
+        QTemporaryDir dir;
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QCOMPARE(prefetch_tool_path(bin), QStringLiteral(TAVRIN_PREFETCH_TOOL));
+        QVERIFY(QFileInfo(prefetch_tool_path(bin)).isExecutable());
+
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("share/tavrin"))));
+#ifdef Q_OS_WIN
+        QCOMPARE(prefetch_tool_path(bin), bin + QStringLiteral("/tavrin-prefetch.exe"));
+#else
+        QCOMPARE(prefetch_tool_path(bin), bin + QStringLiteral("/tavrin-prefetch"));
+#endif
+    }
+
+    void prefetch_command_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "/usr/bin/tavrin-prefetch"
+                               << QDir::toNativeSeparators(
+                                      QStringLiteral("/usr/bin/tavrin-prefetch")) +
+                                      QStringLiteral(" [URL_BASE]");
+        QTest::newRow("with spaces quoted") << "/home/ana/mis cosas/tavrin-prefetch"
+                                            << QStringLiteral("\"%1\" [URL_BASE]")
+                                                   .arg(QDir::toNativeSeparators(QStringLiteral(
+                                                       "/home/ana/mis cosas/tavrin-prefetch")));
+    }
+
+    void prefetch_command() {
+        QFETCH(QString, tool);
+        QFETCH(QString, expected);
+        QCOMPARE(tavrin::prefetch_command(tool), expected);
+    }
+};
+
+TAVRIN_TEST_MAIN(TestDiagnostics)
+#include "test_diagnostics.moc"
