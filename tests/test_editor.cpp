@@ -23,6 +23,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
@@ -160,6 +162,49 @@ private Q_SLOTS:
         QCOMPARE(editor.windowTitle(), QStringLiteral("vacio.md"));
     }
 
+    // At the end of the toolbar they went into its overflow menu whenever the
+    // sub-window was narrower than all the actions.
+    void read_outs_stay_in_sight_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 600;
+        QTest::newRow("1200") << 1200;
+        QTest::newRow("1600") << 1600;
+    }
+
+    void read_outs_stay_in_sight() {
+        QFETCH(int, width);
+        EditorSubWindow editor(file(QStringLiteral("vista.md"), "uno dos\n"));
+        editor.resize(width, 500);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto* toolbar = editor.findChild<QToolBar*>();
+        QLabel* labels[] = {editor.position_label(), editor.stats_label()};
+        for (QLabel* label : labels) {
+            QVERIFY(label->isVisible());
+            QVERIFY(!toolbar->isAncestorOf(label));
+            const QRect box(label->mapTo(&editor, QPoint(0, 0)), label->size());
+            // Whole, in a row under the editor and its preview.
+            QVERIFY(editor.rect().contains(box));
+            QVERIFY(box.width() >= label->sizeHint().width());
+            QVERIFY(box.top() >= editor.stack()->mapTo(&editor, QPoint(0, 0)).y() +
+                                     editor.stack()->height());
+        }
+        // Right-aligned: the counts end near the right edge, the position
+        // stands just before them.
+        const QRect stats(editor.stats_label()->mapTo(&editor, QPoint(0, 0)),
+                          editor.stats_label()->size());
+        const QRect position(editor.position_label()->mapTo(&editor, QPoint(0, 0)),
+                             editor.position_label()->size());
+        QVERIFY(editor.width() - stats.right() < 30);
+        QVERIFY(position.right() < stats.left());
+        QVERIFY(stats.left() - position.right() < 40);
+        // The texts still follow the cursor and the counts.
+        editor.editor()->moveCursor(QTextCursor::End);
+        type(editor, QStringLiteral("tres"));
+        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 2, Col 5"));
+        QTRY_COMPARE(editor.stats_label()->text(), QStringLiteral("Palabras 3 | Caracteres 12"));
+    }
+
     void go_to_line_asks_within_the_document() {
         EditorSubWindow editor(file(QStringLiteral("tres.md"), "a\nb\nc"));
         ScriptedDialogs dialogs;
@@ -240,6 +285,43 @@ private Q_SLOTS:
         QCOMPARE(text->toPlainText(), QStringLiteral("uno"));
         editor.toggle_split_view(true); // already on: nothing
         QCOMPARE(splitter->count(), 2);
+    }
+
+    // The preview was squeezed to nothing when its tab had never been shown.
+    void split_view_shares_the_width_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("preview_seen_first");
+        QTest::newRow("1200, preview never shown") << 1200 << false;
+        QTest::newRow("1600, preview never shown") << 1600 << false;
+        QTest::newRow("1200, preview shown before") << 1200 << true;
+    }
+
+    void split_view_shares_the_width() {
+        QFETCH(int, width);
+        QFETCH(bool, preview_seen_first);
+        EditorSubWindow editor(file(QStringLiteral("mitad.md"), "# Mitad\n\ntexto\n"));
+        editor.resize(width, 700);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        if (preview_seen_first) {
+            editor.tabs()->setCurrentIndex(1);
+            editor.tabs()->setCurrentIndex(0);
+        }
+        QAction* split = action(editor, QStringLiteral("Vista dividida"));
+        for (int round = 0; round < 2; ++round) {
+            split->setChecked(true);
+            auto* splitter = qobject_cast<QSplitter*>(editor.stack()->currentWidget());
+            QTRY_VERIFY(editor.preview()->isVisible());
+            const int editor_width = editor.editor()->width();
+            const int preview_width = editor.preview()->width();
+            QVERIFY2(std::abs(editor_width - preview_width) <= splitter->handleWidth() + 2,
+                     qPrintable(QStringLiteral("editor %1, preview %2")
+                                    .arg(editor_width)
+                                    .arg(preview_width)));
+            // A moved handle is the user's, until the split view is turned on again.
+            splitter->setSizes({editor_width + preview_width - 50, 50});
+            split->setChecked(false);
+        }
     }
 
     void wrap_and_outline_toggles() {
@@ -773,6 +855,36 @@ private Q_SLOTS:
         QCOMPARE(editor.tabs()->currentIndex(), 0);
     }
 
+    // A jump shows the heading at the top of the editor and what follows it,
+    // whether it lies below or above the part in view.
+    void outline_jump_puts_the_heading_on_top() {
+        QByteArray text;
+        for (int i = 1; i <= 300; ++i) {
+            text += (i % 50 == 0 ? "# Parte " : "línea ") + QByteArray::number(i) + "\n";
+        }
+        EditorSubWindow editor(file(QStringLiteral("partes.md"), text));
+        editor.resize(800, 400);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTextEdit* text_edit = editor.editor();
+        const int margin = static_cast<int>(text_edit->document()->documentMargin());
+        const int line_height = text_edit->fontMetrics().lineSpacing();
+        for (const int part : {3, 4, 1}) {
+            Q_EMIT editor.outline()->itemActivated(editor.outline()->topLevelItem(part), 0);
+            QCOMPARE(editor.position_label()->text(),
+                     QStringLiteral("Ln %1, Col 1").arg((part + 1) * 50));
+            QVERIFY2(std::abs(text_edit->cursorRect().top() - margin) < line_height / 2,
+                     qPrintable(QString::number(text_edit->cursorRect().top())));
+        }
+        // Near the end the editor cannot scroll further: the heading is in view.
+        QTextCursor end = text_edit->textCursor();
+        end.movePosition(QTextCursor::End);
+        text_edit->setTextCursor(end);
+        Q_EMIT editor.outline()->itemActivated(editor.outline()->topLevelItem(5), 0);
+        QCOMPARE(text_edit->verticalScrollBar()->value(), text_edit->verticalScrollBar()->maximum());
+        QVERIFY(text_edit->viewport()->rect().contains(text_edit->cursorRect()));
+    }
+
     void scroll_sync_moves_the_text_preview() {
         QByteArray long_text;
         for (int i = 0; i < 300; ++i) {
@@ -800,6 +912,59 @@ private Q_SLOTS:
         action(editor, QStringLiteral("Sync scroll"))->setChecked(true);
         QVERIFY(SettingsService().load_scroll_sync_enabled());
         QTRY_COMPARE(browser->verticalScrollBar()->value(), browser->verticalScrollBar()->maximum());
+    }
+
+    // Each render used to put the preview back at its top.
+    void text_preview_keeps_its_place_data() {
+        QTest::addColumn<bool>("sync");
+        QTest::newRow("sync on: the editor's ratio") << true;
+        QTest::newRow("sync off: where it stood") << false;
+    }
+
+    void text_preview_keeps_its_place() {
+        QFETCH(bool, sync);
+        SettingsService().save_scroll_sync_enabled(sync);
+        QByteArray long_text;
+        for (int i = 0; i < 400; ++i) {
+            long_text += "Párrafo " + QByteArray::number(i) + " con algo de texto.\n\n";
+        }
+        EditorSubWindow editor(file(QStringLiteral("largo.md"), long_text));
+        editor.resize(800, 400);
+        editor.show();
+        editor.toggle_split_view(true);
+        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
+        QScrollBar* bar = browser->verticalScrollBar();
+        // The browser lays a long page out in steps after it is set, and its
+        // height changes as it goes; this finishes the layout at once.
+        const auto settle = [browser] {
+            QTextDocument* document = browser->document();
+            document->documentLayout()->blockBoundingRect(document->lastBlock());
+        };
+        settle();
+        QVERIFY(bar->maximum() > 0);
+
+        QScrollBar* source = editor.editor()->verticalScrollBar();
+        if (sync) {
+            source->setValue(source->maximum() / 2);
+        } else {
+            bar->setValue(bar->maximum() / 2); // the user scrolls the preview
+        }
+        const int kept = bar->maximum() / 2;
+        const auto expected = [&] {
+            return sync ? static_cast<int>(std::nearbyint(
+                              static_cast<double>(source->value()) / source->maximum() *
+                              bar->maximum()))
+                        : kept;
+        };
+        QTRY_COMPARE(bar->value(), expected());
+
+        // A text change far below the part in view renders the page again.
+        QTextCursor end(editor.editor()->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("Final nuevo."));
+        QTRY_VERIFY(browser->toPlainText().contains(QStringLiteral("Final nuevo.")));
+        settle();
+        QTRY_COMPARE(bar->value(), expected());
     }
 
     void rename_follows_the_document() {

@@ -1,4 +1,5 @@
 // The editor sub-window when the web engine is in the process.
+#include "services/settings.h"
 #include "ui/editor_subwindow.h"
 #include "ui/webengine_helpers.h"
 
@@ -6,6 +7,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -13,9 +15,46 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTextCursor>
 #include <QToolBar>
 
 using namespace tavrin;
+
+namespace {
+
+// The first page of a run starts the web engine's helper process, which takes
+// a while on a busy machine; every wait ends as soon as its condition holds.
+constexpr int page_ms = 60000;
+// Once a page has loaded, its scripts answer at once.
+constexpr int settle_ms = 5000;
+
+// The value of a script in the page.
+QVariant evaluate(WebPreview* page, const QString& script) {
+    std::optional<QVariant> result;
+    page->evaluate_script(script, [&result](const QVariant& value) { result = value; });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), settle_ms); }();
+    return result.value_or(QVariant());
+}
+
+// How far the page is scrolled, as a part of how far it can be.
+double page_ratio(WebPreview* page) {
+    return evaluate(page, QStringLiteral("(function(){var el=document.scrollingElement;"
+                                         "var max=el.scrollHeight-window.innerHeight;"
+                                         "return max>0?window.scrollY/max:-1;})()"))
+        .toDouble();
+}
+
+double page_y(WebPreview* page) {
+    return evaluate(page, QStringLiteral("window.scrollY")).toDouble();
+}
+
+bool page_shows(WebPreview* page, const QString& text) {
+    return evaluate(page, QStringLiteral("document.body?document.body.innerText:''"))
+        .toString()
+        .contains(text);
+}
+
+} // namespace
 
 class TestEditorWebEngine : public QObject {
     Q_OBJECT
@@ -42,6 +81,69 @@ private Q_SLOTS:
         editor.toggle_split_view(false);
         QCOMPARE(editor.tabs()->widget(1), preview);
         QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("# Hola\n"));
+    }
+
+    // Each render used to put the page back at its top: the sync script ran
+    // before the new page had a body, and with sync off nothing kept its place.
+    void preview_keeps_its_place_data() {
+        QTest::addColumn<bool>("sync");
+        QTest::newRow("sync on: the editor's ratio") << true;
+        QTest::newRow("sync off: where it stood") << false;
+    }
+
+    void preview_keeps_its_place() {
+        QFETCH(bool, sync);
+        QSettings().clear();
+        SettingsService().save_scroll_sync_enabled(sync);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("largo.md"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 300; ++i) {
+            file.write("Párrafo " + QByteArray::number(i) + " con algo de texto.\n\n");
+        }
+        file.close();
+
+        EditorSubWindow editor(path);
+        editor.resize(1000, 600);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        WebPreview* page = editor.web_preview();
+        QSignalSpy loaded(editor.preview(), SIGNAL(loadFinished(bool)));
+        editor.toggle_split_view(true);
+        QVERIFY(std::abs(editor.editor()->width() - editor.preview()->width()) < 20);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, page_ms);
+
+        QScrollBar* source = editor.editor()->verticalScrollBar();
+        if (sync) {
+            source->setValue(source->maximum() / 2);
+            QTRY_VERIFY_WITH_TIMEOUT(std::abs(page_ratio(page) - 0.5) < 0.01, settle_ms);
+        } else {
+            // The user scrolls the page (a wheel turn lets go of the place the
+            // page was held at).
+            page->run_script(QStringLiteral(
+                "window.dispatchEvent(new WheelEvent('wheel'));window.scrollTo(0, 700);"));
+            QTRY_COMPARE_WITH_TIMEOUT(page->scroll_position().y(), 700.0, settle_ms);
+        }
+
+        // A text change far below the part in view renders the page again.
+        QTextCursor end(editor.editor()->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("Final nuevo."));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, page_ms);
+        QVERIFY(loaded.at(1).at(0).toBool());
+        QVERIFY(page_shows(page, QStringLiteral("Final nuevo.")));
+        if (sync) {
+            QTRY_VERIFY_WITH_TIMEOUT(std::abs(page_ratio(page) - 0.5) < 0.01, settle_ms);
+            // Content that arrives late (a diagram drawn after the load)
+            // makes the page taller; it is put back at the ratio.
+            page->run_script(QStringLiteral(
+                "var d=document.createElement('div');d.style.height='3000px';"
+                "document.body.appendChild(d);"));
+            QTRY_VERIFY_WITH_TIMEOUT(std::abs(page_ratio(page) - 0.5) < 0.01, settle_ms);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(page_y(page), 700.0, settle_ms);
+        }
     }
 };
 

@@ -43,6 +43,8 @@ const std::vector<Key>& all_keys() {
         {"workspace/recent_files", Kind::other,
          [](auto& s) { return QVariant(s.load_preferences().recent_files()); },
          QVariant(QStringList())},
+        {"workspace/open_files", Kind::other,
+         [](auto& s) { return QVariant(s.load_open_files()); }, QVariant(QStringList())},
         {"workspace/tree_auto_refresh", Kind::flag,
          [](auto& s) { return QVariant(s.load_tree_auto_refresh_enabled()); }, true},
         {"pdf/margin_left_mm", Kind::number,
@@ -197,6 +199,13 @@ private Q_SLOTS:
             << QVariant(QStringList{QStringLiteral("/a.md")});
         QTest::newRow("recent of another type") << recent << QVariant(42)
                                                 << QVariant(QStringList());
+
+        const QString open = QStringLiteral("workspace/open_files");
+        QTest::newRow("open files as plain text") << open << QVariant(QStringLiteral("/a.md"))
+                                                  << QVariant(QStringList{QStringLiteral("/a.md")});
+        QTest::newRow("open files empty entries dropped")
+            << open << QVariant(QStringList{QString(), QStringLiteral("/b.md")})
+            << QVariant(QStringList{QStringLiteral("/b.md")});
     }
 
     void stored_value_reads_back() {
@@ -252,6 +261,10 @@ private Q_SLOTS:
              [](auto& s) { s.save_recent_files({QStringLiteral("/x.md"), QStringLiteral("/y.md")}); },
              "workspace/recent_files", QStringList{QStringLiteral("/x.md"), QStringLiteral("/y.md")},
              QStringList{QStringLiteral("/x.md"), QStringLiteral("/y.md")}},
+            {"open files, in their order",
+             [](auto& s) { s.save_open_files({QStringLiteral("/z.md"), QStringLiteral("/a.md")}); },
+             "workspace/open_files", QStringList{QStringLiteral("/z.md"), QStringLiteral("/a.md")},
+             QStringList{QStringLiteral("/z.md"), QStringLiteral("/a.md")}},
             {"theme", [](auto& s) { s.save_theme(QStringLiteral("dark")); }, "ui/theme",
              QStringLiteral("dark"), QStringLiteral("dark")},
             {"mode", [](auto& s) { s.save_mdi_mode(QStringLiteral("subwindows")); }, "ui/mdi_mode",

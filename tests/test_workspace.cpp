@@ -15,10 +15,15 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -221,6 +226,86 @@ private Q_SLOTS:
         QCOMPARE(editor->windowTitle(), QStringLiteral("a.md *"));
     }
 
+    void empty_area_hint() {
+        const auto window = make_window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* hint = window->findChild<QLabel*>(QStringLiteral("document_area_hint"));
+        QVERIFY(hint != nullptr);
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(),
+                 QStringLiteral("Abre un directorio para empezar: Archivo → Abrir directorio…"));
+        // Centred in the area, whole.
+        QWidget* area = window->mdi_area()->viewport();
+        QVERIFY(area->rect().contains(hint->geometry()));
+        QVERIFY((hint->geometry().center() - area->rect().center()).manhattanLength() <= 2);
+        QVERIFY(hint->width() >= hint->sizeHint().width());
+
+        window->open_directory_path(root_);
+        QCOMPARE(hint->text(),
+                 QStringLiteral("Abre un documento con doble clic en el panel «Documentos»."));
+        window->open_file(path(QStringLiteral("a.md")));
+        QTRY_VERIFY(!hint->isVisible());
+        window->open_file(path(QStringLiteral("B.md")));
+        qobject_cast<QMdiSubWindow*>(window->editor_for(path(QStringLiteral("a.md")))->parentWidget())
+            ->close();
+        QTest::qWait(0);
+        QVERIFY(!hint->isVisible());
+        window->mdi_area()->closeAllSubWindows();
+        QTRY_VERIFY(hint->isVisible());
+        // It stays in the middle as the window changes size.
+        window->resize(1500, 900);
+        QTRY_VERIFY((hint->geometry().center() - area->rect().center()).manhattanLength() <= 2);
+        // In the floating mode too.
+        window->toggle_mdi_tabs(false);
+        window->open_file(path(QStringLiteral("a.md")));
+        QTRY_VERIFY(!hint->isVisible());
+        window->mdi_area()->closeAllSubWindows();
+        QTRY_VERIFY(hint->isVisible());
+    }
+
+    void documents_open_again_at_start() {
+        SettingsService().save_autosave_settings(false, 8000);
+        write_bytes(path(QStringLiteral("d.md")), "d");
+        const QStringList opened = {path(QStringLiteral("a.md")), path(QStringLiteral("B.md")),
+                                    path(QStringLiteral("sub/c.md")), path(QStringLiteral("d.md"))};
+        QStringList recent;
+        {
+            const auto window = make_window();
+            window->show();
+            for (const QString& file : opened) {
+                window->open_file(file);
+            }
+            QCOMPARE(SettingsService().load_open_files(), opened);
+            qobject_cast<QMdiSubWindow*>(
+                window->editor_for(path(QStringLiteral("B.md")))->parentWidget())
+                ->close();
+            const QStringList left = {opened[0], opened[2], opened[3]};
+            QCOMPARE(SettingsService().load_open_files(), left);
+            type(window->editor_for(path(QStringLiteral("sub/c.md"))), QStringLiteral("sin guardar "));
+            recent = window->recent_files();
+            window->findChild<QAction*>(QStringLiteral("action_exit"))->trigger();
+            QCOMPARE(SettingsService().load_open_files(), left);
+        }
+        // Gone since: skipped without a word.
+        QFile::remove(path(QStringLiteral("d.md")));
+
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Yes);
+        const auto window = make_window(SettingsService().load_preferences());
+        window->show();
+        const QStringList reopened = {opened[0], opened[2]};
+        QTRY_COMPARE(keys(*window), reopened);
+        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
+        // The one with unsaved text offered its recovery, as at any opening.
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(window->editor_for(path(QStringLiteral("sub/c.md")))->editor()->toPlainText(),
+                 QStringLiteral("sin guardar c"));
+        QCOMPARE(window->recent_files(), recent);
+        QCOMPARE(SettingsService().load_preferences().recent_files(), recent);
+        QCOMPARE(SettingsService().load_open_files(), reopened);
+    }
+
     void opening_folders() {
         {
             const auto window = make_window();
@@ -270,6 +355,38 @@ private Q_SLOTS:
         QVERIFY(window->tree()->model() == nullptr || window->tree()->model()->rowCount() == 0);
         window->open_directory_path(root_);
         QCOMPARE(window->tree()->model(), window->fs_model());
+    }
+
+    // In a dock of the default width the names were cut ("README.…").
+    void tree_shows_whole_names() {
+        write_bytes(path(QStringLiteral("README.md")), "r");
+        write_bytes(path(QStringLiteral("un nombre bastante largo.md")), "l");
+        const auto window = open_workspace();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTreeView* tree = window->tree();
+        QCOMPARE(tree->header()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+        QCOMPARE(tree->header()->visualIndex(0), 0);
+        for (const QString& name :
+             {QStringLiteral("README.md"), QStringLiteral("un nombre bastante largo.md")}) {
+            // Looked up at each try: the model sorts its rows after loading them.
+            const auto item = [&] { return window->fs_model()->index(path(name)); };
+            // What the item needs to be drawn whole, icon and margins included.
+            const auto needed = [&] {
+                QStyleOptionViewItem option;
+                option.initFrom(tree);
+                const int icon =
+                    tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+                option.decorationSize = QSize(icon, icon);
+                return tree->itemDelegate()->sizeHint(option, item()).width();
+            };
+            QTRY_VERIFY(tree->visualRect(item()).isValid());
+            QVERIFY(needed() > tree->fontMetrics().horizontalAdvance(name));
+            QTRY_VERIFY2(tree->visualRect(item()).width() >= needed(),
+                         qPrintable(QStringLiteral("%1: %2 < %3")
+                                        .arg(name)
+                                        .arg(tree->visualRect(item()).width())
+                                        .arg(needed())));
+        }
     }
 
     void double_click_opens_files_only() {
@@ -407,10 +524,13 @@ private Q_SLOTS:
         window->tree_delete(path(QStringLiteral("sub")));
         QCOMPARE(dialogs.asked()[0].text,
                  QStringLiteral("¿Borrar sub?\n\nSe borrará la carpeta y todo su contenido."));
+        QCOMPARE(dialogs.asked()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(dialogs.asked()[0].default_button, QMessageBox::No);
         QVERIFY(QFileInfo::exists(path(QStringLiteral("sub/c.md"))));
 
         window->tree_delete(path(QStringLiteral("a.md")));
         QCOMPARE(dialogs.asked()[1].text, QStringLiteral("¿Borrar a.md?"));
+        QCOMPARE(dialogs.asked()[1].default_button, QMessageBox::No);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.md"))));
         // The editor's own prompt came next; Cancel keeps it open but unfiled.
         QCOMPARE(dialogs.asked()[2].text, QStringLiteral("Hay cambios sin guardar en a.md. ¿Guardar?"));

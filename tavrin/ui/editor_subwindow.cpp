@@ -11,6 +11,7 @@
 #include "ui/export_prompt.h"
 #include "ui/find_replace_dialog.h"
 #include "ui/markdown_highlighter.h"
+#include "ui/markdown_text_edit.h"
 #include "ui/web_pdf_job.h"
 #include "ui/webengine_helpers.h"
 
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QMainWindow>
@@ -66,7 +68,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
             &EditorSubWindow::on_file_changed_on_disk);
 
     tabs_ = new QTabWidget;
-    editor_ = new QTextEdit;
+    editor_ = new MarkdownTextEdit;
     if (webengine_flag()) {
         web_preview_ = create_web_preview(nullptr);
     }
@@ -77,6 +79,18 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
         text_preview_->setOpenExternalLinks(true);
         text_preview_->setOpenLinks(true);
         preview_ = text_preview_;
+    }
+    if (web_preview_ != nullptr) {
+        connect(preview_, SIGNAL(loadFinished(bool)), this, SLOT(on_preview_loaded(bool)));
+    } else {
+        QScrollBar* bar = text_preview_->verticalScrollBar();
+        connect(bar, &QScrollBar::rangeChanged, this, &EditorSubWindow::hold_text_preview);
+        // Any move but the hold's own (the user's, a followed link) lets go.
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (!holding_text_preview_) {
+                text_preview_held_ = false;
+            }
+        });
     }
     // Before the text is loaded, so that loading colours every line.
     highlighter_ = new MarkdownHighlighter(editor_->document());
@@ -105,18 +119,25 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
     toolbar_ = new QToolBar(QStringLiteral("Editor"));
     toolbar_->setMovable(false);
     create_actions();
-    auto* spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar_->addWidget(spacer);
+    // The read-outs stand in a row of their own along the bottom: at the end
+    // of the toolbar they went into its overflow menu, which shows no labels,
+    // as soon as the sub-window was narrower than all the actions.
     pos_label_ = new QLabel(QStringLiteral("Ln 1, Col 1"));
     stats_label_ = new QLabel(QStringLiteral("Palabras 0 | Caracteres 0"));
-    toolbar_->addWidget(pos_label_);
-    toolbar_->addWidget(stats_label_);
+    auto* status_row = new QWidget;
+    status_row->setObjectName(QStringLiteral("status_row"));
+    auto* status_layout = new QHBoxLayout(status_row);
+    status_layout->setContentsMargins(6, 2, 6, 2);
+    status_layout->setSpacing(12);
+    status_layout->addStretch(1);
+    status_layout->addWidget(pos_label_);
+    status_layout->addWidget(stats_label_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar_);
-    layout->addWidget(splitter_);
+    layout->addWidget(splitter_, 1);
+    layout->addWidget(status_row);
 
     auto single_shot = [this](int interval) {
         auto* timer = new QTimer(this);
@@ -188,8 +209,12 @@ void EditorSubWindow::create_actions() {
     QList<QKeySequence> find_next_keys = QKeySequence::keyBindings(QKeySequence::FindNext);
     find_next_keys.removeAll(QKeySequence(QStringLiteral("Ctrl+G")));
     add(QStringLiteral("Buscar siguiente"), find_next_keys, &EditorSubWindow::find_next);
-    add(QStringLiteral("Reemplazar…"), QKeySequence::keyBindings(QKeySequence::Replace),
-        &EditorSubWindow::open_replace);
+    // Without a desktop environment the platform gives replace no key at all.
+    QList<QKeySequence> replace_keys = QKeySequence::keyBindings(QKeySequence::Replace);
+    if (replace_keys.isEmpty()) {
+        replace_keys.append(QKeySequence(QStringLiteral("Ctrl+H")));
+    }
+    add(QStringLiteral("Reemplazar…"), replace_keys, &EditorSubWindow::open_replace);
     add(QStringLiteral("Ir a línea…"), {QKeySequence(QStringLiteral("Ctrl+G"))},
         &EditorSubWindow::go_to_line);
     toolbar_->addSeparator();
@@ -273,6 +298,11 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
         split_view_->setStretchFactor(1, 2);
         split_mode_ = true;
         stack_->setCurrentWidget(split_view_);
+        // Left to itself the splitter sizes its panes by their size hints
+        // and the preview came out squeezed to a sliver or nothing; each
+        // time the view is turned on, the two start with half each.
+        const int half = std::max(1, stack_->width() / 2);
+        split_view_->setSizes({half, half});
         render_preview();
         if (scroll_sync_enabled_) {
             on_editor_scroll();
@@ -332,10 +362,21 @@ void EditorSubWindow::render_preview() {
             QFileInfo(QFileInfo(file_path_).absolutePath()).canonicalFilePath() +
             QLatin1Char('/'));
         if (web_preview_ != nullptr) {
+            // A page still loading has not been scrolled yet: the place of
+            // the last one that loaded stays the one to keep.
+            if (preview_loads_ == 0) {
+                preview_keep_y_ = web_preview_->scroll_position().y();
+            }
+            ++preview_loads_;
             web_preview_->set_page(result.html, base);
         } else {
+            const int before = text_preview_->verticalScrollBar()->value();
+            text_preview_held_ = false;
             text_preview_->document()->setBaseUrl(base);
             text_preview_->setHtml(result.html);
+            preview_keep_y_ = before;
+            text_preview_held_ = true;
+            hold_text_preview();
         }
     } catch (const std::exception&) {
         // The previous page stays; the next pause in typing tries again.
@@ -365,15 +406,67 @@ void EditorSubWindow::sync_preview_scroll() {
     }
     const double r = pending_scroll_ratio_;
     if (web_preview_ != nullptr) {
+        // A page that is still loading may have no body yet; the end of its
+        // load puts it in place.
+        if (preview_loads_ > 0) {
+            return;
+        }
         web_preview_->run_script(
-            QStringLiteral("(function(r){var el=document.scrollingElement||document.documentElement"
-                           "||document.body;var max=Math.max(0, (el.scrollHeight||0)-window."
-                           "innerHeight);window.scrollTo(0, max*r);})(") +
+            QStringLiteral(
+                "(function(r){window.__tavrin_hold={ratio:true,v:r};"
+                "var el=document.scrollingElement||document.documentElement"
+                "||document.body;if(!el)return;var max=Math.max(0, "
+                "(el.scrollHeight||0)-window.innerHeight);window.scrollTo(0, max*r);})(") +
             QString::number(r, 'f', 6) + QStringLiteral(");"));
     } else if (text_preview_ != nullptr) {
-        QScrollBar* bar = text_preview_->verticalScrollBar();
-        bar->setValue(static_cast<int>(std::nearbyint(r * bar->maximum())));
+        text_preview_held_ = true;
+        hold_text_preview();
     }
+}
+
+void EditorSubWindow::on_preview_loaded(bool ok) {
+    // A link followed inside the view loads a page of its own, left alone.
+    if (preview_loads_ == 0) {
+        return;
+    }
+    --preview_loads_;
+    if (!ok || preview_loads_ > 0) {
+        return;
+    }
+    const bool by_ratio = scroll_sync_enabled_;
+    const double value = by_ratio ? pending_scroll_ratio_ : preview_keep_y_;
+    // Holds the page where it belongs now and again whenever its height
+    // changes (diagrams, formulas and pictures arrive after the load), until
+    // the user scrolls it.
+    web_preview_->run_script(
+        QStringLiteral(
+            "(function(byRatio,v){var root=document.documentElement;if(!root)return;"
+            "window.__tavrin_hold={ratio:byRatio,v:v};"
+            "function place(){var h=window.__tavrin_hold;if(!h)return;"
+            "var el=document.scrollingElement||root;var y=h.ratio?Math.max(0,"
+            "(el.scrollHeight||0)-window.innerHeight)*h.v:h.v;window.scrollTo(0,y);}"
+            "if(!window.__tavrin_placing){window.__tavrin_placing=true;"
+            "if(window.ResizeObserver){new ResizeObserver(place).observe(document.body||root);}"
+            "var release=function(){window.__tavrin_hold=null;};"
+            "['wheel','mousedown','keydown','touchstart'].forEach(function(t){"
+            "window.addEventListener(t,release,{capture:true,passive:true});});}"
+            "place();})(") +
+        (by_ratio ? QStringLiteral("true,") : QStringLiteral("false,")) +
+        QString::number(value, 'f', 6) + QStringLiteral(");"));
+}
+
+void EditorSubWindow::hold_text_preview() {
+    if (!text_preview_held_) {
+        return;
+    }
+    QScrollBar* bar = text_preview_->verticalScrollBar();
+    const int target =
+        scroll_sync_enabled_
+            ? static_cast<int>(std::nearbyint(pending_scroll_ratio_ * bar->maximum()))
+            : static_cast<int>(preview_keep_y_);
+    holding_text_preview_ = true;
+    bar->setValue(target);
+    holding_text_preview_ = false;
 }
 
 void EditorSubWindow::set_scroll_sync(bool enabled) {
@@ -381,6 +474,13 @@ void EditorSubWindow::set_scroll_sync(bool enabled) {
     settings_.save_scroll_sync_enabled(enabled);
     if (enabled) {
         on_editor_scroll();
+    } else {
+        // The preview stops following the editor at once, late height
+        // changes of the page included.
+        text_preview_held_ = false;
+        if (web_preview_ != nullptr) {
+            web_preview_->run_script(QStringLiteral("window.__tavrin_hold=null;"));
+        }
     }
 }
 
@@ -411,6 +511,11 @@ void EditorSubWindow::on_outline_activated(QTreeWidgetItem* item) {
         return;
     }
     select_at(data[0].toInt(), 1, 0);
+    // The editor only scrolled far enough to show the heading, at the bottom
+    // edge when it came from below; a jump should show what follows it.
+    QScrollBar* bar = editor_->verticalScrollBar();
+    const int margin = static_cast<int>(editor_->document()->documentMargin());
+    bar->setValue(bar->value() + editor_->cursorRect().top() - margin);
 }
 
 // --- The document and the disk ---------------------------------------------

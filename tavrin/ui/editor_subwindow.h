@@ -82,6 +82,8 @@ public:
     QLabel* position_label() const { return pos_label_; }
     QLabel* stats_label() const { return stats_label_; }
     bool split_mode() const { return split_mode_; }
+    // The web view's page, with the web engine; nullptr without it.
+    WebPreview* web_preview() const { return web_preview_; }
 
 Q_SIGNALS:
     void request_close();
@@ -90,6 +92,11 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private Q_SLOTS:
+    // The web view's loadFinished, connected by name: the view's class is
+    // only known to the web engine module.
+    void on_preview_loaded(bool ok);
 
 private:
     void create_actions();
@@ -103,6 +110,7 @@ private:
     void on_editor_scroll();
     void sync_preview_scroll();
     void set_scroll_sync(bool enabled);
+    void hold_text_preview();
     void refresh_outline();
     void on_outline_activated(QTreeWidgetItem* item);
 
@@ -158,6 +166,14 @@ private:
     QTimer* autosave_timer_ = nullptr;
     bool scroll_sync_enabled_ = true;
     double pending_scroll_ratio_ = 0.0;
+    // A rendered page settles after it is set (the web page loads, the text
+    // browser lays out in steps, diagrams and pictures arrive late); until
+    // the user scrolls the preview it is held at the editor's ratio with sync
+    // on, or at the place the last page stood with sync off.
+    double preview_keep_y_ = 0.0;
+    int preview_loads_ = 0; // pages set in the web view that have not finished loading
+    bool text_preview_held_ = false;
+    bool holding_text_preview_ = false; // the hold itself is moving the bar
 };
 
 } // namespace tavrin

@@ -6,6 +6,7 @@
 #include "services/workspace_files.h"
 #include "ui/diagnostics_dialog.h"
 #include "ui/dialogs.h"
+#include "ui/document_area_hint.h"
 #include "ui/editor_subwindow.h"
 #include "ui/file_model.h"
 #include "ui/pdf_margins_dialog.h"
@@ -69,6 +70,9 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
     mdi_ = new QMdiArea(this);
     apply_mdi_mode(prefs_.mdi_mode());
     setCentralWidget(mdi_);
+    area_hint_ = new DocumentAreaHint(mdi_);
+    area_hint_->set_hint(
+        QStringLiteral("Abre un directorio para empezar: Archivo → Abrir directorio…"));
 
     recent_files_ = prefs_.recent_files();
 
@@ -81,6 +85,8 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
     if (const auto& last = prefs_.last_directory(); last && QFileInfo(*last).isDir()) {
         open_directory_path(*last);
     }
+    // Once the window is up, so that a recovery question has it behind.
+    QMetaObject::invokeMethod(this, &MainWindow::restore_open_files, Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow() = default;
@@ -226,6 +232,41 @@ void MainWindow::remove_editor_entry(EditorSubWindow* editor) {
     std::erase_if(open_editors_, [editor](const EditorEntry& entry) {
         return entry.second == editor || entry.second.isNull();
     });
+    store_open_files();
+}
+
+void MainWindow::store_open_files() {
+    if (restoring_open_files_) {
+        return;
+    }
+    QStringList files;
+    for (const auto& [key, editor] : open_editors_) {
+        if (!editor.isNull()) {
+            files.append(key);
+        }
+    }
+    settings_->save_open_files(files);
+}
+
+void MainWindow::restore_open_files() {
+    const QStringList files = settings_->load_open_files();
+    if (files.isEmpty()) {
+        return;
+    }
+    // Nothing the user opened: the recent list stays as it was, and the
+    // stored list is not cut short should a question be left unanswered.
+    const QStringList recent = recent_files_;
+    restoring_open_files_ = true;
+    for (const QString& file : files) {
+        if (QFileInfo(file).isFile()) {
+            open_file(file);
+        }
+    }
+    restoring_open_files_ = false;
+    recent_files_ = recent;
+    settings_->save_recent_files(recent_files_);
+    refresh_recent_menu();
+    store_open_files();
 }
 
 void MainWindow::open_file(const QString& path) {
@@ -254,6 +295,7 @@ void MainWindow::open_file(const QString& path) {
     sub->show();
     open_editors_.emplace_back(key, editor);
     push_recent_file(key);
+    store_open_files();
 }
 
 void MainWindow::save_all() {
@@ -289,9 +331,11 @@ void MainWindow::rekey_editor(EditorSubWindow* editor, const QString& file_path)
         }
     }
     push_recent_file(key);
+    store_open_files();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    store_open_files();
     QStringList unsaved;
     for (const auto& [key, editor] : open_editors_) {
         if (!editor.isNull() && !editor->write_autosave_now()) {
@@ -360,8 +404,12 @@ void MainWindow::open_directory_path(const QString& path) {
     fs_model_->set_root_path(root);
     if (tree_->model() != fs_model_) {
         tree_->setModel(fs_model_);
+        // The names come first and whole; size, type and date follow them.
+        tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     }
     tree_->setRootIndex(fs_model_->index(root));
+    area_hint_->set_hint(
+        QStringLiteral("Abre un documento con doble clic en el panel «Documentos»."));
     attach_workspace_watcher(root);
     statusBar()->showMessage(QStringLiteral("Directorio: %1").arg(root));
     set_prefs(prefs_.with_last_directory(root));
@@ -528,6 +576,7 @@ void MainWindow::tree_rename(const QModelIndex& index) {
         if (editor) {
             editor->set_file_path(new_key);
         }
+        store_open_files();
     }
 }
 
@@ -546,7 +595,9 @@ void MainWindow::tree_delete(const std::optional<QString>& path) {
     if (folder) {
         question += QStringLiteral("\n\nSe borrará la carpeta y todo su contenido.");
     }
-    if (ask_question(this, question) != QMessageBox::Yes) {
+    // No is the default: Enter must not delete what cannot be brought back.
+    if (ask_question(this, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes) {
         return;
     }
     try {

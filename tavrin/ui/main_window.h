@@ -23,6 +23,7 @@ class QTreeView;
 
 namespace tavrin {
 
+class DocumentAreaHint;
 class EditorSubWindow;
 class MarkdownFileSystemModel;
 
@@ -55,6 +56,10 @@ public:
     // Puts the file at the head of "Recientes" (at most 15, no duplicates)
     // and stores the list.
     void push_recent_file(const QString& path);
+    // Opens again, in their order, the documents that were open when the
+    // program last ended; those that no longer exist are skipped without a
+    // word. Runs by itself once the event loop starts.
+    void restore_open_files();
 
     // The workspace folder, absent while none is open.
     std::optional<QString> workspace_root() const;
@@ -115,6 +120,8 @@ private:
     void rekey_editor(EditorSubWindow* editor, const QString& file_path);
     // The open documents as search and replace in files see them.
     SearchInFilesDialog::OpenDocuments open_documents();
+    // Stores the open documents, so that the next start opens them again.
+    void store_open_files();
     void apply_mdi_mode(const QString& mode);
     void refresh_recent_menu();
     void clear_recent_files();
@@ -130,9 +137,11 @@ private:
     std::unique_ptr<SettingsService> settings_;
     AppPreferences prefs_;
     QMdiArea* mdi_ = nullptr;
+    DocumentAreaHint* area_hint_ = nullptr;
     QStringList recent_files_;
     QMenu* recent_menu_ = nullptr;
     std::vector<EditorEntry> open_editors_;
+    bool restoring_open_files_ = false;
 
     QDockWidget* dock_ = nullptr;
     QTreeView* tree_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointF>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -56,6 +57,8 @@ public:
     virtual void set_page(const QString& html, const QUrl& base_url) = 0;
     // Runs a script in the page without waiting for a result.
     virtual void run_script(const QString& script) = 0;
+    // Where the page stands, in CSS pixels, as the page last told the view.
+    virtual QPointF scroll_position() const = 0;
     // Runs a script in the page and later calls back with its result on this
     // thread; the callback never runs once the view is gone.
     virtual void evaluate_script(const QString& script,

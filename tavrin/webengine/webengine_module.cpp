@@ -33,6 +33,8 @@ public:
 
     void run_script(const QString& script) override { page()->runJavaScript(script); }
 
+    QPointF scroll_position() const override { return page()->scrollPosition(); }
+
     void evaluate_script(const QString& script,
                          std::function<void(const QVariant&)> callback) override {
         // The web engine may answer after the view (and whoever owns it) is

@@ -81,8 +81,9 @@ const T* ScriptedDialogs::next(const Asked& asked) {
 }
 
 QMessageBox::StandardButton ScriptedDialogs::message(QWidget*, const MessageRequest& request) {
-    const auto* button = next<QMessageBox::StandardButton>(
-        {kind_name(request.kind), request.title, request.text, request.buttons, {}});
+    Asked asked{kind_name(request.kind), request.title, request.text, request.buttons, {}};
+    asked.default_button = request.default_button;
+    const auto* button = next<QMessageBox::StandardButton>(asked);
     return button ? *button : QMessageBox::Cancel;
 }
 

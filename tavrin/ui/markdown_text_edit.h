@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QTextEdit>
+
+namespace tavrin {
+
+// The document's editor: a QTextEdit that takes in only plain text, whatever
+// a paste or a drop offers.
+//
+// Qt's own insertion reads the first of the offered formats without looking
+// whether there is one; an X clipboard that nobody owns offers none, and a
+// paste then crashed the program. Asking for the text alone never does.
+class MarkdownTextEdit : public QTextEdit {
+    Q_OBJECT
+
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+};
+
+} // namespace tavrin
