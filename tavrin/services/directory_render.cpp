@@ -12,6 +12,19 @@
 
 namespace tavrin {
 
+namespace {
+
+std::function<void(const QString&)>& render_hook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void set_render_hook_for_testing(std::function<void(const QString& path)> hook) {
+    render_hook() = std::move(hook);
+}
+
 QString directory_relative_path(const QString& root_dir, const QString& file_path) {
     return QDir::toNativeSeparators(
         QDir(root_dir).relativeFilePath(QDir::fromNativeSeparators(file_path)));
@@ -72,6 +85,9 @@ void DirectoryRenderJob::work() {
             break;
         }
         Slot& slot = slots_[static_cast<std::size_t>(index)];
+        if (render_hook()) {
+            render_hook()(files_[index]);
+        }
         try {
             slot.entry.emplace(render_directory_file(renderer, root_dir_, files_[index]));
         } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +29,10 @@ QString directory_relative_path(const QString& root_dir, const QString& file_pat
 // relative references rebased onto the workspace folder. Throws FileError.
 DirectoryEntry render_directory_file(MarkdownRenderer& renderer, const QString& root_dir,
                                      const QString& file_path);
+
+// Test seam: the job's threads call it with each file's path before reading
+// it.
+void set_render_hook_for_testing(std::function<void(const QString& path)> hook);
 
 // Renders the files of a workspace export on threads of their own, each with
 // its own renderer, and keeps the files' order. The first file that cannot be
