@@ -218,23 +218,28 @@ private Q_SLOTS:
         }
     }
 
-    // A workspace of some size gives a page well over setHtml's 2 MB.
+    // A workspace of some size gives a page well over setHtml's 2 MB. Most of
+    // it sits in comments, so that the printer has few pages to make.
     void page_over_three_megabytes() {
         save_settings(QStringLiteral("webengine"));
         SettingsService().save_pdf_structure({false, false, false, false});
         QTemporaryDir root;
         QStringList files;
-        const QByteArray paragraph = QByteArray("palabra ").repeated(12000) + "\n\n";
+        qint64 bytes = 0;
         for (int i = 0; i < 12; ++i) {
             files << root.filePath(QStringLiteral("f%1.md").arg(i, 2, 10, QLatin1Char('0')));
-            write_bytes(files.last(), QStringLiteral("# Sección %1\n\n").arg(i).toUtf8() +
-                                          paragraph.repeated(3));
+            const QByteArray text = QStringLiteral("# Sección %1\n\n").arg(i).toUtf8() +
+                                    "<!--\n" + QByteArray("relleno ").repeated(34000) + "\n-->\n";
+            write_bytes(files.last(), text);
+            bytes += text.size();
         }
+        QVERIFY(bytes > 3 * 1024 * 1024);
         ExportDirectoryDialog dialog(nullptr, root.path(), files);
         const QString output = root.filePath("directorio.pdf");
         QCOMPARE(export_pdf(dialog, output), (QStringList{"PDF generado", output}));
         const QString text = pdf_text(output);
-        QVERIFY2(text.contains("Sección 0") && text.contains("Sección 11"), qPrintable(text.left(2000)));
+        QVERIFY2(text.contains("Sección 0") && text.contains("Sección 11"), qPrintable(text));
+        QVERIFY(!text.contains("relleno"));
     }
 
     // Closing or destroying the dialog while the web engine works: no box
