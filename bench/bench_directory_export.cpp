@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -166,9 +167,16 @@ void export_workspace(benchmark::State& state, Kind kind) {
         since_tick.start();
         ticker.start();
         (kind == Kind::html ? dialog.btn_export_html() : dialog.btn_export_pdf())->click();
-        while (dialog.is_busy()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
+        QEventLoop loop;
+        QTimer check;
+        check.setInterval(20);
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (!dialog.is_busy()) {
+                loop.quit();
+            }
+        });
+        check.start();
+        loop.exec();
         stall_ms = std::max(stall_ms, since_tick.nsecsElapsed() / 1e6);
         ticker.stop();
         worst_stall_ms = std::max(worst_stall_ms, stall_ms);

@@ -2,6 +2,7 @@
 
 #include "services/directory_render.h"
 #include "services/file_paths.h"
+#include "services/pending_file.h"
 #include "services/print_layout.h"
 #include "services/text_file.h"
 #include "services/vendor_assets.h"
@@ -16,12 +17,19 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace tavrin {
+
+struct ExportDirectoryDialog::NativeRun {
+    std::unique_ptr<PendingFile> pending; // goes, with its file, unless committed
+    std::optional<QString> error;         // written by the thread before it ends
+    bool abandoned = false;               // user-interface thread only
+};
 
 namespace {
 
@@ -219,20 +227,29 @@ void ExportDirectoryDialog::export_pdf() {
                 export_webengine(html, output);
                 return;
             }
-            export_native(output, {.html = html,
-                           .output_path = output,
-                           .base_dir = root_dir_,
-                           .page_numbers = header_footer.page_numbers,
-                           .margins_mm = margins,
-                           .header_enabled = header_footer.header_enabled,
-                           .footer_enabled = header_footer.footer_enabled,
-                           .header_left = header_footer.header_left,
-                           .header_right = header_footer.header_right,
-                           .footer_left = header_footer.footer_left,
-                           .footer_right = header_footer.footer_right,
-                           .title = directory_export_title(),
-                           .date = page.date,
-                           .path = page.root_text});
+            try {
+                auto run = std::make_shared<NativeRun>();
+                run->pending = std::make_unique<PendingFile>(output);
+                export_native(run,
+                              {.html = html,
+                               .output_path = run->pending->path(),
+                               .base_dir = root_dir_,
+                               .page_numbers = header_footer.page_numbers,
+                               .margins_mm = margins,
+                               .header_enabled = header_footer.header_enabled,
+                               .footer_enabled = header_footer.footer_enabled,
+                               .header_left = header_footer.header_left,
+                               .header_right = header_footer.header_right,
+                               .footer_left = header_footer.footer_left,
+                               .footer_right = header_footer.footer_right,
+                               .title = directory_export_title(),
+                               .date = page.date,
+                               .path = page.root_text},
+                              output);
+            } catch (const std::exception& e) {
+                set_busy(false);
+                show_critical(this, pdf_failure + QString::fromUtf8(e.what()));
+            }
         });
     } catch (const std::exception& e) {
         set_busy(false);
@@ -240,10 +257,38 @@ void ExportDirectoryDialog::export_pdf() {
     }
 }
 
-void ExportDirectoryDialog::export_native(const QString& output_path,
-                                          const PdfExportRequest& request) {
+void ExportDirectoryDialog::export_native(const std::shared_ptr<NativeRun>& run,
+                                          const PdfExportRequest& request,
+                                          const QString& output_path) {
+    native_run_ = run;
+    // Laying out and painting hundreds of pages takes seconds; Qt's text
+    // document and printer may work on another thread.
+    QThread* thread = QThread::create([run, request, pdf = pdf_] {
+        try {
+            pdf.export_html_to_pdf(request);
+        } catch (const std::exception& e) {
+            run->error = QString::fromUtf8(e.what());
+        }
+    });
+    // The thread has no parent: a dialog closed meanwhile does not wait for
+    // it, and the run's pending file goes when the thread has ended.
+    const QPointer<ExportDirectoryDialog> dialog(this);
+    connect(thread, &QThread::finished, thread, [dialog, run, thread, output_path] {
+        thread->deleteLater();
+        if (!run->abandoned && dialog) {
+            dialog->native_finished(*run, output_path);
+        }
+    });
+    thread->start();
+}
+
+void ExportDirectoryDialog::native_finished(NativeRun& run, const QString& output_path) {
+    native_run_.reset();
     try {
-        pdf_.export_html_to_pdf(request);
+        if (run.error) {
+            throw FileError(run.error->toStdString());
+        }
+        run.pending->commit();
     } catch (const std::exception& e) {
         set_busy(false);
         show_critical(this, pdf_failure + QString::fromUtf8(e.what()));
@@ -324,6 +369,10 @@ void ExportDirectoryDialog::abandon() {
     // Destroying the job waits only for the file each of its threads has in
     // hand, and no report of it is delivered afterwards.
     render_job_.reset();
+    if (native_run_) {
+        native_run_->abandoned = true;
+        native_run_.reset();
+    }
     if (web_job_) {
         WebPdfJob* job = web_job_;
         web_job_.clear();

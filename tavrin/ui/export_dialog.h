@@ -23,8 +23,9 @@ class WebPdfJob;
 
 // Exports every Markdown file of the workspace, in an order the user
 // arranges, into one PDF or one HTML file. The files are rendered on threads
-// of their own while the dialog shows the progress; the web engine prints
-// asynchronously. Closing the dialog during an export abandons it: nothing is
+// of their own while the dialog shows the progress, and the PDF is printed on
+// another thread (native engine) or asynchronously (web engine), so the
+// window keeps repainting. Closing the dialog during an export abandons it: nothing is
 // written and no box appears later.
 class ExportDirectoryDialog : public QDialog {
     Q_OBJECT
@@ -67,7 +68,12 @@ private:
     // that cannot be read ends the export with the box under failure_text.
     void render_then(const QStringList& files, const QString& failure_text,
                      std::function<void(const std::vector<DirectoryEntry>&)> next);
-    void export_native(const QString& output_path, const PdfExportRequest& request);
+    // The native engine on a thread of its own, into a pending file that
+    // replaces the target only if the dialog still wants it when it is done.
+    struct NativeRun;
+    void export_native(const std::shared_ptr<NativeRun>& run, const PdfExportRequest& request,
+                       const QString& output_path);
+    void native_finished(NativeRun& run, const QString& output_path);
     void export_webengine(const QString& html, const QString& output_path);
     void abandon();
 
@@ -76,6 +82,7 @@ private:
     SettingsService settings_;
     std::unique_ptr<DirectoryRenderJob> render_job_;
     QPointer<WebPdfJob> web_job_;
+    std::shared_ptr<NativeRun> native_run_;
     bool busy_ = false;
 
     QLabel* label_ = nullptr;
