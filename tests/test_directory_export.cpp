@@ -209,10 +209,14 @@ void TestDirectoryExport::pdf_page_data() {
         << true << true << true << "default" << light_style + padding("18.0", "18.0")
         << header_box + footer_box + "<div class='pdf-body'>" + cover + page_break +
                two_files_index + page_break + two_files + "</div>" + end;
-    QTest::newRow("native engine: padding rules but no boxes and no container")
+    // Qt's rich-text layout moves an empty block's page break onto the next
+    // block, so the native engine's breaks hold a no-break space.
+    const QString native_break = QStringLiteral("<div class='pagebreak'>&#160;</div>");
+    QTest::newRow("native engine: no boxes, no container, breaks with content")
         << QStringList{"a&b.md", "docs/x.md"} << "light" << twelve << QList<bool>{true, true, true}
         << true << true << false << "default" << light_style + padding("18.0", "18.0")
-        << cover + page_break + two_files_index + page_break + two_files + end;
+        << cover + native_break + two_files_index + native_break +
+               QString(two_files).replace(page_break, native_break) + end;
     QTest::newRow("page numbers alone: no footer box, no bottom padding")
         << QStringList{"a&b.md", "docs/x.md"} << "light" << twelve
         << QList<bool>{false, false, true} << false << false << true << "default"

@@ -340,6 +340,33 @@ private Q_SLOTS:
         QCOMPARE(ws.entries(), (QStringList{"a.md", "c.md"}));
     }
 
+    // Closing the dialog while the native engine prints on its thread: no
+    // box, the earlier file as it was, and no temporary file once the thread
+    // has ended.
+    void closing_while_printing_abandons() {
+        const Workspace ws;
+        write_bytes(ws.path("largo.md"), "# Largo\n\n" + QByteArray("palabra ").repeated(100000));
+        write_bytes(ws.path("old.pdf"), "earlier export");
+        auto dialog = std::make_unique<ExportDirectoryDialog>(nullptr, ws.root(),
+                                                              QStringList{ws.path("largo.md")});
+        dialog->show();
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(ws.path("old.pdf"));
+        dialog->btn_export_pdf()->click();
+        const auto pending = [&ws] {
+            return ws.entries().filter(QStringLiteral(".part")).size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pending() > 0, 30000);
+        QVERIFY(dialog->is_busy());
+        dialog->reject();
+        QVERIFY(!dialog->is_busy());
+        dialog.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 120000);
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(ws.entries(), (QStringList{"a.md", "c.md", "largo.md", "old.pdf"}));
+        QCOMPARE(read_bytes(ws.path("old.pdf")), QByteArray("earlier export"));
+    }
+
     // The native engine: the files in the list's order, the index, the
     // header and page numbers it paints itself, and the picture of a file in
     // a subfolder.
@@ -372,6 +399,18 @@ private Q_SLOTS:
         QVERIFY2(text.indexOf(QRegularExpression("c\\.md\\s+a\\.md\\s+docs/b\\.md")) > index,
                  qPrintable(text));
         QVERIFY2(text.contains("Pie") && text.contains("1/"), qPrintable(text));
+        // Each file's heading opens the page with its text.
+        const QStringList pages = text.split(QLatin1Char('\f'));
+        for (const auto& [heading, content] : {std::pair{"c.md", "Gamma"}, std::pair{"a.md", "Alfa"},
+                                               std::pair{"docs/b.md", "Beta"}}) {
+            const bool together = std::any_of(pages.begin(), pages.end(), [&](const QString& page) {
+                return page.contains(QLatin1String(content)) &&
+                       page.contains(QRegularExpression(QStringLiteral("(^|\n)\s*%1\s*\n")
+                                                            .arg(QRegularExpression::escape(
+                                                                QLatin1String(heading)))));
+            });
+            QVERIFY2(together, qPrintable(text));
+        }
         QCOMPARE(pdf_image_count(output), 1);
     }
 

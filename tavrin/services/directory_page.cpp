@@ -35,6 +35,10 @@ const QString header_footer_rules = QStringLiteral(
     ".pdf-hl .left{flex:1 1 auto; text-align:left;}"
     ".pdf-hl .right{flex:0 0 auto; text-align:right; white-space:nowrap;}");
 const QString page_break = QStringLiteral("<div class='pagebreak'></div>");
+// Qt's rich-text document gives an empty block's page break to the block after
+// it, which would leave every file's heading alone at the foot of the page
+// before; a block with a no-break space keeps the break where it belongs.
+const QString native_page_break = QStringLiteral("<div class='pagebreak'>&#160;</div>");
 
 bool is_dark(const QString& theme) {
     return theme.toLower() == QLatin1String("dark");
@@ -87,14 +91,14 @@ Sections sections_of(const std::vector<DirectoryEntry>& files) {
 }
 
 void append_files(QString& html, const std::vector<DirectoryEntry>& files, const Sections& sections,
-                  bool page_breaks) {
+                  const QString& separator) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto at = static_cast<qsizetype>(i);
         html += QStringLiteral("<h1 id='") + sections.anchors[at] + QStringLiteral("'>") +
                 sections.headings[at] + QStringLiteral("</h1>");
         html += files[i].body_html;
-        if (page_breaks && i + 1 < files.size()) {
-            html += page_break;
+        if (i + 1 < files.size()) {
+            html += separator;
         }
     }
 }
@@ -317,6 +321,7 @@ QString build_directory_pdf_page(const std::vector<DirectoryEntry>& files,
                                                        page.date, page.root_text)
                    : QString();
     const bool boxes = !header_footer_html.isEmpty();
+    const QString& breaks = web_engine ? page_break : native_page_break;
 
     QString html;
     html.reserve(sections.body_size + 8192 + static_cast<qsizetype>(files.size()) * 256);
@@ -336,14 +341,13 @@ QString build_directory_pdf_page(const std::vector<DirectoryEntry>& files,
         html += header_footer_html + QStringLiteral("<div class='pdf-body'>");
     }
     if (page.include_cover) {
-        html += cover_html(page) + page_break;
+        html += cover_html(page) + breaks;
     }
     if (page.include_index) {
         html += QStringLiteral("<h1>Índice</h1><ul>") +
-                index_items(sections.anchors, sections.headings) + QStringLiteral("</ul>") +
-                page_break;
+                index_items(sections.anchors, sections.headings) + QStringLiteral("</ul>") + breaks;
     }
-    append_files(html, files, sections, true);
+    append_files(html, files, sections, breaks);
     if (boxes) {
         html += QStringLiteral("</div>");
     }
@@ -366,7 +370,7 @@ QString build_directory_html_page(const std::vector<DirectoryEntry>& files,
         html += QStringLiteral("<h1>Índice</h1><ul>") +
                 index_items(sections.anchors, sections.headings) + QStringLiteral("</ul>");
     }
-    append_files(html, files, sections, false);
+    append_files(html, files, sections, QString());
     html += QStringLiteral("</body></html>");
     return html;
 }

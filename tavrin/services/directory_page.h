@@ -51,7 +51,8 @@ struct DirectoryPageSettings {
 
 // The PDF page. web_engine: the header and footer boxes go in only for the
 // web engine, which draws them from the page; the native engine paints its
-// own bands.
+// own bands, and its page breaks hold a no-break space so that its layout
+// breaks after them rather than after the heading that follows.
 QString build_directory_pdf_page(const std::vector<DirectoryEntry>& files,
                                  const DirectoryPageSettings& page, const PdfMargins& margins_mm,
                                  const PdfHeaderFooter& header_footer, bool web_engine);
