@@ -1,13 +1,22 @@
 // PDFs printed by the web engine: the print job on its own, and the document
 // export of the editor sub-window with the web engine in the process.
+#include "scripted_dialogs.h"
+#include "services/settings.h"
+#include "services/vendor_assets.h"
 #include "test_files.h"
 #include "test_main.h"
+#include "ui/editor_subwindow.h"
 #include "ui/web_pdf_job.h"
 #include "ui/webengine_helpers.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -15,6 +24,7 @@
 
 using namespace tavrin;
 using tavrin::testing::read_bytes;
+using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::write_bytes;
 
 namespace {
@@ -28,6 +38,28 @@ QString pdf_text(const QString& path) {
     process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList pdf_pages(const QString& path) {
+    QStringList pages = pdf_text(path).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {
+        pages.removeLast();
+    }
+    return pages;
+}
+
+// Runs a message box by pressing the button with this text.
+std::function<int(QDialog&)> press(const QString& text) {
+    return [text](QDialog& dialog) {
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+            if (button->text() == text) {
+                button->click();
+                return dialog.result();
+            }
+        }
+        QTest::qFail(qPrintable(QStringLiteral("no button ") + text), __FILE__, __LINE__);
+        return 0;
+    };
 }
 
 QStringList part_files(const QString& folder) {
@@ -63,8 +95,154 @@ class TestExportWebEngine : public QObject {
 
 private Q_SLOTS:
     void init() {
-        QVERIFY(dir_.isValid());
-        folder_ = dir_.path();
+        QSettings().clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        folder_ = QDir(dir_->path()).canonicalPath();
+    }
+
+    // The settings' defaults: a cover page, then the index, then the
+    // document; the footer box on every page.
+    void document_pdf_with_default_settings() {
+        const QString document = folder_ + QStringLiteral("/notas.md");
+        write_bytes(document, "# Informe anual\n\nPrimer párrafo.\n\n## Resultados\n\nFin.\n");
+        EditorSubWindow editor(document);
+        const QString out = folder_ + QStringLiteral("/notas.pdf");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
+        QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("dialog"));
+
+        const QStringList pages = pdf_pages(out);
+        QCOMPARE(pages.size(), 3);
+        QVERIFY(pages.at(0).contains(QStringLiteral("Generado: ")));
+        QVERIFY(pages.at(0).contains(document));
+        QVERIFY(!pages.at(0).contains(QStringLiteral("Índice")));
+        QVERIFY(pages.at(1).contains(QStringLiteral("Índice")));
+        QVERIFY(!pages.at(1).contains(QStringLiteral("Primer párrafo")));
+        QVERIFY(pages.at(2).contains(QStringLiteral("Informe anual")));
+        QVERIFY(pages.at(2).contains(QStringLiteral("Primer párrafo.")));
+        // The web engine cannot number pages: the footer's right cell keeps
+        // the template's slash.
+        for (const QString& page : pages) {
+            QVERIFY(page.contains(QStringLiteral("/\n")));
+        }
+        QVERIFY(part_files(folder_).isEmpty());
+    }
+
+    // A document of a few megabytes makes a print page too long to hand to
+    // the engine as text.
+    void document_pdf_of_several_megabytes() {
+        SettingsService().save_pdf_structure({false, false, true, true});
+        const QString document = folder_ + QStringLiteral("/grande.md");
+        QByteArray text = "# Grande\n\n<!--\n";
+        while (text.size() < 3 * 1024 * 1024) {
+            text += "relleno que no se imprime, con acentos: \xc3\xa1\xc3\xa9\n";
+        }
+        text += "-->\n\nFinalDelDocumento\n";
+        write_bytes(document, text);
+        EditorSubWindow editor(document);
+        const QString out = folder_ + QStringLiteral("/grande.pdf");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
+        QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("dialog"));
+        QVERIFY(pdf_text(out).contains(QStringLiteral("FinalDelDocumento")));
+    }
+
+    void document_pdf_failure_is_reported_once() {
+        const QString document = folder_ + QStringLiteral("/notas.md");
+        write_bytes(document, "Texto.\n");
+        write_bytes(folder_ + QStringLiteral("/bloqueo"), "x");
+        EditorSubWindow editor(document);
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(folder_ + QStringLiteral("/bloqueo/notas.pdf")).answer(QMessageBox::Ok);
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
+        QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("critical"));
+        QCOMPARE(dialogs.asked().at(1).text, QStringLiteral("No se pudo generar el PDF."));
+        QCOMPARE(read_bytes(folder_ + QStringLiteral("/bloqueo")), QByteArray("x"));
+        QVERIFY(part_files(folder_).isEmpty());
+    }
+
+    // A second export started while the first runs: both print, each
+    // reports once.
+    void two_exports_at_once() {
+        const QString document = folder_ + QStringLiteral("/notas.md");
+        write_bytes(document, "# Dos\n\nTexto.\n");
+        EditorSubWindow editor(document);
+        const QString first = folder_ + QStringLiteral("/uno.pdf");
+        const QString second = folder_ + QStringLiteral("/dos.pdf");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(first)
+            .answer_file(second)
+            .answer_dialog(press(QStringLiteral("Cerrar")))
+            .answer_dialog(press(QStringLiteral("Cerrar")));
+        editor.export_pdf();
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 4, print_ms);
+        QVERIFY(pdf_text(first).contains(QStringLiteral("Texto.")));
+        QVERIFY(pdf_text(second).contains(QStringLiteral("Texto.")));
+        QTRY_VERIFY(editor.findChildren<WebPdfJob*>().isEmpty());
+    }
+
+    // With the setting on, the PDF shows math, diagrams and code as the
+    // preview does; with it off, their source. Real page libraries.
+    void typeset_scripts_data() {
+        QTest::addColumn<bool>("typeset");
+        QTest::newRow("off: source text") << false;
+        QTest::newRow("on: typeset") << true;
+    }
+
+    void typeset_scripts() {
+        QFETCH(bool, typeset);
+        const QString mirror = QStringLiteral(TAVRIN_TEST_ASSETS_DIR);
+        const QString cache = vendor_dir();
+        for (const VendorAsset& asset : vendor_assets()) {
+            const QString from = mirror + QString::fromLatin1(asset.cdn_path);
+            if (QFileInfo(from).size() == 0) {
+                QSKIP(qPrintable(QStringLiteral("The real page libraries are missing from %1; "
+                                                "`scripts/fetch-test-assets %1` puts them there.")
+                                     .arg(mirror)));
+            }
+            const QString to = cache + QLatin1Char('/') + QString::fromLatin1(asset.cache_file);
+            QVERIFY(QDir().mkpath(QFileInfo(to).absolutePath()));
+            QFile::remove(to);
+            QVERIFY2(QFile::copy(from, to), qPrintable(to));
+        }
+        SettingsService settings;
+        settings.save_pdf_typeset_scripts(typeset);
+        settings.save_pdf_structure({false, false, true, true});
+
+        const QString document = folder_ + QStringLiteral("/formulas.md");
+        write_bytes(document, "# Física\n\nLa ecuación $E=mc^2$ es famosa.\n\n"
+                              "```mermaid\ngraph TD\n  A[Inicio] --> B[Final]\n```\n\n"
+                              "```python\ndef saluda(nombre):\n    return nombre\n```\n");
+        EditorSubWindow editor(document);
+        const QString out = folder_ + QStringLiteral("/formulas.pdf");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
+        const QString text = pdf_text(out);
+        QVERIFY(text.contains(QStringLiteral("def saluda")));
+        if (typeset) {
+            QVERIFY2(!text.contains(QStringLiteral("mc^2")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("graph TD")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("Inicio")) &&
+                         text.contains(QStringLiteral("Final")),
+                     qPrintable(text));
+        } else {
+            QVERIFY2(text.contains(QStringLiteral("mc^2")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("graph TD")), qPrintable(text));
+        }
+        if (!qEnvironmentVariableIsEmpty("TAVRIN_KEEP_PDF")) {
+            QFile::copy(out,
+                        qEnvironmentVariable("TAVRIN_KEEP_PDF") +
+                            (typeset ? QStringLiteral("-on.pdf") : QStringLiteral("-off.pdf")));
+        }
     }
 
     void job_prints_and_replaces_the_earlier_file() {
@@ -155,7 +333,7 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir dir_;
+    std::unique_ptr<QTemporaryDir> dir_;
     QString folder_;
 };
 

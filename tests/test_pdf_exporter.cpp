@@ -207,6 +207,23 @@ private Q_SLOTS:
         QVERIFY(all.contains(QStringLiteral("Párrafo 120 ")));
     }
 
+    // The print page's break block puts what follows it on a new page.
+    void page_break_starts_a_new_page() {
+        const QString out = dir_.filePath(QStringLiteral("saltos.pdf"));
+        PdfExporter().export_html_to_pdf(
+            {wrap_pdf_html(QStringLiteral("<p>Portada</p><div class='pagebreak'></div>"
+                                          "<h1>Capítulo</h1><p>Texto</p>"),
+                           default_margins, QStringLiteral("light"), QString()),
+             out});
+        const QStringList pages = pdf_pages(out);
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(text_lines(pages.at(0)),
+                 (QStringList{QStringLiteral("Portada"), QStringLiteral("1/2")}));
+        QCOMPARE(text_lines(pages.at(1)),
+                 (QStringList{QStringLiteral("Capítulo"), QStringLiteral("Texto"),
+                              QStringLiteral("2/2")}));
+    }
+
     void header_band() {
         const QString out = dir_.filePath(QStringLiteral("cabecera.pdf"));
         PdfExporter().export_html_to_pdf(
@@ -305,7 +322,7 @@ private Q_SLOTS:
     }
 
     void replaces_an_earlier_file_keeping_its_permissions() {
-        const QString out = dir_.filePath(QStringLiteral("otra.pdf"));
+        const QString out = dir_.filePath(QStringLiteral("año ñandú.pdf"));
         write_bytes(out, "viejo");
         const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                  QFileDevice::ReadUser | QFileDevice::WriteUser;

@@ -280,6 +280,9 @@ private Q_SLOTS:
             << bare_cover + QStringLiteral("<h1>Índice</h1>") + toc + QStringLiteral("BODY");
         QTest::newRow("empty table of contents adds no index")
             << false << QString() << true << QStringLiteral("BODY");
+        QTest::newRow("table of contents without entries adds no index")
+            << false << QStringLiteral("<div class=\"toc\">\n<ul>\n</ul>\n</div>\n") << true
+            << QStringLiteral("BODY");
     }
 
     void export_content() {

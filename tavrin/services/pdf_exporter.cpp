@@ -42,6 +42,15 @@ void draw_header_footer(QPainter& painter, const QRect& rect, int y_top, int hei
     painter.restore();
 }
 
+// Qt's rich text makes no block of an empty element and hands its
+// page-break-after to the block that follows, so the break would come one
+// block late (the index heading on the cover page). An invisible character
+// gives the break a block of its own.
+QString with_native_page_breaks(const QString& html) {
+    return QString(html).replace(QLatin1String("<div class='pagebreak'></div>"),
+                                 QLatin1String("<div class='pagebreak'>&#8203;</div>"));
+}
+
 } // namespace
 
 int mm_to_px(double mm, int dpi) {
@@ -81,7 +90,7 @@ void PdfExporter::export_html_to_pdf(const PdfExportRequest& request) const {
             folder.exists() ? folder.canonicalFilePath() : folder.absoluteFilePath();
         document.setBaseUrl(QUrl::fromLocalFile(absolute + QLatin1Char('/')));
     }
-    document.setHtml(request.html);
+    document.setHtml(with_native_page_breaks(request.html));
 
     const int resolution = printer.resolution();
     // The painter's origin is the top left of the printable area, not of the

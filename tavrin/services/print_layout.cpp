@@ -203,7 +203,9 @@ QString document_export_content(const QString& cover_html, const QString& toc_ht
     } else {
         content += QString(cover_html).remove(page_break);
     }
-    if (!toc_html.isEmpty()) {
+    // A document without headings still gets the converter's empty list;
+    // an "Índice" over nothing is no index.
+    if (toc_html.contains(QLatin1String("<li"))) {
         content += QStringLiteral("<h1>Índice</h1>") + toc_html;
         if (page_breaks) {
             content += page_break;

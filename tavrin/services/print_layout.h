@@ -51,7 +51,7 @@ QString make_cover_html(const QString& title, const QString& path, const QString
 
 // What goes inside the print page (or, without page breaks, an HTML
 // export's body): the cover (empty for none), the table of contents under
-// "Índice" (empty for none) and the document's body.
+// "Índice" (left out when it lists no heading) and the document's body.
 QString document_export_content(const QString& cover_html, const QString& toc_html,
                                 const QString& body, bool page_breaks);
 

@@ -2,18 +2,26 @@
 
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
+#include "services/print_layout.h"
 #include "services/text_file.h"
 #include "services/text_stats.h"
 #include "ui/dialogs.h"
+#include "ui/export_prompt.h"
 #include "ui/find_replace_dialog.h"
 #include "ui/markdown_highlighter.h"
+#include "ui/web_pdf_job.h"
 #include "ui/webengine_helpers.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLabel>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -37,6 +45,12 @@ namespace {
 constexpr int preview_tab = 1;
 constexpr int watcher_rearm_ms = 200;
 const QString app_title = QStringLiteral("Tavrin");
+
+// notas.md -> notas.pdf beside it.
+QString with_extension(const QString& path, const QString& extension) {
+    const QFileInfo info(path);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + extension;
+}
 
 } // namespace
 
@@ -612,9 +626,141 @@ void EditorSubWindow::find_next() {
     dialog->find_next();
 }
 
-// Later features: export.
-void EditorSubWindow::export_pdf() {}
-void EditorSubWindow::export_html() {}
-void EditorSubWindow::copy_html() {}
+// --- Export ----------------------------------------------------------------
+
+void EditorSubWindow::export_pdf() {
+    if (!split_mode_ && tabs_->currentIndex() != preview_tab) {
+        // Switching tabs renders the preview at once.
+        tabs_->setCurrentIndex(preview_tab);
+    }
+    const QString path = dialogs().file_name(
+        this, {FileDialogMode::save_file, QStringLiteral("Exportar a PDF"),
+               with_extension(file_path_, QStringLiteral("pdf")), QStringLiteral("PDF (*.pdf)")});
+    if (path.isEmpty()) {
+        return;
+    }
+    try {
+        const PdfMargins margins = settings_.load_pdf_margins_mm();
+        const QString engine = settings_.load_pdf_engine();
+        const QString theme = settings_.load_pdf_theme();
+        const PdfStructure structure = settings_.load_pdf_structure();
+        const PdfHeaderFooter header_footer = settings_.load_pdf_header_footer();
+
+        const RenderResult result = renderer_.render_html(editor_->toPlainText());
+        const QString title = file_name();
+        const QString date = export_date_text(QDateTime::currentDateTime());
+        const QString document_path = QDir::toNativeSeparators(file_path_);
+        const QString content = document_export_content(
+            structure.include_cover_file ? make_cover_html(title, document_path, date) : QString(),
+            structure.include_toc_file ? result.toc_html : QString(),
+            extract_body_html(result.html), true);
+
+        if ((engine == QLatin1String("webengine") || engine == QLatin1String("auto")) &&
+            webengine_flag()) {
+            const BodyPadding padding = web_body_padding_mm(header_footer);
+            QString page =
+                wrap_pdf_html(content, margins, theme,
+                              make_header_footer_html(header_footer, title, date, document_path),
+                              padding.top_mm, padding.bottom_mm);
+            const bool typeset = settings_.load_pdf_typeset_scripts();
+            if (typeset) {
+                page = with_page_libraries(page, asset_urls(), theme);
+            }
+            if (export_pdf_webengine(page, path, typeset)) {
+                return;
+            }
+        }
+
+        pdf_.export_html_to_pdf({wrap_pdf_html(content, margins, theme, QString()), path,
+                                 QFileInfo(file_path_).absolutePath(), header_footer.page_numbers,
+                                 margins, header_footer.header_enabled,
+                                 header_footer.footer_enabled, header_footer.header_left,
+                                 header_footer.header_right, header_footer.footer_left,
+                                 header_footer.footer_right, title, date, document_path});
+        post_export_open(this, path, QStringLiteral("PDF generado"));
+    } catch (const std::exception& error) {
+        show_critical(this, QStringLiteral("No se pudo exportar a PDF:\n") +
+                                QString::fromStdString(error.what()));
+    }
+}
+
+bool EditorSubWindow::export_pdf_webengine(const QString& html, const QString& output_path,
+                                           bool wait_for_scripts) {
+    // Relative references (images) resolve beside the document.
+    const QUrl base = QUrl::fromLocalFile(
+        QFileInfo(QFileInfo(file_path_).absolutePath()).canonicalFilePath() + QLatin1Char('/'));
+    // Each export keeps its own page until it has reported, so a second
+    // export started meanwhile leaves the first one alone.
+    WebPdfJob* job = WebPdfJob::start(html, base, output_path, wait_for_scripts, this);
+    if (job == nullptr) {
+        return false;
+    }
+    // Queued: the prompt runs its own event loop, which should not run inside
+    // the web engine's notification.
+    connect(
+        job, &WebPdfJob::finished, this,
+        [this](WebPdfJob::Outcome outcome, const QString& path) {
+            switch (outcome) {
+            case WebPdfJob::Outcome::printed:
+                post_export_open(this, path, QStringLiteral("PDF generado"));
+                break;
+            case WebPdfJob::Outcome::load_failed:
+                show_critical(this, QStringLiteral("No se pudo renderizar el documento para PDF."));
+                break;
+            case WebPdfJob::Outcome::print_failed:
+                show_critical(this, QStringLiteral("No se pudo generar el PDF."));
+                break;
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+QString EditorSubWindow::export_html_page() {
+    const QString theme = settings_.load_pdf_theme();
+    const PdfStructure structure = settings_.load_pdf_structure();
+    // The page head, with the PDF theme's styles and the page libraries, goes
+    // out as it is.
+    const RenderResult result = renderer_.render_html(editor_->toPlainText(), theme);
+    const QString cover = structure.include_cover_file
+                              ? make_cover_html(file_name(), QDir::toNativeSeparators(file_path_),
+                                                export_date_text(QDateTime::currentDateTime()))
+                              : QString();
+    const QString body =
+        document_export_content(cover, structure.include_toc_file ? result.toc_html : QString(),
+                                extract_body_html(result.html), false);
+    return replace_body_html(result.html, body);
+}
+
+void EditorSubWindow::export_html() {
+    const QString path =
+        dialogs().file_name(this, {FileDialogMode::save_file, QStringLiteral("Exportar HTML"),
+                                   with_extension(file_path_, QStringLiteral("html")),
+                                   QStringLiteral("HTML (*.html)")});
+    if (path.isEmpty()) {
+        return;
+    }
+    try {
+        write_text_file(path, export_html_page());
+        post_export_open(this, path, QStringLiteral("HTML generado"));
+    } catch (const std::exception& error) {
+        show_critical(this, QStringLiteral("No se pudo exportar a HTML:\n") +
+                                QString::fromStdString(error.what()));
+    }
+}
+
+void EditorSubWindow::copy_html() {
+    try {
+        const QString page = export_html_page();
+        auto* data = new QMimeData;
+        data->setHtml(page);
+        data->setText(page);
+        QApplication::clipboard()->setMimeData(data);
+    } catch (const std::exception&) {
+        show_warning(this, QStringLiteral("No se pudo copiar el HTML."));
+        return;
+    }
+    show_information(this, QStringLiteral("HTML copiado al portapapeles."));
+}
 
 } // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include "services/autosave.h"
 #include "services/markdown_renderer.h"
+#include "services/pdf_exporter.h"
 #include "services/settings.h"
 
 #include <QPointer>
@@ -105,8 +106,16 @@ private:
     QString file_name() const;
     FindReplaceDialog* ensure_find_dialog();
 
+    // The export page of the document as an HTML file or the clipboard has
+    // it: the rendered page in the PDF theme, with cover and index.
+    QString export_html_page();
+    // False when the web engine cannot start a print after all.
+    bool export_pdf_webengine(const QString& html, const QString& output_path,
+                              bool wait_for_scripts);
+
     QString file_path_;
     MarkdownRenderer renderer_;
+    PdfExporter pdf_;
     AutosaveService autosave_;
     SettingsService settings_;
     QFileSystemWatcher* watcher_ = nullptr;
