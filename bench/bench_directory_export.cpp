@@ -143,7 +143,7 @@ enum class Kind { html, native_pdf, web_pdf };
 
 void export_workspace(benchmark::State& state, Kind kind) {
     const QString root = workspace();
-    const QStringList files = tavrin::list_markdown_files(root);
+    const QStringList files = tavrin::list_markdown_files(root).mid(0, state.range(0));
     tavrin::SettingsService settings;
     settings.save_pdf_engine(kind == Kind::web_pdf ? QStringLiteral("webengine")
                                                    : QStringLiteral("printer"));
@@ -192,14 +192,23 @@ void export_workspace(benchmark::State& state, Kind kind) {
     state.SetBytesProcessed(state.iterations() * workspace_bytes(files));
 }
 BENCHMARK_CAPTURE(export_workspace, html, Kind::html)
+    ->ArgName("files")
+    ->Arg(300)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
 BENCHMARK_CAPTURE(export_workspace, native_pdf, Kind::native_pdf)
+    ->ArgName("files")
+    ->Arg(300)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+// The web engine lays out and prints the whole page in one go; a tenth of
+// the workspace gives a figure in reasonable time on a small machine.
 BENCHMARK_CAPTURE(export_workspace, web_pdf, Kind::web_pdf)
+    ->ArgName("files")
+    ->Arg(30)
+    ->Arg(300)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
