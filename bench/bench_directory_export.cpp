@@ -44,9 +44,17 @@ QTemporaryDir* scratch = nullptr;
 // beside the file.
 QByteArray file_text(std::uint32_t seed) {
     static const char* const words[] = {
-        "el",     "la",    "de",      "que",     "niño",  "canción", "montaña", "también",
-        "está",   "según", "año",     "corazón", "árbol", "camino",  "río",     "después",
-        "ciudad", "mañana", "**nota**", "`código`", "*idea*", "[enlace](https://example.org)",
+        "el",       "la",
+        "de",       "que",
+        "niño",     "canción",
+        "montaña",  "también",
+        "está",     "según",
+        "año",      "corazón",
+        "árbol",    "camino",
+        "río",      "después",
+        "ciudad",   "mañana",
+        "**nota**", "`código`",
+        "*idea*",   "[enlace](https://example.org)",
     };
     constexpr int word_count = sizeof(words) / sizeof(words[0]);
     QByteArray text = "# Nota " + QByteArray::number(seed) + "\n\n![foto](img/foto.png)\n\n";
@@ -84,8 +92,8 @@ QString workspace() {
         QFile picture(dir + QStringLiteral("/img/foto.png"));
         picture.open(QIODevice::WriteOnly);
         // A 1x1 PNG.
-        picture.write(QByteArray::fromBase64(
-            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="));
+        picture.write(QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQ"
+                                             "VR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="));
         for (int file = 0; file < files_per_folder; ++file) {
             QFile out(QStringLiteral("%1/nota%2.md").arg(dir).arg(file));
             out.open(QIODevice::WriteOnly);
@@ -107,7 +115,8 @@ qint64 workspace_bytes(const QStringList& files) {
 // post-export prompt; any other question fails the benchmark.
 class AnswerExport final : public tavrin::DialogProvider {
 public:
-    explicit AnswerExport(QString output) : output_(std::move(output)) {
+    explicit AnswerExport(QString output)
+        : output_(std::move(output)) {
         previous_ = tavrin::set_dialogs(this);
     }
     ~AnswerExport() override { tavrin::set_dialogs(previous_); }

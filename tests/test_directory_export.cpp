@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using namespace tavrin;
 using tavrin::testing::write_bytes;
@@ -46,15 +48,15 @@ const QString page_break = QStringLiteral("<div class='pagebreak'></div>");
 const QString cover = QStringLiteral(
     "<div class='cover'><h1>Exportación de directorio</h1><div class='muted'>/ws/R&amp;D "
     "&lt;x&gt;</div><div class='muted'>Generado: 2025-03-07 14:05</div></div>");
-const QString header_box = QStringLiteral(
-    "<div class='pdf-header'><div class='pdf-hl'><div class='left'>Exportación de "
-    "directorio</div><div class='right'>2025-03-07 14:05</div></div></div>");
-const QString footer_box = QStringLiteral(
-    "<div class='pdf-footer'><div class='pdf-hl'><div class='left'>/ws/R&amp;D "
-    "&lt;x&gt;</div><div class='right'>/</div></div></div>");
-const QString two_files_index = QStringLiteral(
-    "<h1>Índice</h1><ul><li><a href='#file-a-b-md'>a&amp;b.md</a></li><li><a "
-    "href='#file-docs-x-md'>docs/x.md</a></li></ul>");
+const QString header_box =
+    QStringLiteral("<div class='pdf-header'><div class='pdf-hl'><div class='left'>Exportación de "
+                   "directorio</div><div class='right'>2025-03-07 14:05</div></div></div>");
+const QString footer_box =
+    QStringLiteral("<div class='pdf-footer'><div class='pdf-hl'><div class='left'>/ws/R&amp;D "
+                   "&lt;x&gt;</div><div class='right'>/</div></div></div>");
+const QString two_files_index =
+    QStringLiteral("<h1>Índice</h1><ul><li><a href='#file-a-b-md'>a&amp;b.md</a></li><li><a "
+                   "href='#file-docs-x-md'>docs/x.md</a></li></ul>");
 const QString two_files = QStringLiteral(
     "<h1 id='file-a-b-md'>a&amp;b.md</h1><p>body 1</p><div class='pagebreak'></div><h1 "
     "id='file-docs-x-md'>docs/x.md</h1><p>body 2</p>");
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void rebase_relative_urls();
     void pdf_page_data();
     void pdf_page();
+    void native_page_breaks_stay_before_headings();
     void html_page_data();
     void html_page();
     void render_file_rebases_pictures_of_subfolders();
@@ -97,15 +100,22 @@ private Q_SLOTS:
 void TestDirectoryExport::anchor_id_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("anchor");
-    QTest::newRow("plain name") << "notas.md" << "file-notas-md";
+    QTest::newRow("plain name") << "notas.md"
+                                << "file-notas-md";
     QTest::newRow("folder, accent and spaces") << "docs/Guía de uso.md"
                                                << "file-docs-gu-a-de-uso-md";
-    QTest::newRow("backslash twin") << "docs\\Guía de uso.md" << "file-docs-gu-a-de-uso-md";
-    QTest::newRow("separator next to a dash stays double") << "a/-b.md" << "file-a--b-md";
-    QTest::newRow("only non-ASCII letters") << "ñ" << "file";
-    QTest::newRow("empty") << "" << "file";
-    QTest::newRow("trimmed and lower-cased") << "  Notas.MD \t" << "file-notas-md";
-    QTest::newRow("edge dashes removed") << "-x_y-.md-" << "file-x_y--md";
+    QTest::newRow("backslash twin") << "docs\\Guía de uso.md"
+                                    << "file-docs-gu-a-de-uso-md";
+    QTest::newRow("separator next to a dash stays double") << "a/-b.md"
+                                                           << "file-a--b-md";
+    QTest::newRow("only non-ASCII letters") << "ñ"
+                                            << "file";
+    QTest::newRow("empty") << ""
+                           << "file";
+    QTest::newRow("trimmed and lower-cased") << "  Notas.MD \t"
+                                             << "file-notas-md";
+    QTest::newRow("edge dashes removed") << "-x_y-.md-"
+                                         << "file-x_y--md";
 }
 
 void TestDirectoryExport::anchor_id() {
@@ -140,11 +150,12 @@ void TestDirectoryExport::rebase_relative_urls_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("picture beside the file")
-        << "docs" << "<p><img src=\"img/p.png\" alt=\"p\" /></p>"
-        << "<p><img src=\"docs/img/p.png\" alt=\"p\" /></p>";
+    QTest::newRow("picture beside the file") << "docs"
+                                             << "<p><img src=\"img/p.png\" alt=\"p\" /></p>"
+                                             << "<p><img src=\"docs/img/p.png\" alt=\"p\" /></p>";
     QTest::newRow("single quotes, unquoted, upper case")
-        << "docs" << "<img src='a.png'><img SRC=b.png alt=x><a href = 'c.md'>c</a>"
+        << "docs"
+        << "<img src='a.png'><img SRC=b.png alt=x><a href = 'c.md'>c</a>"
         << "<img src='docs/a.png'><img SRC=docs/b.png alt=x><a href = 'docs/c.md'>c</a>";
     QTest::newRow("normalised") << "docs/sub"
                                 << "<img src=\"./p.png\"><img src=\"../shared/q.png\">"
@@ -152,7 +163,8 @@ void TestDirectoryExport::rebase_relative_urls_data() {
                                 << "<img src=\"docs/sub/p.png\"><img src=\"docs/shared/q.png\">"
                                    "<img src=\"../out.png\">";
     QTest::newRow("fragment, query and folder link kept")
-        << "docs" << "<a href=\"other.md#part\">o</a><a href=\"x.png?v=1\">x</a><a href=\"sub/\">s</a>"
+        << "docs"
+        << "<a href=\"other.md#part\">o</a><a href=\"x.png?v=1\">x</a><a href=\"sub/\">s</a>"
         << "<a href=\"docs/other.md#part\">o</a><a href=\"docs/x.png?v=1\">x</a>"
            "<a href=\"docs/sub/\">s</a>";
     QTest::newRow("absolute, scheme, data and fragments untouched")
@@ -172,11 +184,15 @@ void TestDirectoryExport::rebase_relative_urls_data() {
         << "<p>src=\"a.png\" href=b.md</p><pre><code>&lt;img src=&quot;a.png&quot;&gt;"
            "</code></pre><img data-src=\"a.png\" title='src=\"x\"'>";
     QTest::newRow("folder name encoded for a URL")
-        << "Guía de uso/R&D" << "<img src=\"img/p%20q.png\">"
+        << "Guía de uso/R&D"
+        << "<img src=\"img/p%20q.png\">"
         << "<img src=\"Gu%C3%ADa%20de%20uso/R%26D/img/p%20q.png\">";
-    QTest::newRow("file at the top untouched") << "" << "<img src=\"./img/p.png\">"
+    QTest::newRow("file at the top untouched") << ""
+                                               << "<img src=\"./img/p.png\">"
                                                << "<img src=\"./img/p.png\">";
-    QTest::newRow("cut-off tag") << "docs" << "<p>a</p><img src=\"x.png" << "<p>a</p><img src=\"docs/x.png";
+    QTest::newRow("cut-off tag") << "docs"
+                                 << "<p>a</p><img src=\"x.png"
+                                 << "<p>a</p><img src=\"docs/x.png";
 }
 
 void TestDirectoryExport::rebase_relative_urls() {
@@ -189,7 +205,7 @@ void TestDirectoryExport::rebase_relative_urls() {
 void TestDirectoryExport::pdf_page_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("theme");
-    QTest::addColumn<QList<double>>("margins"); // left, top, right, bottom
+    QTest::addColumn<QList<double>>("margins");     // left, top, right, bottom
     QTest::addColumn<QList<bool>>("header_footer"); // header, footer, page numbers
     QTest::addColumn<bool>("include_cover");
     QTest::addColumn<bool>("include_index");
@@ -200,8 +216,8 @@ void TestDirectoryExport::pdf_page_data() {
 
     const QList<double> twelve{12.0, 12.0, 12.0, 12.0};
     const QString light_style = QStringLiteral("@page{margin:12.0mm 12.0mm 12.0mm 12.0mm;}") +
-                                body_rule + light_rules + cover_rule + pagebreak_rule +
-                                code_rules + box_rules;
+                                body_rule + light_rules + cover_rule + pagebreak_rule + code_rules +
+                                box_rules;
     const QString end = QStringLiteral("</body></html>");
 
     QTest::newRow("web engine: boxes, cover, escaped paths, index")
@@ -222,23 +238,21 @@ void TestDirectoryExport::pdf_page_data() {
         << QList<bool>{false, false, true} << false << false << true << "default"
         << light_style + padding("0.0", "0.0") << two_files + end;
     QTest::newRow("header alone: header box and top padding")
-        << QStringList{"a&b.md", "docs/x.md"} << "light" << twelve
-        << QList<bool>{true, false, true} << false << false << true << "default"
-        << light_style + padding("18.0", "0.0")
+        << QStringList{"a&b.md", "docs/x.md"} << "light" << twelve << QList<bool>{true, false, true}
+        << false << false << true << "default" << light_style + padding("18.0", "0.0")
         << header_box + "<div class='pdf-body'>" + two_files + "</div>" + end;
     QTest::newRow("one file: no page break after it, cover and index still there")
-        << QStringList{"solo.md"} << "light" << twelve << QList<bool>{false, false, false}
-        << true << true << true << "default" << light_style + padding("0.0", "0.0")
+        << QStringList{"solo.md"} << "light" << twelve << QList<bool>{false, false, false} << true
+        << true << true << "default" << light_style + padding("0.0", "0.0")
         << cover + page_break +
-               "<h1>Índice</h1><ul><li><a href='#file-solo-md'>solo.md</a></li></ul>" +
-               page_break + "<h1 id='file-solo-md'>solo.md</h1><p>body 1</p>" + end;
+               "<h1>Índice</h1><ul><li><a href='#file-solo-md'>solo.md</a></li></ul>" + page_break +
+               "<h1 id='file-solo-md'>solo.md</h1><p>body 1</p>" + end;
     QTest::newRow("same anchor twice: each entry leads to its own file")
         << QStringList{"a b.md", "a-b.md"} << "light" << twelve << QList<bool>{false, false, false}
         << false << true << true << "default" << light_style + padding("0.0", "0.0")
         << QStringLiteral("<h1>Índice</h1><ul><li><a href='#file-a-b-md'>a b.md</a></li><li><a "
                           "href='#file-a-b-md-2'>a-b.md</a></li></ul>") +
-               page_break +
-               "<h1 id='file-a-b-md'>a b.md</h1><p>body 1</p>" + page_break +
+               page_break + "<h1 id='file-a-b-md'>a b.md</h1><p>body 1</p>" + page_break +
                "<h1 id='file-a-b-md-2'>a-b.md</h1><p>body 2</p>" + end;
     QTest::newRow("dark theme, margins in CSS order")
         << QStringList{"solo.md"} << "DARK" << QList<double>{10.0, 20.0, 30.0, 40.5}
@@ -261,16 +275,32 @@ void TestDirectoryExport::pdf_page() {
     QFETCH(QString, body);
 
     const DirectoryPageSettings page{root_text, theme, include_cover, include_index, date, assets};
-    const PdfHeaderFooter boxes{header_footer[0],         header_footer[1],
+    const PdfHeaderFooter boxes{header_footer[0],          header_footer[1],
                                 QStringLiteral("{title}"), QStringLiteral("{date}"),
                                 QStringLiteral("{path}"),  QStringLiteral("{page}/{pages}"),
                                 header_footer[2]};
-    const QString html =
-        build_directory_pdf_page(entries_for(files), page,
-                                 {margins[0], margins[1], margins[2], margins[3]}, boxes,
-                                 web_engine);
-    QCOMPARE(html, page_head_start(assets, head) + "<style>" + style + "</style></head><body>" +
-                       body);
+    const QString html = build_directory_pdf_page(entries_for(files), page,
+                                                  {margins[0], margins[1], margins[2], margins[3]},
+                                                  boxes, web_engine);
+    QCOMPARE(html,
+             page_head_start(assets, head) + "<style>" + style + "</style></head><body>" + body);
+}
+
+// Qt's rich-text layout, which the native engine prints, gives an empty
+// block's page break to the block after it; no file heading may carry one.
+void TestDirectoryExport::native_page_breaks_stay_before_headings() {
+    const DirectoryPageSettings page{root_text, "light", true, true, date, assets};
+    const PdfHeaderFooter boxes{false, false, {}, {}, {}, {}, false};
+    QTextDocument document;
+    document.setHtml(build_directory_pdf_page(entries_for({"a.md", "b.md"}), page,
+                                              {12.0, 12.0, 12.0, 12.0}, boxes, false));
+    QStringList breaking;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) {
+            breaking << block.text();
+        }
+    }
+    QCOMPARE(breaking, QStringList(3, QString(QChar(0xa0))));
 }
 
 void TestDirectoryExport::html_page_data() {
@@ -280,11 +310,12 @@ void TestDirectoryExport::html_page_data() {
     QTest::addColumn<QString>("body");
 
     QTest::newRow("cover and index, no page breaks")
-        << true << true << "light" << cover + two_files_index + QString(two_files).remove(page_break);
+        << true << true << "light"
+        << cover + two_files_index + QString(two_files).remove(page_break);
     QTest::newRow("neither: the first heading comes first")
         << false << false << "light" << QString(two_files).remove(page_break);
-    QTest::newRow("dark, cover alone") << true << false << "dark"
-                                       << cover + QString(two_files).remove(page_break);
+    QTest::newRow("dark, cover alone")
+        << true << false << "dark" << cover + QString(two_files).remove(page_break);
 }
 
 void TestDirectoryExport::html_page() {
@@ -336,7 +367,8 @@ void TestDirectoryExport::job_keeps_order_and_reports_progress() {
     QCOMPARE(job.entries().size(), std::size_t(24));
     for (int i = 0; i < 24; ++i) {
         QCOMPARE(job.entries()[std::size_t(i)].relative_path, QStringLiteral("f%1.md").arg(i));
-        QVERIFY(job.entries()[std::size_t(i)].body_html.contains(QStringLiteral(">T%1</h1>").arg(i)));
+        QVERIFY(
+            job.entries()[std::size_t(i)].body_html.contains(QStringLiteral(">T%1</h1>").arg(i)));
     }
     QCOMPARE(progress.size(), 24);
     for (int i = 0; i < progress.size(); ++i) {

@@ -39,8 +39,8 @@ QStringList item_texts(const QListWidget* list) {
 
 // Up, down, sort, HTML, PDF, cancel: which are enabled.
 QList<bool> buttons(const ExportDirectoryDialog& dialog) {
-    return {dialog.btn_up()->isEnabled(),          dialog.btn_down()->isEnabled(),
-            dialog.btn_sort()->isEnabled(),        dialog.btn_export_html()->isEnabled(),
+    return {dialog.btn_up()->isEnabled(),         dialog.btn_down()->isEnabled(),
+            dialog.btn_sort()->isEnabled(),       dialog.btn_export_html()->isEnabled(),
             dialog.btn_export_pdf()->isEnabled(), dialog.btn_cancel()->isEnabled()};
 }
 
@@ -53,7 +53,8 @@ void select_rows(QListWidget* list, const QList<int>& rows) {
 
 QString pdf_text(const QString& path) {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         return {};
     }
@@ -131,9 +132,9 @@ void reset_settings(const QString& engine) {
     SettingsService settings;
     settings.save_pdf_engine(engine);
     settings.save_pdf_structure({true, true, true, true});
-    settings.save_pdf_header_footer({true, true, QStringLiteral("{title}"), QStringLiteral("{date}"),
-                                     QStringLiteral("Pie"), QStringLiteral("{page}/{pages}"),
-                                     true});
+    settings.save_pdf_header_footer({true, true, QStringLiteral("{title}"),
+                                     QStringLiteral("{date}"), QStringLiteral("Pie"),
+                                     QStringLiteral("{page}/{pages}"), true});
 }
 
 } // namespace
@@ -158,12 +159,11 @@ private Q_SLOTS:
         QCOMPARE(dialog.list()->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(dialog.list()->dragDropMode(), QAbstractItemView::InternalMove);
         QCOMPARE(dialog.list()->defaultDropAction(), Qt::MoveAction);
-        QCOMPARE(
-            (QStringList{dialog.btn_up()->text(), dialog.btn_down()->text(),
-                         dialog.btn_sort()->text(), dialog.btn_export_html()->text(),
-                         dialog.btn_export_pdf()->text(), dialog.btn_cancel()->text()}),
-            (QStringList{"Subir", "Bajar", "Ordenar A→Z", "Exportar HTML…", "Exportar PDF…",
-                         "Cancelar"}));
+        QCOMPARE((QStringList{dialog.btn_up()->text(), dialog.btn_down()->text(),
+                              dialog.btn_sort()->text(), dialog.btn_export_html()->text(),
+                              dialog.btn_export_pdf()->text(), dialog.btn_cancel()->text()}),
+                 (QStringList{"Subir", "Bajar", "Ordenar A→Z", "Exportar HTML…", "Exportar PDF…",
+                              "Cancelar"}));
         QCOMPARE(buttons(dialog), QList<bool>(6, true));
         QVERIFY(dialog.status()->text().isEmpty());
     }
@@ -176,28 +176,28 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("selected_after");
 
         const QStringList abcd{"a.md", "b.md", "c.md", "d.md"};
-        QTest::newRow("up: the first row stays") << abcd << QList<int>{0} << "Subir" << abcd
-                                                 << QList<int>{0};
-        QTest::newRow("up: one row") << abcd << QList<int>{2} << "Subir"
-                                     << QStringList{"a.md", "c.md", "b.md", "d.md"}
-                                     << QList<int>{1};
-        QTest::newRow("up: rows apart") << abcd << QList<int>{1, 3} << "Subir"
-                                        << QStringList{"b.md", "a.md", "d.md", "c.md"}
-                                        << QList<int>{0, 2};
-        QTest::newRow("up: a block moves together") << abcd << QList<int>{2, 3} << "Subir"
-                                                    << QStringList{"a.md", "c.md", "d.md", "b.md"}
-                                                    << QList<int>{1, 2};
+        QTest::newRow("up: the first row stays")
+            << abcd << QList<int>{0} << "Subir" << abcd << QList<int>{0};
+        QTest::newRow("up: one row")
+            << abcd << QList<int>{2} << "Subir" << QStringList{"a.md", "c.md", "b.md", "d.md"}
+            << QList<int>{1};
+        QTest::newRow("up: rows apart")
+            << abcd << QList<int>{1, 3} << "Subir" << QStringList{"b.md", "a.md", "d.md", "c.md"}
+            << QList<int>{0, 2};
+        QTest::newRow("up: a block moves together")
+            << abcd << QList<int>{2, 3} << "Subir" << QStringList{"a.md", "c.md", "d.md", "b.md"}
+            << QList<int>{1, 2};
         QTest::newRow("up: a block at the top keeps its order")
-            << abcd << QList<int>{0, 1, 3} << "Subir"
-            << QStringList{"a.md", "b.md", "d.md", "c.md"} << QList<int>{0, 1, 2};
-        QTest::newRow("down: the last row stays") << abcd << QList<int>{3} << "Bajar" << abcd
-                                                  << QList<int>{3};
-        QTest::newRow("down: rows apart") << abcd << QList<int>{0, 2} << "Bajar"
-                                          << QStringList{"b.md", "a.md", "d.md", "c.md"}
-                                          << QList<int>{1, 3};
+            << abcd << QList<int>{0, 1, 3} << "Subir" << QStringList{"a.md", "b.md", "d.md", "c.md"}
+            << QList<int>{0, 1, 2};
+        QTest::newRow("down: the last row stays")
+            << abcd << QList<int>{3} << "Bajar" << abcd << QList<int>{3};
+        QTest::newRow("down: rows apart")
+            << abcd << QList<int>{0, 2} << "Bajar" << QStringList{"b.md", "a.md", "d.md", "c.md"}
+            << QList<int>{1, 3};
         QTest::newRow("down: a block at the bottom keeps its order")
-            << abcd << QList<int>{0, 2, 3} << "Bajar"
-            << QStringList{"b.md", "a.md", "c.md", "d.md"} << QList<int>{1, 2, 3};
+            << abcd << QList<int>{0, 2, 3} << "Bajar" << QStringList{"b.md", "a.md", "c.md", "d.md"}
+            << QList<int>{1, 2, 3};
         QTest::newRow("sort: lower case, stable, selection dropped")
             << QStringList{"B.md", "a.md", "C.md", "A.md"} << QList<int>{1} << "Ordenar A→Z"
             << QStringList{"a.md", "A.md", "B.md", "C.md"} << QList<int>{};
@@ -401,13 +401,14 @@ private Q_SLOTS:
         QVERIFY2(text.contains("Pie") && text.contains("1/"), qPrintable(text));
         // Each file's heading opens the page with its text.
         const QStringList pages = text.split(QLatin1Char('\f'));
-        for (const auto& [heading, content] : {std::pair{"c.md", "Gamma"}, std::pair{"a.md", "Alfa"},
-                                               std::pair{"docs/b.md", "Beta"}}) {
+        for (const auto& [heading, content] :
+             {std::pair{"c.md", "Gamma"}, std::pair{"a.md", "Alfa"},
+              std::pair{"docs/b.md", "Beta"}}) {
             const bool together = std::any_of(pages.begin(), pages.end(), [&](const QString& page) {
                 return page.contains(QLatin1String(content)) &&
-                       page.contains(QRegularExpression(QStringLiteral("(^|\n)\s*%1\s*\n")
-                                                            .arg(QRegularExpression::escape(
-                                                                QLatin1String(heading)))));
+                       page.contains(QRegularExpression(
+                           QStringLiteral("(^|\\n)\\s*%1\\s*\\n")
+                               .arg(QRegularExpression::escape(QLatin1String(heading)))));
             });
             QVERIFY2(together, qPrintable(text));
         }

@@ -34,7 +34,8 @@ constexpr int export_ms = 120000;
 
 QString pdf_text(const QString& path) {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         return {};
     }
@@ -122,9 +123,9 @@ private Q_SLOTS:
         QDir().mkpath(root.filePath("docs/img"));
         QVERIFY(picture.save(root.filePath("docs/img/p.png")));
 
-        ExportDirectoryDialog dialog(nullptr, root.path(),
-                                     {root.filePath("a.md"), root.filePath("docs/b.md"),
-                                      root.filePath("c.md")});
+        ExportDirectoryDialog dialog(
+            nullptr, root.path(),
+            {root.filePath("a.md"), root.filePath("docs/b.md"), root.filePath("c.md")});
         dialog.list()->item(2)->setSelected(true);
         dialog.btn_up()->click();
         dialog.btn_up()->click();
@@ -172,7 +173,8 @@ private Q_SLOTS:
                 QSKIP("The real page libraries are missing; scripts/fetch-test-assets puts them "
                       "there, with npm and the npm registry.");
             }
-            const QString to = vendor_dir() + QLatin1Char('/') + QString::fromLatin1(asset.cache_file);
+            const QString to =
+                vendor_dir() + QLatin1Char('/') + QString::fromLatin1(asset.cache_file);
             QVERIFY(QDir().mkpath(QFileInfo(to).absolutePath()));
             QVERIFY2(QFile::copy(from, to), qPrintable(to));
         }
@@ -228,8 +230,8 @@ private Q_SLOTS:
         qint64 bytes = 0;
         for (int i = 0; i < 12; ++i) {
             files << root.filePath(QStringLiteral("f%1.md").arg(i, 2, 10, QLatin1Char('0')));
-            const QByteArray text = QStringLiteral("# Sección %1\n\n").arg(i).toUtf8() +
-                                    "<!--\n" + QByteArray("relleno ").repeated(34000) + "\n-->\n";
+            const QByteArray text = QStringLiteral("# Sección %1\n\n").arg(i).toUtf8() + "<!--\n" +
+                                    QByteArray("relleno ").repeated(34000) + "\n-->\n";
             write_bytes(files.last(), text);
             bytes += text.size();
         }

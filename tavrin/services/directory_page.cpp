@@ -14,9 +14,9 @@ namespace {
 const QString dark_rules = QStringLiteral(
     "body{background:#0d1117; color:#c9d1d9;}a{color:#79c0ff;}h1{color:#79c0ff;}"
     ".muted{color:#8b949e;}pre{background:#161b22;}th,td{border:1px solid #30363d;}");
-const QString light_rules = QStringLiteral(
-    "body{background:#ffffff; color:#111;}a{color:#0969da;}h1{color:#1f4e79;}"
-    ".muted{color:#666;}pre{background:#f6f8fa;}th,td{border:1px solid #ccc;}");
+const QString light_rules =
+    QStringLiteral("body{background:#ffffff; color:#111;}a{color:#0969da;}h1{color:#1f4e79;}"
+                   ".muted{color:#666;}pre{background:#f6f8fa;}th,td{border:1px solid #ccc;}");
 
 const QString body_rule =
     QStringLiteral("body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}");
@@ -27,13 +27,13 @@ const QString pagebreak_rule = QStringLiteral(".pagebreak{page-break-after:alway
 const QString code_rules = QStringLiteral(
     "code,pre{font-family:Consolas,Menlo,monospace;}pre{padding:10px; border-radius:6px; "
     "overflow:auto;}table{border-collapse:collapse;}th,td{padding:6px 8px;}");
-const QString header_footer_rules = QStringLiteral(
-    ".pdf-header,.pdf-footer{position:fixed; left:0; right:0; font-size:9pt;}"
-    ".pdf-header{top:0; padding:6mm 8mm 0 8mm;}"
-    ".pdf-footer{bottom:0; padding:0 8mm 6mm 8mm;}"
-    ".pdf-hl{display:flex; justify-content:space-between; gap:12px;}"
-    ".pdf-hl .left{flex:1 1 auto; text-align:left;}"
-    ".pdf-hl .right{flex:0 0 auto; text-align:right; white-space:nowrap;}");
+const QString header_footer_rules =
+    QStringLiteral(".pdf-header,.pdf-footer{position:fixed; left:0; right:0; font-size:9pt;}"
+                   ".pdf-header{top:0; padding:6mm 8mm 0 8mm;}"
+                   ".pdf-footer{bottom:0; padding:0 8mm 6mm 8mm;}"
+                   ".pdf-hl{display:flex; justify-content:space-between; gap:12px;}"
+                   ".pdf-hl .left{flex:1 1 auto; text-align:left;}"
+                   ".pdf-hl .right{flex:0 0 auto; text-align:right; white-space:nowrap;}");
 const QString page_break = QStringLiteral("<div class='pagebreak'></div>");
 // Qt's rich-text document gives an empty block's page break to the block after
 // it, which would leave every file's heading alone at the foot of the page
@@ -45,8 +45,8 @@ bool is_dark(const QString& theme) {
 }
 
 QString page_start(const DirectoryPageSettings& page) {
-    return page_head_start(page.assets,
-                           is_dark(page.theme) ? QStringLiteral("dark") : QStringLiteral("default")) +
+    return page_head_start(page.assets, is_dark(page.theme) ? QStringLiteral("dark")
+                                                            : QStringLiteral("default")) +
            QStringLiteral("<style>");
 }
 
@@ -105,8 +105,8 @@ void append_files(QString& html, const std::vector<DirectoryEntry>& files, const
 
 bool is_anchor_char(QChar c) {
     const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-           u == '_' || u == '-';
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+           u == '-';
 }
 
 bool is_space(QChar c) {

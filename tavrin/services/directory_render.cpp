@@ -92,8 +92,8 @@ void DirectoryRenderJob::work() {
             slot.entry.emplace(render_directory_file(renderer, root_dir_, files_[index]));
         } catch (const std::exception& e) {
             // Among hundreds of files the user needs to know which one.
-            slot.error = directory_relative_path(root_dir_, files_[index]) +
-                         QStringLiteral(": ") + QString::fromUtf8(e.what());
+            slot.error = directory_relative_path(root_dir_, files_[index]) + QStringLiteral(": ") +
+                         QString::fromUtf8(e.what());
             cancelled_ = true;
             break;
         }

@@ -175,8 +175,9 @@ void ExportDirectoryDialog::set_busy(bool busy) {
     }
 }
 
-void ExportDirectoryDialog::render_then(const QStringList& files, const QString& failure_text,
-                                        std::function<void(const std::vector<DirectoryEntry>&)> next) {
+void ExportDirectoryDialog::render_then(
+    const QStringList& files, const QString& failure_text,
+    std::function<void(const std::vector<DirectoryEntry>&)> next) {
     set_busy(true);
     status_->setText(QStringLiteral("Procesando archivos: %1/%2").arg(0).arg(files.size()));
     render_job_ = std::make_unique<DirectoryRenderJob>(root_dir_, files);
@@ -201,10 +202,10 @@ void ExportDirectoryDialog::render_then(const QStringList& files, const QString&
 }
 
 void ExportDirectoryDialog::export_pdf() {
-    const QString output = dialogs().file_name(
-        this, {FileDialogMode::save_file, QStringLiteral("Guardar PDF"),
-               QDir(root_dir_).filePath(QStringLiteral("directorio.pdf")),
-               QStringLiteral("PDF (*.pdf)")});
+    const QString output =
+        dialogs().file_name(this, {FileDialogMode::save_file, QStringLiteral("Guardar PDF"),
+                                   QDir(root_dir_).filePath(QStringLiteral("directorio.pdf")),
+                                   QStringLiteral("PDF (*.pdf)")});
     if (output.isEmpty()) {
         return;
     }
@@ -331,10 +332,10 @@ void ExportDirectoryDialog::export_webengine(const QString& html, const QString&
 }
 
 void ExportDirectoryDialog::export_html() {
-    const QString output = dialogs().file_name(
-        this, {FileDialogMode::save_file, QStringLiteral("Guardar HTML"),
-               QDir(root_dir_).filePath(QStringLiteral("directorio.html")),
-               QStringLiteral("HTML (*.html)")});
+    const QString output =
+        dialogs().file_name(this, {FileDialogMode::save_file, QStringLiteral("Guardar HTML"),
+                                   QDir(root_dir_).filePath(QStringLiteral("directorio.html")),
+                                   QStringLiteral("HTML (*.html)")});
     if (output.isEmpty()) {
         return;
     }
