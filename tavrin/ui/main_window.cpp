@@ -8,6 +8,7 @@
 #include "ui/dialogs.h"
 #include "ui/document_area_hint.h"
 #include "ui/editor_subwindow.h"
+#include "ui/export_dialog.h"
 #include "ui/file_model.h"
 #include "ui/pdf_margins_dialog.h"
 #include "ui/preferences_dialog.h"
@@ -717,12 +718,14 @@ void MainWindow::export_directory_to_pdf() {
         show_information(this, no_workspace_message);
         return;
     }
-    if (list_markdown_files(*root).isEmpty()) {
+    const QStringList files = list_markdown_files(*root);
+    if (files.isEmpty()) {
         show_information(this,
                          QStringLiteral("No se encontraron archivos Markdown en el directorio."));
         return;
     }
-    // The directory export dialog is not built yet.
+    ExportDirectoryDialog dialog(this, *root, files);
+    dialogs().exec(dialog);
 }
 
 void MainWindow::export_directory_to_html() {

@@ -1,0 +1,391 @@
+#include "ui/export_dialog.h"
+
+#include "services/directory_render.h"
+#include "services/file_paths.h"
+#include "services/pending_file.h"
+#include "services/print_layout.h"
+#include "services/text_file.h"
+#include "services/vendor_assets.h"
+#include "ui/dialogs.h"
+#include "ui/export_prompt.h"
+#include "ui/web_pdf_job.h"
+#include "ui/webengine_helpers.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QThread>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavrin {
+
+struct ExportDirectoryDialog::NativeRun {
+    std::unique_ptr<PendingFile> pending; // goes, with its file, unless committed
+    std::optional<QString> error;         // written by the thread before it ends
+    bool abandoned = false;               // user-interface thread only
+};
+
+namespace {
+
+const QString pdf_failure = QStringLiteral("No se pudo exportar el directorio a PDF:\n\n");
+const QString html_failure = QStringLiteral("No se pudo exportar el directorio a HTML:\n\n");
+
+bool wants_webengine(const QString& engine) {
+    const QString lowered = engine.toLower();
+    return (lowered == QLatin1String("webengine") || lowered == QLatin1String("auto")) &&
+           webengine_flag();
+}
+
+} // namespace
+
+ExportDirectoryDialog::ExportDirectoryDialog(QWidget* parent, QString root_dir,
+                                             const QStringList& files)
+    : QDialog(parent)
+    , root_dir_(std::move(root_dir)) {
+    setWindowTitle(QStringLiteral("Exportar directorio a PDF"));
+    resize(720, 520);
+
+    label_ = new QLabel(QStringLiteral("Directorio: %1").arg(root_dir_));
+    list_ = new QListWidget;
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setDragDropMode(QAbstractItemView::InternalMove);
+    list_->setDefaultDropAction(Qt::MoveAction);
+    for (const QString& file : files) {
+        auto* item = new QListWidgetItem(directory_relative_path(root_dir_, file), list_);
+        item->setData(Qt::UserRole, file);
+    }
+    status_ = new QLabel;
+    btn_up_ = new QPushButton(QStringLiteral("Subir"));
+    btn_down_ = new QPushButton(QStringLiteral("Bajar"));
+    btn_sort_ = new QPushButton(QStringLiteral("Ordenar A→Z"));
+    btn_html_ = new QPushButton(QStringLiteral("Exportar HTML…"));
+    btn_pdf_ = new QPushButton(QStringLiteral("Exportar PDF…"));
+    btn_cancel_ = new QPushButton(QStringLiteral("Cancelar"));
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(btn_up_);
+    side->addWidget(btn_down_);
+    side->addWidget(btn_sort_);
+    side->addStretch();
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(list_, 1);
+    middle->addLayout(side);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(status_);
+    bottom->addStretch();
+    bottom->addWidget(btn_html_);
+    bottom->addWidget(btn_pdf_);
+    bottom->addWidget(btn_cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label_);
+    layout->addLayout(middle);
+    layout->addLayout(bottom);
+
+    connect(btn_up_, &QPushButton::clicked, this, &ExportDirectoryDialog::move_up);
+    connect(btn_down_, &QPushButton::clicked, this, &ExportDirectoryDialog::move_down);
+    connect(btn_sort_, &QPushButton::clicked, this, &ExportDirectoryDialog::sort);
+    connect(btn_html_, &QPushButton::clicked, this, &ExportDirectoryDialog::export_html);
+    connect(btn_pdf_, &QPushButton::clicked, this, &ExportDirectoryDialog::export_pdf);
+    connect(btn_cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+ExportDirectoryDialog::~ExportDirectoryDialog() {
+    abandon();
+}
+
+QList<int> ExportDirectoryDialog::selected_rows() const {
+    QList<int> rows;
+    for (const QListWidgetItem* item : list_->selectedItems()) {
+        rows << list_->row(item);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void ExportDirectoryDialog::move_up() {
+    // Selected rows already at the top stay where they are, and so keep their
+    // order: the row below such a block must not jump over it.
+    int blocked = 0;
+    for (const int row : selected_rows()) {
+        if (row == blocked) {
+            ++blocked;
+            continue;
+        }
+        QListWidgetItem* item = list_->takeItem(row);
+        list_->insertItem(row - 1, item);
+        item->setSelected(true);
+    }
+}
+
+void ExportDirectoryDialog::move_down() {
+    QList<int> rows = selected_rows();
+    std::reverse(rows.begin(), rows.end());
+    int blocked = list_->count() - 1;
+    for (const int row : rows) {
+        if (row == blocked) {
+            --blocked;
+            continue;
+        }
+        QListWidgetItem* item = list_->takeItem(row);
+        list_->insertItem(row + 1, item);
+        item->setSelected(true);
+    }
+}
+
+void ExportDirectoryDialog::sort() {
+    QList<QListWidgetItem*> items;
+    while (list_->count() > 0) {
+        items << list_->takeItem(0);
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const QListWidgetItem* a, const QListWidgetItem* b) {
+                         return a->text().toLower() < b->text().toLower();
+                     });
+    for (QListWidgetItem* item : items) {
+        list_->addItem(item);
+    }
+    list_->clearSelection();
+}
+
+QStringList ExportDirectoryDialog::ordered_files() const {
+    QStringList files;
+    for (int row = 0; row < list_->count(); ++row) {
+        const QVariant data = list_->item(row)->data(Qt::UserRole);
+        if (data.typeId() == QMetaType::QString && !data.toString().isEmpty()) {
+            files << data.toString();
+        }
+    }
+    return files;
+}
+
+void ExportDirectoryDialog::set_busy(bool busy) {
+    busy_ = busy;
+    for (QPushButton* button : {btn_up_, btn_down_, btn_sort_, btn_html_, btn_pdf_, btn_cancel_}) {
+        button->setEnabled(!busy);
+    }
+    if (!busy) {
+        status_->clear();
+    }
+}
+
+void ExportDirectoryDialog::render_then(
+    const QStringList& files, const QString& failure_text,
+    std::function<void(const std::vector<DirectoryEntry>&)> next) {
+    set_busy(true);
+    status_->setText(QStringLiteral("Procesando archivos: %1/%2").arg(0).arg(files.size()));
+    render_job_ = std::make_unique<DirectoryRenderJob>(root_dir_, files);
+    DirectoryRenderJob* job = render_job_.get();
+    connect(job, &DirectoryRenderJob::progress, this, [this](int done, int total) {
+        status_->setText(QStringLiteral("Procesando archivos: %1/%2").arg(done).arg(total));
+    });
+    connect(job, &DirectoryRenderJob::finished, this, [this, failure_text, next] {
+        // The job's threads have ended; it goes once this handler returns.
+        std::unique_ptr<DirectoryRenderJob> ended = std::move(render_job_);
+        if (ended->error()) {
+            set_busy(false);
+            show_critical(this, failure_text + *ended->error());
+            ended.release()->deleteLater();
+            return;
+        }
+        const std::vector<DirectoryEntry> entries = ended->entries();
+        ended.release()->deleteLater();
+        next(entries);
+    });
+    job->start();
+}
+
+void ExportDirectoryDialog::export_pdf() {
+    const QString output =
+        dialogs().file_name(this, {FileDialogMode::save_file, QStringLiteral("Guardar PDF"),
+                                   QDir(root_dir_).filePath(QStringLiteral("directorio.pdf")),
+                                   QStringLiteral("PDF (*.pdf)")});
+    if (output.isEmpty()) {
+        return;
+    }
+    const QStringList files = ordered_files();
+    try {
+        const PdfMargins margins = settings_.load_pdf_margins_mm();
+        const bool web = wants_webengine(settings_.load_pdf_engine());
+        const PdfStructure structure = settings_.load_pdf_structure();
+        const PdfHeaderFooter header_footer = settings_.load_pdf_header_footer();
+        const DirectoryPageSettings page{QDir::toNativeSeparators(root_dir_),
+                                         settings_.load_pdf_theme(),
+                                         structure.include_cover_dir,
+                                         structure.include_index_dir,
+                                         export_date_text(QDateTime::currentDateTime()),
+                                         asset_urls()};
+        render_then(files, pdf_failure, [=, this](const std::vector<DirectoryEntry>& entries) {
+            const QString html =
+                build_directory_pdf_page(entries, page, margins, header_footer, web);
+            if (web) {
+                export_webengine(html, output);
+                return;
+            }
+            try {
+                auto run = std::make_shared<NativeRun>();
+                run->pending = std::make_unique<PendingFile>(output);
+                export_native(run,
+                              {.html = html,
+                               .output_path = run->pending->path(),
+                               .base_dir = root_dir_,
+                               .page_numbers = header_footer.page_numbers,
+                               .margins_mm = margins,
+                               .header_enabled = header_footer.header_enabled,
+                               .footer_enabled = header_footer.footer_enabled,
+                               .header_left = header_footer.header_left,
+                               .header_right = header_footer.header_right,
+                               .footer_left = header_footer.footer_left,
+                               .footer_right = header_footer.footer_right,
+                               .title = directory_export_title(),
+                               .date = page.date,
+                               .path = page.root_text},
+                              output);
+            } catch (const std::exception& e) {
+                set_busy(false);
+                show_critical(this, pdf_failure + QString::fromUtf8(e.what()));
+            }
+        });
+    } catch (const std::exception& e) {
+        set_busy(false);
+        show_critical(this, pdf_failure + QString::fromUtf8(e.what()));
+    }
+}
+
+void ExportDirectoryDialog::export_native(const std::shared_ptr<NativeRun>& run,
+                                          const PdfExportRequest& request,
+                                          const QString& output_path) {
+    native_run_ = run;
+    // Laying out and painting hundreds of pages takes seconds; Qt's text
+    // document and printer may work on another thread.
+    QThread* thread = QThread::create([run, request, pdf = pdf_] {
+        try {
+            pdf.export_html_to_pdf(request);
+        } catch (const std::exception& e) {
+            run->error = QString::fromUtf8(e.what());
+        }
+    });
+    // The thread has no parent: a dialog closed meanwhile does not wait for
+    // it, and the run's pending file goes when the thread has ended.
+    const QPointer<ExportDirectoryDialog> dialog(this);
+    connect(thread, &QThread::finished, thread, [dialog, run, thread, output_path] {
+        thread->deleteLater();
+        if (!run->abandoned && dialog) {
+            dialog->native_finished(*run, output_path);
+        }
+    });
+    thread->start();
+}
+
+void ExportDirectoryDialog::native_finished(NativeRun& run, const QString& output_path) {
+    native_run_.reset();
+    try {
+        if (run.error) {
+            throw FileError(run.error->toStdString());
+        }
+        run.pending->commit();
+    } catch (const std::exception& e) {
+        set_busy(false);
+        show_critical(this, pdf_failure + QString::fromUtf8(e.what()));
+        return;
+    }
+    set_busy(false);
+    post_export_open(this, output_path, QStringLiteral("PDF generado"));
+    accept();
+}
+
+void ExportDirectoryDialog::export_webengine(const QString& html, const QString& output_path) {
+    set_busy(true);
+    const QUrl base_url = QUrl::fromLocalFile(canonical_path(root_dir_) + QLatin1Char('/'));
+    WebPdfJob* job = WebPdfJob::start(html, base_url, output_path, true, this);
+    if (job == nullptr) {
+        set_busy(false);
+        show_critical(this, QStringLiteral("No se pudo renderizar el documento para PDF."));
+        return;
+    }
+    web_job_ = job;
+    connect(job, &WebPdfJob::finished, this,
+            [this, job](WebPdfJob::Outcome outcome, const QString& path) {
+                web_job_.clear();
+                job->deleteLater();
+                set_busy(false);
+                switch (outcome) {
+                case WebPdfJob::Outcome::printed:
+                    post_export_open(this, path, QStringLiteral("PDF generado"));
+                    accept();
+                    return;
+                case WebPdfJob::Outcome::load_failed:
+                    show_critical(this,
+                                  QStringLiteral("No se pudo renderizar el documento para PDF."));
+                    return;
+                case WebPdfJob::Outcome::print_failed:
+                    show_critical(this, QStringLiteral("No se pudo generar el PDF."));
+                    return;
+                }
+            });
+}
+
+void ExportDirectoryDialog::export_html() {
+    const QString output =
+        dialogs().file_name(this, {FileDialogMode::save_file, QStringLiteral("Guardar HTML"),
+                                   QDir(root_dir_).filePath(QStringLiteral("directorio.html")),
+                                   QStringLiteral("HTML (*.html)")});
+    if (output.isEmpty()) {
+        return;
+    }
+    const QStringList files = ordered_files();
+    try {
+        const PdfStructure structure = settings_.load_pdf_structure();
+        const DirectoryPageSettings page{QDir::toNativeSeparators(root_dir_),
+                                         settings_.load_pdf_theme(),
+                                         structure.include_cover_dir,
+                                         structure.include_index_dir,
+                                         export_date_text(QDateTime::currentDateTime()),
+                                         asset_urls()};
+        render_then(files, html_failure, [=, this](const std::vector<DirectoryEntry>& entries) {
+            try {
+                write_text_file(output, build_directory_html_page(entries, page));
+            } catch (const std::exception& e) {
+                set_busy(false);
+                show_critical(this, html_failure + QString::fromUtf8(e.what()));
+                return;
+            }
+            set_busy(false);
+            post_export_open(this, output, QStringLiteral("HTML generado"));
+            accept();
+        });
+    } catch (const std::exception& e) {
+        set_busy(false);
+        show_critical(this, html_failure + QString::fromUtf8(e.what()));
+    }
+}
+
+void ExportDirectoryDialog::abandon() {
+    // Destroying the job waits only for the file each of its threads has in
+    // hand, and no report of it is delivered afterwards.
+    render_job_.reset();
+    if (native_run_) {
+        native_run_->abandoned = true;
+        native_run_.reset();
+    }
+    if (web_job_) {
+        WebPdfJob* job = web_job_;
+        web_job_.clear();
+        job->abandon();
+        job->deleteLater();
+    }
+}
+
+void ExportDirectoryDialog::done(int result) {
+    abandon();
+    set_busy(false);
+    QDialog::done(result);
+}
+
+} // namespace tavrin

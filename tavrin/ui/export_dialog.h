@@ -1,0 +1,99 @@
+#pragma once
+
+#include "services/directory_page.h"
+#include "services/pdf_exporter.h"
+#include "services/settings.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace tavrin {
+
+class DirectoryRenderJob;
+class WebPdfJob;
+
+// Exports every Markdown file of the workspace, in an order the user
+// arranges, into one PDF or one HTML file. The files are rendered on threads
+// of their own while the dialog shows the progress, and the PDF is printed on
+// another thread (native engine) or asynchronously (web engine), so the
+// window keeps repainting. Closing the dialog during an export abandons it: nothing is
+// written and no box appears later.
+class ExportDirectoryDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    ExportDirectoryDialog(QWidget* parent, QString root_dir, const QStringList& files);
+    ~ExportDirectoryDialog() override;
+
+    // The selected rows, each once, ascending.
+    QList<int> selected_rows() const;
+    void move_up();
+    void move_down();
+    // By the items' lower-cased text, stable.
+    void sort();
+    // Directory to PDF ("export" in the button's words).
+    void export_pdf();
+    void export_html();
+
+    // An export is under way: files being rendered or a PDF being printed.
+    bool is_busy() const { return busy_; }
+
+    void done(int result) override;
+
+    const QString& root_dir() const { return root_dir_; }
+    QLabel* label() const { return label_; }
+    QListWidget* list() const { return list_; }
+    QLabel* status() const { return status_; }
+    QPushButton* btn_up() const { return btn_up_; }
+    QPushButton* btn_down() const { return btn_down_; }
+    QPushButton* btn_sort() const { return btn_sort_; }
+    QPushButton* btn_export_html() const { return btn_html_; }
+    QPushButton* btn_export_pdf() const { return btn_pdf_; }
+    QPushButton* btn_cancel() const { return btn_cancel_; }
+
+private:
+    // The list's full paths, top to bottom, skipping items without one.
+    QStringList ordered_files() const;
+    void set_busy(bool busy);
+    // Renders the files off this thread, then hands their sections on; a file
+    // that cannot be read ends the export with the box under failure_text.
+    void render_then(const QStringList& files, const QString& failure_text,
+                     std::function<void(const std::vector<DirectoryEntry>&)> next);
+    // The native engine on a thread of its own, into a pending file that
+    // replaces the target only if the dialog still wants it when it is done.
+    struct NativeRun;
+    void export_native(const std::shared_ptr<NativeRun>& run, const PdfExportRequest& request,
+                       const QString& output_path);
+    void native_finished(NativeRun& run, const QString& output_path);
+    void export_webengine(const QString& html, const QString& output_path);
+    void abandon();
+
+    const QString root_dir_;
+    PdfExporter pdf_;
+    SettingsService settings_;
+    std::unique_ptr<DirectoryRenderJob> render_job_;
+    QPointer<WebPdfJob> web_job_;
+    std::shared_ptr<NativeRun> native_run_;
+    bool busy_ = false;
+
+    QLabel* label_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* btn_up_ = nullptr;
+    QPushButton* btn_down_ = nullptr;
+    QPushButton* btn_sort_ = nullptr;
+    QPushButton* btn_html_ = nullptr;
+    QPushButton* btn_pdf_ = nullptr;
+    QPushButton* btn_cancel_ = nullptr;
+};
+
+} // namespace tavrin
