@@ -4,7 +4,10 @@
 // with its settings and data in a temporary folder; the offline cache holds
 // either the real page libraries (from the mirror tree that
 // scripts/fetch-test-assets lays out in the build folder) or one-line
-// stand-ins, which shows what the libraries' own work costs.
+// stand-ins, which shows what the libraries' own work costs. real_libraries:
+// 0 stand-ins, 1 the six files alone (a cache filled before the prefetch
+// fetched KaTeX's fonts: every page waits for the failed font loads), 2 the
+// six files and the fonts.
 #include "services/markdown_renderer.h"
 #include "services/vendor_assets.h"
 #include "ui/webengine_helpers.h"
@@ -50,10 +53,28 @@ QString markdown_text(qsizetype bytes) {
     return text;
 }
 
-// Fills the offline cache: the real libraries, or one-line stand-ins. False
-// when the real ones are not in the mirror tree.
-bool fill_cache(bool real) {
+// Fills the offline cache: the real libraries, or one-line stand-ins; with
+// KaTeX's fonts or without. False when the real ones are not in the mirror
+// tree.
+bool fill_cache(bool real, bool fonts) {
     const QString cache = tavrin::vendor_dir();
+    const QString fonts_to = cache + QLatin1Char('/') + QLatin1String(tavrin::katex_fonts_folder);
+    QDir(fonts_to).removeRecursively();
+    if (fonts) {
+        const QString fonts_from =
+            QStringLiteral(TAVRIN_TEST_ASSETS_DIR) + QLatin1String(tavrin::katex_fonts_cdn_path);
+        QDir().mkpath(fonts_to);
+        const QStringList names = QDir(fonts_from).entryList(QDir::Files);
+        if (names.isEmpty()) {
+            return false;
+        }
+        for (const QString& name : names) {
+            if (!QFile::copy(fonts_from + QLatin1Char('/') + name,
+                             fonts_to + QLatin1Char('/') + name)) {
+                return false;
+            }
+        }
+    }
     for (const tavrin::VendorAsset& asset : tavrin::vendor_assets()) {
         const QString to = cache + QLatin1Char('/') + QString::fromLatin1(asset.cache_file);
         QDir().mkpath(QFileInfo(to).absolutePath());
@@ -113,7 +134,7 @@ bool load(tavrin::WebPreview* preview, const QString& html, const QUrl& base) {
 
 void text_change_to_preview_loaded(benchmark::State& state) {
     const bool real = state.range(0) != 0;
-    if (!fill_cache(real)) {
+    if (!fill_cache(real, state.range(0) == 2)) {
         state.SkipWithError("the real page libraries are missing: run scripts/fetch-test-assets "
                             "with the build folder's test-assets as its destination");
         return;
@@ -157,6 +178,7 @@ BENCHMARK(text_change_to_preview_loaded)
     ->ArgName("real_libraries")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(10.0);

@@ -612,6 +612,91 @@ private Q_SLOTS:
                     .contains(QStringLiteral("Inicio")));
     }
 
+    // Offline, KaTeX draws with its own fonts once the prefetch has put them
+    // beside its style sheet; without them the same page falls back.
+    void katex_uses_its_own_fonts_offline() {
+        const QString mirror = QStringLiteral(TAVRIN_TEST_ASSETS_DIR);
+        const QString fonts_mirror = mirror + QString::fromLatin1(katex_fonts_cdn_path);
+        if (!QFileInfo(fonts_mirror).isDir()) {
+            QSKIP(qPrintable(QStringLiteral("KaTeX's fonts are missing from %1; "
+                                            "`scripts/fetch-test-assets %1` puts them there.")
+                                 .arg(mirror)));
+        }
+        // The loopback server stands in for the CDN, serving the mirror tree.
+        QDirIterator it(mirror + QStringLiteral("/npm"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            server_.serve(path.mid(mirror.size()), "application/octet-stream", read_bytes(path));
+        }
+        const QString cache = vendor_dir();
+        QVERIFY(QDir(cache + QStringLiteral("/katex")).removeRecursively());
+        for (const VendorAsset& asset : vendor_assets()) {
+            QFile::remove(cache + QLatin1Char('/') + QString::fromLatin1(asset.cache_file));
+        }
+        PrefetchOptions options;
+        options.base_url = server_.url(QString());
+        const qsizetype font_count =
+            katex_font_files(read_bytes(mirror + QString::fromLatin1(vendor_assets()[0].cdn_path)))
+                .size();
+        QVERIFY(font_count >= 20);
+        QCOMPARE(prefetch_assets(QFileInfo(cache).path(), options).size(), 6 + font_count);
+        // Then without the fonts, as a cache filled before they were fetched.
+        const QString fonts = cache + QLatin1Char('/') + QString::fromLatin1(katex_fonts_folder);
+        QVERIFY(QDir(fonts).removeRecursively());
+
+        MarkdownRenderer renderer;
+        const QString document = QStringLiteral("Una fórmula $\\sum_{k=1}^n k = x$ en línea.\n");
+        QVERIFY(!renderer.render_html(document).html.contains(QStringLiteral("https:")));
+        Surface surface(false);
+        QVERIFY(surface.valid());
+        WebPreview* preview = surface.preview();
+        // The states of the faces of KaTeX's main family, once none is loading.
+        const auto main_faces = [preview] {
+            return evaluate(preview, QStringLiteral(
+                                         "(function(){var s=[];document.fonts.forEach(function(f){"
+                                         "if(f.family.replace(/[\"']/g,'')==='KaTeX_Main')"
+                                         "s.push(f.status);});return s.join(',');})()"))
+                .toString()
+                .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        };
+        const auto settled = [&] {
+            const QStringList states = main_faces();
+            return !states.contains(QStringLiteral("loading")) &&
+                   (states.contains(QStringLiteral("loaded")) ||
+                    states.contains(QStringLiteral("error")));
+        };
+        const auto typeset = [preview] {
+            return evaluate(preview, QStringLiteral("document.querySelectorAll('.katex').length"))
+                       .toInt() > 0;
+        };
+
+        QVERIFY(surface.load(renderer.render_html(document).html, base_));
+        QTRY_VERIFY_WITH_TIMEOUT(typeset(), libraries_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), libraries_ms);
+        QVERIFY2(!main_faces().contains(QStringLiteral("loaded")),
+                 qPrintable(main_faces().join(QLatin1Char(','))));
+
+        QStringList written;
+        options.on_written = [&](const QString& path) {
+            written.append(path);
+        };
+        QCOMPARE(prefetch_assets(QFileInfo(cache).path(), options).size(), font_count);
+        QCOMPARE(written.size(), font_count);
+        for (const QString& path : written) {
+            QVERIFY2(path.startsWith(fonts + QLatin1Char('/')), qPrintable(path));
+        }
+        server_.requests.clear();
+        QVERIFY(surface.load(renderer.render_html(document).html, base_));
+        QTRY_VERIFY_WITH_TIMEOUT(typeset(), libraries_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluate(preview, QStringLiteral("document.fonts.check('12px KaTeX_Main')")).toBool(),
+            libraries_ms);
+        QVERIFY2(main_faces().contains(QStringLiteral("loaded")),
+                 qPrintable(main_faces().join(QLatin1Char(','))));
+        // Nothing came from the network.
+        QCOMPARE(server_.requests, QStringList());
+    }
+
 private:
     LoopbackServer server_;
     QString temp_;
