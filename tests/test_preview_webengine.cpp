@@ -2,6 +2,7 @@
 // from local files and the network, what its scripts may not read, pages of
 // any size, and the real page libraries at work.
 #include "services/markdown_renderer.h"
+#include "services/preview_update.h"
 #include "services/vendor_assets.h"
 #include "test_files.h"
 #include "test_main.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -222,6 +224,50 @@ QString filler(qsizetype bytes, const QString& piece) {
         text += piece;
     }
     return text;
+}
+
+// Puts the six real page libraries into the offline cache; the path of the
+// first one missing from the mirror tree, or nothing.
+QString copy_real_libraries() {
+    const QString mirror = QStringLiteral(TAVRIN_TEST_ASSETS_DIR);
+    const QString cache = vendor_dir();
+    for (const VendorAsset& asset : vendor_assets()) {
+        const QString from = mirror + QString::fromLatin1(asset.cdn_path);
+        if (QFileInfo(from).size() == 0) {
+            return from;
+        }
+        const QString to = cache + QLatin1Char('/') + QString::fromLatin1(asset.cache_file);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::remove(to);
+        if (!QFile::copy(from, to)) {
+            return to;
+        }
+    }
+    return QString();
+}
+
+// True once the page libraries have done their work on the whole body: every
+// diagram drawn, every code block coloured, every formula typeset.
+bool libraries_done(WebPreview* preview) {
+    return evaluate(preview,
+                    QStringLiteral(
+                        "(function(){var all=function(s,f){return Array.prototype.every.call("
+                        "document.querySelectorAll(s),f);};"
+                        "return all('.mermaid',function(e){return !!e.querySelector('svg');})"
+                        "&&all('pre code',function(e){return e.classList.contains('hljs');})"
+                        "&&all('.arithmatex',function(e){return !!e.querySelector('.katex');});"
+                        "})()"))
+        .toBool();
+}
+
+// The body as the libraries left it, with the ids that Mermaid numbers by the
+// time and by a count that runs through the page's life made equal.
+QString settled_body(WebPreview* preview) {
+    return evaluate(preview, QStringLiteral("document.body.innerHTML"))
+        .toString()
+        .replace(QRegularExpression(QStringLiteral("mermaid-\\d+")), QStringLiteral("mermaid-N"))
+        .replace(QRegularExpression(QStringLiteral("(flowchart-[A-Za-z0-9_]+)-\\d+")),
+                 QStringLiteral("\\1-N"));
 }
 
 } // namespace
@@ -695,6 +741,74 @@ private Q_SLOTS:
                  qPrintable(main_faces().join(QLatin1Char(','))));
         // Nothing came from the network.
         QCOMPARE(server_.requests, QStringList());
+    }
+
+    // A later render of the same document goes into the loaded page by a
+    // script, and the page ends as a full load of the new text would.
+    void in_place_update_matches_a_full_load_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("diagram_redrawn");
+        const QString start =
+            QStringLiteral("# Documento\n\nUn párrafo con $a^2$.\n\n$$\n\\frac{1}{2}\n$$\n\n"
+                           "```mermaid\ngraph TD\n  A[Inicio] --> B[Fin]\n```\n\n"
+                           "```python\nprint('hola')\n```\n");
+        QTest::newRow("text") << start
+                              << QString(start).replace(QStringLiteral("Un párrafo"),
+                                                        QStringLiteral("Otro párrafo más"))
+                              << false;
+        QTest::newRow("a new code block")
+            << start << start + QStringLiteral("\n```cpp\nint main() { return 0; }\n```\n")
+            << false;
+        QTest::newRow("a changed formula")
+            << start
+            << QString(start).replace(QStringLiteral("\\frac{1}{2}"),
+                                      QStringLiteral("\\sum_{k=1}^{n} k^2"))
+            << false;
+        QTest::newRow("a changed diagram")
+            << start << QString(start).replace(QStringLiteral("B[Fin]"), QStringLiteral("C[Final]"))
+            << true;
+    }
+
+    void in_place_update_matches_a_full_load() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, diagram_redrawn);
+        const QString missing = copy_real_libraries();
+        if (!missing.isEmpty()) {
+            QSKIP(qPrintable(QStringLiteral("%1 is missing; scripts/fetch-test-assets puts the "
+                                            "real page libraries there.")
+                                 .arg(missing)));
+        }
+        MarkdownRenderer renderer;
+        const QString shown = renderer.render_html(before).html;
+        const QString next = renderer.render_html(after).html;
+        QVERIFY(can_update_in_place(shown, next));
+
+        Surface updated(false);
+        QVERIFY(updated.valid());
+        updated.preview()->widget()->resize(900, 700);
+        QVERIFY(updated.load(shown, base_));
+        QTRY_VERIFY_WITH_TIMEOUT(libraries_done(updated.preview()), libraries_ms);
+        const QString id_script = QStringLiteral("document.querySelector('.mermaid svg').id");
+        const QString drawn_id = evaluate(updated.preview(), id_script).toString();
+        QVERIFY(!drawn_id.isEmpty());
+        QCOMPARE(evaluate(updated.preview(), in_place_update_script(shown, next, 7)),
+                 QVariant(true));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(updated.preview(), QStringLiteral("window.__tavrin_update")).toInt(), 7,
+            libraries_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(libraries_done(updated.preview()), libraries_ms);
+        // An unchanged diagram is the one drawn before, not drawn again.
+        QCOMPARE(evaluate(updated.preview(), id_script).toString() != drawn_id, diagram_redrawn);
+
+        Surface loaded(false);
+        QVERIFY(loaded.valid());
+        loaded.preview()->widget()->resize(900, 700);
+        QVERIFY(loaded.load(next, base_));
+        QTRY_VERIFY_WITH_TIMEOUT(libraries_done(loaded.preview()), libraries_ms);
+
+        QCOMPARE(settled_body(updated.preview()), settled_body(loaded.preview()));
     }
 
 private:
