@@ -9,11 +9,13 @@
 // fetched KaTeX's fonts: every page waits for the failed font loads), 2 the
 // six files and the fonts.
 #include "services/markdown_renderer.h"
+#include "services/preview_update.h"
 #include "services/vendor_assets.h"
 #include "ui/webengine_helpers.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -179,6 +181,73 @@ BENCHMARK(text_change_to_preview_loaded)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(10.0);
+
+// The answer of a script in the page, spinning the event loop for it.
+QVariant evaluate(tavrin::WebPreview* preview, const QString& script) {
+    QEventLoop loop;
+    QVariant answer;
+    preview->evaluate_script(script, [&](const QVariant& value) {
+        answer = value;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return answer;
+}
+
+// The same change, with the page already loaded: the new body goes into it
+// by the update script, and the time runs until the libraries have done
+// their work on it (the unchanged diagram is reused, not drawn again).
+void text_change_to_preview_updated(benchmark::State& state) {
+    if (!fill_cache(true, true)) {
+        state.SkipWithError("the real page libraries are missing: run scripts/fetch-test-assets "
+                            "with the build folder's test-assets as its destination");
+        return;
+    }
+    const QString folder = scratch->filePath(QStringLiteral("documentos"));
+    QDir().mkpath(folder);
+    const QUrl base = QUrl::fromLocalFile(folder + QLatin1Char('/'));
+    const QString text = markdown_text(100 * 1024);
+
+    QWidget host;
+    host.resize(900, 700);
+    tavrin::WebPreview* preview = tavrin::create_web_preview(&host);
+    if (preview == nullptr) {
+        state.SkipWithError("the web engine module did not load");
+        return;
+    }
+    preview->widget()->resize(900, 700);
+    host.show();
+    tavrin::MarkdownRenderer renderer;
+    QString shown = renderer.render_html(text).html;
+    if (!load(preview, shown, base)) {
+        state.SkipWithError("the first page did not load");
+        return;
+    }
+
+    quint64 serial = 0;
+    for (auto _ : state) {
+        const QString next = renderer.render_html(text + QString::number(++serial)).html;
+        if (!tavrin::can_update_in_place(shown, next) ||
+            evaluate(preview, tavrin::in_place_update_script(shown, next, serial)) != QVariant(true)) {
+            state.SkipWithError("the page could not be updated in place");
+            return;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (evaluate(preview, QStringLiteral("window.__tavrin_update")).toULongLong() != serial) {
+            if (waited.elapsed() > 120000) {
+                state.SkipWithError("the updated page did not settle");
+                return;
+            }
+        }
+        shown = next;
+    }
+}
+BENCHMARK(text_change_to_preview_updated)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(10.0);
