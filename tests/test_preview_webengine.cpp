@@ -768,6 +768,20 @@ private Q_SLOTS:
         QTest::newRow("a changed diagram")
             << start << QString(start).replace(QStringLiteral("B[Fin]"), QStringLiteral("C[Final]"))
             << true;
+        // The diagram leaves the page with the blocks around it and comes
+        // back as it was drawn.
+        QTest::newRow("text on both sides of the diagram")
+            << start
+            << QString(start)
+                   .replace(QStringLiteral("\\frac{1}{2}"), QStringLiteral("\\frac{1}{3}"))
+                   .replace(QStringLiteral("hola"), QStringLiteral("adiós"))
+            << false;
+        QTest::newRow("a paragraph removed")
+            << start << QString(start).remove(QStringLiteral("Un párrafo con $a^2$.\n\n")) << false;
+        QTest::newRow("everything replaced")
+            << start
+            << QStringLiteral("Nada en común: $b$\n\n```mermaid\ngraph LR\n  X --> Y\n```\n")
+            << true;
     }
 
     void in_place_update_matches_a_full_load() {

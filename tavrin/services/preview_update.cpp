@@ -14,32 +14,56 @@ QStringView head_of(const QString& page) {
     return body < 0 ? QStringView() : QStringView(page).left(body);
 }
 
-// The steps of the page script, in its order, on a new body: code first,
-// then math, then diagrams. The diagrams' keys are their sources as parsed,
-// taken before the math step as the full load's Mermaid would see them; the
-// drawn ones of the body shown are paired with the shown body's sources in
-// document order. Only the sources of the new body stay in the map, so it
-// never outgrows the document. Mermaid's tooltip, which it adds at the end of
-// the body once, stays there.
+// The body's top-level nodes that the new body shares with the shown one at
+// its start and at its end stay in the page as the libraries left them; the
+// ones between are replaced by the new body's, and only those go through the
+// page script's steps in its order: code first, then math, then diagrams.
+// Each step works inside one block, so the page ends as a full load of the
+// new body would. A diagram whose source was drawn before is not drawn again:
+// the drawn ones leaving the page are kept by their sources as parsed (taken
+// before the math step, as the full load's Mermaid sees them), and only the
+// arriving diagrams that found theirs stay in the map, so it never outgrows
+// the document.
+// Mermaid's tooltip, which it adds at the end of the body once, stays there.
+// When the page's nodes do not pair with the shown body's (a library still at
+// work), the whole body is replaced.
 constexpr char update_script[] = R"js((function(bodies, serial){
-var shownBody = bodies[0], body = bodies[1];
-var sourcesOf = function(html){ var t = document.createElement('template'); t.innerHTML = html;
-  return Array.prototype.map.call(t.content.querySelectorAll('.mermaid'), function(e){ return e.textContent; }); };
+var parse = function(html){ var t = document.createElement('template'); t.innerHTML = html; return Array.prototype.slice.call(t.content.childNodes); };
+var key = function(n){ return n.nodeType === 1 ? n.outerHTML : n.nodeType + ':' + n.nodeValue; };
+var isTooltip = function(n){ return n.nodeType === 1 && n.classList.contains('mermaidTooltip'); };
+var within = function(n, selector){ if (n.nodeType !== 1) { return []; }
+  var found = Array.prototype.slice.call(n.querySelectorAll(selector)); if (n.matches(selector)) { found.unshift(n); } return found; };
+var shownSource = parse(bodies[0]), nextSource = parse(bodies[1]);
+var nodes = Array.prototype.slice.call(document.body.childNodes);
+var live = nodes.filter(function(n){ return !isTooltip(n); });
+var end = nodes.filter(isTooltip)[0] || null;
+var paired = live.length === shownSource.length;
+var first = 0, last = 0;
+if (paired) {
+  var n = Math.min(shownSource.length, nextSource.length);
+  while (first < n && key(shownSource[first]) === key(nextSource[first])) { first++; }
+  while (last < n - first && key(shownSource[shownSource.length - 1 - last]) === key(nextSource[nextSource.length - 1 - last])) { last++; }
+}
 var drawn = window.__tavrin_diagrams || new Map();
-var shown = document.querySelectorAll('.mermaid');
-var shownSources = sourcesOf(shownBody);
-if (shown.length === shownSources.length) {
-  for (var i = 0; i < shown.length; i++) {
-    if (shown[i].getAttribute('data-processed') && shown[i].querySelector('svg')) { drawn.set(shownSources[i], shown[i].innerHTML); }
-  }
+var leaving = live.slice(first, live.length - last);
+if (paired) {
+  leaving.forEach(function(node, i){
+    var shownDiagrams = within(node, '.mermaid'), sources = within(shownSource[first + i], '.mermaid');
+    if (shownDiagrams.length !== sources.length) { return; }
+    shownDiagrams.forEach(function(d, j){
+      if (d.getAttribute('data-processed') && d.querySelector('svg')) { drawn.set(sources[j].textContent, d.innerHTML); }
+    });
+  });
 }
 var x = window.scrollX, y = window.scrollY;
-var tooltips = Array.prototype.slice.call(document.querySelectorAll('body > .mermaidTooltip'));
-document.body.innerHTML = body;
-tooltips.forEach(function(t){ document.body.appendChild(t); });
-try{ if (window.hljs){ document.querySelectorAll('pre code').forEach(function(el){ hljs.highlightElement(el); }); } }catch(e){}
-var diagrams = Array.prototype.map.call(document.querySelectorAll('.mermaid'), function(el){ return [el, el.textContent]; });
-try{ if (window.renderMathInElement){ renderMathInElement(document.body,{delimiters:[{left:'$$',right:'$$',display:true},{left:'\\[',right:'\\]',display:true},{left:'\\(',right:'\\)',display:false}]}); } }catch(e){}
+var anchor = last > 0 ? live[live.length - last] : end;
+leaving.forEach(function(node){ node.remove(); });
+var arriving = nextSource.slice(first, nextSource.length - last);
+arriving.forEach(function(node){ document.body.insertBefore(node, anchor); });
+try{ if (window.hljs){ arriving.forEach(function(node){ within(node, 'pre code').forEach(function(el){ hljs.highlightElement(el); }); }); } }catch(e){}
+var diagrams = [];
+arriving.forEach(function(node){ within(node, '.mermaid').forEach(function(el){ diagrams.push([el, el.textContent]); }); });
+try{ if (window.renderMathInElement){ arriving.forEach(function(node){ if (node.nodeType === 1) { renderMathInElement(node,{delimiters:[{left:'$$',right:'$$',display:true},{left:'\\[',right:'\\]',display:true},{left:'\\(',right:'\\)',display:false}]}); } }); } }catch(e){}
 var kept = new Map(), fresh = [];
 diagrams.forEach(function(d){
   if (drawn.has(d[1])) { d[0].innerHTML = drawn.get(d[1]); d[0].setAttribute('data-processed', 'true'); kept.set(d[1], drawn.get(d[1])); }
