@@ -227,6 +227,17 @@ void text_change_to_preview_updated(benchmark::State& state) {
         state.SkipWithError("the first page did not load");
         return;
     }
+    // Mermaid draws after the load; typing starts once it has.
+    QElapsedTimer drawing;
+    drawing.start();
+    while (evaluate(preview, QStringLiteral("document.querySelectorAll('.mermaid:not("
+                                            "[data-processed])').length"))
+               .toInt() != 0) {
+        if (drawing.elapsed() > 120000) {
+            state.SkipWithError("the diagrams of the first page were not drawn");
+            return;
+        }
+    }
 
     quint64 serial = 0;
     for (auto _ : state) {
@@ -246,11 +257,13 @@ void text_change_to_preview_updated(benchmark::State& state) {
         }
         shown = next;
     }
+    state.counters["nodes_replaced"] =
+        evaluate(preview, QStringLiteral("window.__tavrin_replaced")).toDouble();
 }
 BENCHMARK(text_change_to_preview_updated)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(10.0);
+    ->MinTime(2.0);
 
 // The renderer alone, for the share of the figure above that is not the
 // engine's.

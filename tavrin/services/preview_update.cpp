@@ -23,7 +23,7 @@ QStringView head_of(const QString& page) {
 // the drawn ones leaving the page are kept by their sources as parsed (taken
 // before the math step, as the full load's Mermaid sees them), and only the
 // arriving diagrams that found theirs stay in the map, so it never outgrows
-// the document.
+// the document. How many nodes arrived is left in window.__tavrin_replaced.
 // Mermaid's tooltip, which it adds at the end of the body once, stays there.
 // When the page's nodes do not pair with the shown body's (a library still at
 // work), the whole body is replaced.
@@ -71,6 +71,7 @@ diagrams.forEach(function(d){
 });
 window.__tavrin_diagrams = kept;
 window.scrollTo(x, y);
+window.__tavrin_replaced = arriving.length;
 var done = function(){ window.__tavrin_update = serial; };
 if (fresh.length > 0 && window.mermaid && mermaid.run) {
   try{ mermaid.run({nodes: fresh, suppressErrors: true}).then(done, done); }catch(e){ done(); }
