@@ -21,5 +21,6 @@ int main(int argc, char** argv) {
         std::fputs(tavrin::startup_report(paths, *window).toLocal8Bit().constData(), stdout);
         return 0;
     }
+    tavrin::close_on_termination_signals(*window);
     return QApplication::exec();
 }

@@ -12,7 +12,17 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTranslator>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #ifdef Q_OS_WIN
 #include <QLibrary>
@@ -22,6 +32,24 @@
 #include <exception>
 
 namespace tavrin {
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// The two ends of the pipe from the signal handler to the event loop.
+int signal_fds[2] = {-1, -1};
+
+// Only async-signal-safe calls here: the byte wakes the event loop, which
+// does the rest.
+void on_termination_signal(int number) {
+    const int saved_errno = errno;
+    const char byte = static_cast<char>(number);
+    [[maybe_unused]] const ssize_t written = ::write(signal_fds[0], &byte, 1);
+    errno = saved_errno;
+}
+#endif
+
+} // namespace
 
 StartupPaths detect_startup_paths() {
     return {runtime_root(), running_from_checkout()};
@@ -99,6 +127,36 @@ QString startup_report(const StartupPaths& paths, const MainWindow& window) {
         .arg(paths.runtime_root, flag(paths.from_checkout),
              flag(!QApplication::windowIcon().isNull()), flag(!window.windowIcon().isNull()),
              flag(webengine_flag()));
+}
+
+void close_on_termination_signals(QWidget& window) {
+#ifdef Q_OS_UNIX
+    if (signal_fds[0] != -1 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_fds) != 0) {
+        return;
+    }
+    for (const int fd : signal_fds) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    // A burst of signals must never block the handler.
+    ::fcntl(signal_fds[0], F_SETFL, ::fcntl(signal_fds[0], F_GETFL) | O_NONBLOCK);
+    auto* notifier = new QSocketNotifier(signal_fds[1], QSocketNotifier::Read, &window);
+    const QPointer<QWidget> target(&window);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [target] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(signal_fds[1], &byte, 1);
+        if (target) {
+            target->close();
+        }
+    });
+    struct sigaction action {};
+    action.sa_handler = on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+#else
+    Q_UNUSED(window);
+#endif
 }
 
 } // namespace tavrin

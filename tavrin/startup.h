@@ -5,6 +5,7 @@
 #include <memory>
 
 class QApplication;
+class QWidget;
 
 namespace tavrin {
 
@@ -37,5 +38,10 @@ std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& path
 // the web engine flag. Lets the installation tests see an installed program's
 // state from outside, without an option on its command line.
 QString startup_report(const StartupPaths& paths, const MainWindow& window);
+// Makes a terminate or hang-up signal (logout, shutdown, kill) close the
+// window the normal way, on the event loop, so that its close handling writes
+// the autosave copies before the program ends. Call once, after the
+// QApplication exists; does nothing where these signals do not exist.
+void close_on_termination_signals(QWidget& window);
 
 } // namespace tavrin

@@ -32,6 +32,12 @@ const Case cases[] = {
     {"definition-lines", "", "t\n: d\n", ""},
     {"attribute-lists", "", "*a*{: .b } ", ""},
     {"abbreviations", "", "*[A]: b\nA ", ""},
+    {"open-braces", "", "{a ", "}"},
+    {"attribute-lists-without-colon", "", "*a*{.b #c d='e'} ", ""},
+    {"attribute-lists-as-text", "", "a*{: \"c\"} ", ""},
+    {"attribute-list-lines", "", "a\n{.b}\n\n", ""},
+    {"unclosed-markdown-blocks", "", "<div markdown=\"1\">\n\n", "</div>\n"},
+    {"markdown-blocks", "", "<div markdown=\"1\">\na\n\nb\n</div>\n\n", ""},
 };
 
 } // namespace

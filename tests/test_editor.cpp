@@ -13,18 +13,25 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLabel>
+#include <QMainWindow>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace tavrin;
 using tavrin::testing::read_bytes;
@@ -279,8 +286,8 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(store.autosave_path_for(path)));
         const QString backup = path + QStringLiteral(".bak");
         if (exists) {
-            // The backup holds the text as it was read, in the platform's line ends.
-            QCOMPARE(read_bytes(backup), QByteArray("primera\nversi\xc3\xb3n\n"));
+            // The backup is a copy of the old file's bytes.
+            QCOMPARE(read_bytes(backup), QByteArray("primera\r\nversi\xc3\xb3n\r\n"));
         } else {
             QVERIFY(!QFileInfo::exists(backup));
         }
@@ -414,16 +421,18 @@ private Q_SLOTS:
         QTRY_COMPARE(editor.editor()->toPlainText(), QStringLiteral("cuatro"));
         QVERIFY(!editor.is_modified());
 
-        // Contents that are no longer UTF-8, and a deleted file, leave the text.
+        // Contents that are no longer UTF-8 leave the text, marked unsaved,
+        // and say so.
         QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
-        QSignalSpy changed(editor.findChild<QFileSystemWatcher*>(), &QFileSystemWatcher::fileChanged);
+        dialogs.answer(QMessageBox::Ok);
         write_bytes(path, "\xff\xfe");
-        QVERIFY(changed.wait());
+        QTRY_COMPARE(dialogs.asked().size(), 3);
+        QCOMPARE(dialogs.asked()[2].kind, QStringLiteral("warning"));
+        QVERIFY(dialogs.asked()[2].text.startsWith(
+            QStringLiteral("El archivo cambió en disco y ya no se puede leer como texto UTF-8:\n%1")
+                .arg(path)));
         QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("cuatro"));
-        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
-        QFile::remove(path);
-        QVERIFY(changed.wait());
-        QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("cuatro"));
+        QVERIFY(editor.is_modified());
     }
 
     void own_save_is_not_a_change() {
@@ -471,12 +480,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("autosave_left");
-        QTest::newRow("unmodified asks nothing") << false << 0 << true << false << false;
-        QTest::newRow("cancel keeps it open") << true << int(QMessageBox::Cancel) << false << false
-                                              << true;
-        QTest::newRow("no closes, copy stays") << true << int(QMessageBox::No) << true << false
-                                               << true;
-        QTest::newRow("yes saves") << true << int(QMessageBox::Yes) << true << true << false;
+        QTest::addColumn<bool>("save_fails");
+        QTest::newRow("unmodified asks nothing") << false << 0 << true << false << false << false;
+        QTest::newRow("cancel keeps it open")
+            << true << int(QMessageBox::Cancel) << false << false << true << false;
+        QTest::newRow("no closes, copy stays")
+            << true << int(QMessageBox::No) << true << false << true << false;
+        QTest::newRow("yes saves")
+            << true << int(QMessageBox::Yes) << true << true << false << false;
+        QTest::newRow("yes with a failing save keeps it open")
+            << true << int(QMessageBox::Yes) << false << false << true << true;
     }
 
     void closing() {
@@ -485,6 +498,7 @@ private Q_SLOTS:
         QFETCH(bool, closes);
         QFETCH(bool, saved);
         QFETCH(bool, autosave_left);
+        QFETCH(bool, save_fails);
         SettingsService().save_autosave_settings(false, 8000);
         const QString path = file(QStringLiteral("cierre.md"), "uno");
         EditorSubWindow editor(path);
@@ -497,7 +511,15 @@ private Q_SLOTS:
         if (answer != 0) {
             dialogs.answer(static_cast<QMessageBox::StandardButton>(answer));
         }
+        if (save_fails) {
+            dialogs.answer(QMessageBox::Ok);
+            set_write_fault_for_testing([&path](const QString& p) { return p == path; });
+        }
         editor.close();
+        set_write_fault_for_testing({});
+        if (save_fails) {
+            QCOMPARE(dialogs.asked().last().kind, QStringLiteral("critical"));
+        }
         if (modified) {
             QCOMPARE(dialogs.asked()[0].text,
                      QStringLiteral("Hay cambios sin guardar en cierre.md. ¿Guardar?"));
@@ -508,6 +530,195 @@ private Q_SLOTS:
         QCOMPARE(editor.isVisible(), !closes);
         QCOMPARE(read_bytes(path), saved ? QByteArray("dos uno") : QByteArray("uno"));
         QCOMPARE(AutosaveService().read_autosave(path).has_value(), autosave_left);
+    }
+
+    void saving_keeps_every_character_data() {
+        QTest::addColumn<bool>("autosave");
+        QTest::newRow("save") << false;
+        QTest::newRow("autosave") << true;
+    }
+
+    void saving_keeps_every_character() {
+        QFETCH(bool, autosave);
+        // A byte-order mark, no-break and narrow no-break spaces, a line
+        // separator, a tab and paragraph ends.
+        const QByteArray contents = "\xef\xbb\xbf"
+                                    "Le\xc2\xa0mot\xe2\x80\xaf!\n"
+                                    "uno\xe2\x80\xa8"
+                                    "dos\tc\n\n";
+        const QString path = file(QStringLiteral("tipo.md"), contents);
+        EditorSubWindow editor(path);
+        editor.editor()->moveCursor(QTextCursor::End);
+        type(editor, QStringLiteral("fin"));
+        const QByteArray expected = contents + "fin";
+        if (autosave) {
+            QVERIFY(editor.write_autosave_now());
+            QCOMPARE(read_bytes(AutosaveService().autosave_path_for(path)), expected);
+        } else {
+            editor.save();
+            QVERIFY(!editor.is_modified());
+            QCOMPARE(read_bytes(path), expected);
+        }
+    }
+
+    void outside_rewrite_in_another_encoding() {
+        const QString path = file(QStringLiteral("latin.md"), "caf\xc3\xa9");
+        EditorSubWindow editor(path);
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
+        write_bytes(path, "caf\xe9 au lait");
+        QTRY_COMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("warning"));
+        QVERIFY(editor.is_modified());
+        QCOMPARE(editor.windowTitle(), QStringLiteral("latin.md *"));
+        // The save keeps the other program's bytes in the backup, as they were.
+        editor.save();
+        QCOMPARE(read_bytes(path), QByteArray("caf\xc3\xa9"));
+        QCOMPARE(read_bytes(path + QStringLiteral(".bak")), QByteArray("caf\xe9 au lait"));
+    }
+
+    void own_notice_only_after_a_watched_write_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("failed save") << "fail";
+        QTest::newRow("save as to a new file") << "save as";
+        QTest::newRow("save of a file deleted outside") << "deleted";
+    }
+
+    void own_notice_only_after_a_watched_write() {
+        QFETCH(QString, how);
+        QString path = file(QStringLiteral("aviso.md"), "uno");
+        EditorSubWindow editor(path);
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        type(editor, QStringLiteral("dos "));
+        ScriptedDialogs dialogs;
+        if (how == QLatin1String("fail")) {
+            dialogs.answer(QMessageBox::Ok);
+            set_write_fault_for_testing([&path](const QString& p) { return p == path; });
+            editor.save();
+            set_write_fault_for_testing({});
+            // Still modified: the outside change asks before reloading.
+            dialogs.answer(QMessageBox::Yes);
+        } else if (how == QLatin1String("save as")) {
+            path = dir_.filePath(QStringLiteral("otro.md"));
+            dialogs.answer_file(path);
+            editor.save_as();
+        } else {
+            QFile::remove(path);
+            // Noticed as gone a moment later: the document is marked unsaved.
+            QTRY_VERIFY(editor.windowTitle().endsWith(QStringLiteral(" *")));
+            editor.save();
+        }
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        write_bytes(path, "de fuera");
+        QTRY_COMPARE(editor.editor()->toPlainText(), QStringLiteral("de fuera"));
+        QVERIFY(!editor.is_modified());
+    }
+
+    void a_vanished_file_marks_the_document_data() {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("deleted outside") << false;
+        QTest::newRow("renamed outside") << true;
+    }
+
+    void a_vanished_file_marks_the_document() {
+        QFETCH(bool, renamed);
+        const QString path = file(QStringLiteral("ido.md"), "uno");
+        QMainWindow window;
+        auto* editor = new EditorSubWindow(path);
+        window.setCentralWidget(editor);
+        QTRY_COMPARE(editor->findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        if (renamed) {
+            QVERIFY(QFile::rename(path, dir_.filePath(QStringLiteral("otro.md"))));
+        } else {
+            QVERIFY(QFile::remove(path));
+        }
+        QTRY_VERIFY(editor->is_modified());
+        QCOMPARE(editor->windowTitle(), QStringLiteral("ido.md *"));
+        QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("uno"));
+        QVERIFY(window.statusBar()->currentMessage().startsWith(
+            QStringLiteral("%1 ya no existe en disco").arg(path)));
+        // So closing asks.
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Cancel);
+        QVERIFY(!editor->close());
+        QCOMPARE(dialogs.asked()[0].text,
+                 QStringLiteral("Hay cambios sin guardar en ido.md. ¿Guardar?"));
+    }
+
+    void copies_keep_a_private_document_private() {
+        const QString path = file(QStringLiteral("privado.md"), "secreto");
+        const auto owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(path, owner_only));
+        // An older backup readable by all gets the document's permissions too.
+        write_bytes(path + QStringLiteral(".bak"), "viejo");
+        QVERIFY(QFile::setPermissions(path + QStringLiteral(".bak"), owner_only |
+                                                                         QFileDevice::ReadGroup |
+                                                                         QFileDevice::ReadOther));
+        EditorSubWindow editor(path);
+        type(editor, QStringLiteral("más "));
+        QVERIFY(editor.write_autosave_now());
+        const AutosaveService store;
+        // The owner's bits and the others', not the "current user" copies.
+        const auto mode_bits = QFileDevice::Permissions(0x7077);
+        QCOMPARE(QFileInfo(store.folder()).permissions() & mode_bits,
+                 owner_only | QFileDevice::ExeOwner);
+        QCOMPARE(QFileInfo(store.autosave_path_for(path)).permissions() & mode_bits, owner_only);
+        editor.save();
+        QCOMPARE(read_bytes(path + QStringLiteral(".bak")), QByteArray("secreto"));
+        QCOMPARE(QFileInfo(path + QStringLiteral(".bak")).permissions() & mode_bits, owner_only);
+        QCOMPARE(QFileInfo(path).permissions() & mode_bits, owner_only);
+    }
+
+    void a_backup_that_cannot_be_written_does_not_stop_the_save() {
+        const QString path = file(QStringLiteral("lleno.md"), "viejo");
+        const QString backup = path + QStringLiteral(".bak");
+        EditorSubWindow editor(path);
+        type(editor, QStringLiteral("nuevo "));
+        QStringList writes;
+        set_write_fault_for_testing([&](const QString& p) {
+            writes.append(QFileInfo(p).fileName());
+            return p == backup;
+        });
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
+        editor.save();
+        set_write_fault_for_testing({});
+        // The document's new text takes its room on the disk before the
+        // backup asks for any.
+        QCOMPARE(writes, (QStringList{"lleno.md", "lleno.md.bak"}));
+        QVERIFY(!editor.is_modified());
+        QCOMPARE(read_bytes(path), QByteArray("nuevo viejo"));
+        QVERIFY(!QFileInfo::exists(backup));
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("warning"));
+        QCOMPARE(dialogs.asked()[0].text,
+                 QStringLiteral("Se guardó el documento, pero no se pudo crear la copia de "
+                                "seguridad:\n%1\n\nNo queda espacio en el dispositivo")
+                     .arg(backup));
+    }
+
+    void a_failed_save_gives_the_system_reason() {
+        const QString path = file(QStringLiteral("grande.md"), "x");
+        EditorSubWindow editor(path);
+        type(editor, QString(20000, QLatin1Char('a')));
+        // A file size limit makes the write fail as a full disk would, in
+        // the system's own words.
+        struct rlimit old_limit {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = old_limit;
+        limit.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
+        editor.save();
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        QVERIFY(editor.is_modified());
+        QCOMPARE(dialogs.asked()[0].text,
+                 QStringLiteral("No se pudo guardar:\n%1\n\n%2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
+        QCOMPARE(read_bytes(path), QByteArray("x"));
     }
 
     void preview_renders_only_when_seen() {

@@ -105,6 +105,13 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(store.autosave_path_for(doc)));
         store.clear_autosave(doc); // nothing to delete: no failure
 
+        // A folder removed while the program runs is made again, private.
+        QVERIFY(QDir(store.folder()).removeRecursively());
+        store.write_autosave(doc, QStringLiteral("otra vez"));
+        QCOMPARE(store.read_autosave(doc), std::optional<QString>(QStringLiteral("otra vez")));
+        QCOMPARE(QFileInfo(store.folder()).permissions() & QFileDevice::Permissions(0x7077),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
         // A folder that cannot be made stops the store.
         write_bytes(dir.filePath(QStringLiteral("bloqueo")), "x");
         QVERIFY_THROWS_EXCEPTION(FileError,

@@ -1,8 +1,13 @@
+#include "services/autosave.h"
+#include "services/file_paths.h"
 #include "services/settings.h"
+#include "services/text_file.h"
 #include "services/theme.h"
+#include "ui/editor_subwindow.h"
 #include "ui/main_window.h"
 
 #include "scripted_dialogs.h"
+#include "test_files.h"
 #include "test_main.h"
 
 #include <QAction>
@@ -12,14 +17,19 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
 
+#include <csignal>
+
 using namespace tavrin;
+using tavrin::testing::read_bytes;
 using tavrin::testing::ScriptedDialogs;
+using tavrin::testing::write_bytes;
 
 namespace {
 
@@ -371,6 +381,99 @@ private Q_SLOTS:
         entry(menu, QStringLiteral("Cascada"))->trigger();
         QVERIFY(subs[0]->pos() != subs[1]->pos());
         QVERIFY(subs[0]->width() < mdi->viewport()->width());
+    }
+
+    void quitting_without_autosave_copies_asks_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("no keeps the window open") << int(QMessageBox::No) << false;
+        QTest::newRow("yes quits") << int(QMessageBox::Yes) << true;
+    }
+
+    void quitting_without_autosave_copies_asks() {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QTemporaryDir dir;
+        const QString modified = canonical_path(dir.filePath(QStringLiteral("cambiado.md")));
+        const QString clean = dir.filePath(QStringLiteral("limpio.md"));
+        write_bytes(modified, "uno");
+        write_bytes(clean, "dos");
+        const auto window = make_window();
+        window->show();
+        window->open_file(modified);
+        window->open_file(clean);
+        window->editor_for(modified)->editor()->textCursor().insertText(QStringLiteral("mío "));
+        // A full or unwritable data folder.
+        const QString folder = AutosaveService().folder();
+        set_write_fault_for_testing([&folder](const QString& p) { return p.startsWith(folder); });
+        ScriptedDialogs dialogs;
+        dialogs.answer(static_cast<QMessageBox::StandardButton>(answer));
+        const bool closed = window->close();
+        set_write_fault_for_testing({});
+        QCOMPARE(closed, closes);
+        QCOMPARE(window->isVisible(), !closes);
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("question"));
+        QCOMPARE(dialogs.asked()[0].text,
+                 QStringLiteral("No se pudo escribir la copia de autoguardado de:\n%1\n\nSi sales "
+                                "ahora se perderán sus cambios sin guardar. ¿Salir de todos "
+                                "modos?")
+                     .arg(modified));
+        QCOMPARE(read_bytes(modified), QByteArray("uno"));
+    }
+
+    void save_as_files_the_document_under_its_new_path() {
+        QTemporaryDir dir;
+        const QString old_path = canonical_path(dir.filePath(QStringLiteral("viejo.md")));
+        const QString new_path = dir.filePath(QStringLiteral("nuevo.md"));
+        write_bytes(old_path, "uno");
+        const auto window = make_window();
+        window->open_file(old_path);
+        EditorSubWindow* editor = window->editor_for(old_path);
+        editor->editor()->textCursor().insertText(QStringLiteral("dos "));
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(new_path);
+        editor->save_as();
+        const QString key = canonical_path(new_path);
+        QCOMPARE(window->open_editors().size(), std::size_t(1));
+        QCOMPARE(window->open_editors()[0].first, key);
+        QCOMPARE(window->editor_for(key), editor);
+        QCOMPARE(window->recent_files().first(), key);
+        QCOMPARE(stored_recent_files().first(), key);
+        // The new file is the open one; the old path opens the old file.
+        window->open_file(new_path);
+        QCOMPARE(window->mdi_area()->subWindowList().size(), 1);
+        window->open_file(old_path);
+        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
+        QCOMPARE(window->editor_for(old_path)->editor()->toPlainText(), QStringLiteral("uno"));
+        QCOMPARE(read_bytes(new_path), QByteArray("dos uno"));
+    }
+
+    void termination_signals_write_the_autosave_copies_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void termination_signals_write_the_autosave_copies() {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("señal.md"));
+        write_bytes(path, "texto");
+        const AutosaveService store;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(TAVRIN_TERMINATION_CHILD), {path});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(!store.read_autosave(path).has_value());
+        QCOMPARE(::kill(static_cast<pid_t>(child.processId()), signal), 0);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(store.read_autosave(path),
+                 std::optional<QString>(QStringLiteral("sin guardar texto")));
+        store.clear_autosave(path);
     }
 
     void close_all_and_exit() {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <zlib.h>
@@ -147,6 +148,39 @@ private Q_SLOTS:
         QVERIFY(!html.contains(QLatin1String("https://")));
     }
 
+    // A folder name that ends an apostrophe-quoted attribute, or starts a
+    // character reference, must not break the page's library tags.
+    void cache_urls_escaped_in_their_attributes_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("apostrophe") << "O'Brien";
+        QTest::newRow("character reference") << "R&amp;D <x>";
+    }
+
+    void cache_urls_escaped_in_their_attributes() {
+        QFETCH(QString, folder);
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&saved] { qputenv("XDG_DATA_HOME", saved); });
+        qputenv("XDG_DATA_HOME", QFile::encodeName(testing::test_root() + QLatin1Char('/') + folder));
+        const QString vendor = vendor_dir();
+        QVERIFY(vendor.contains(folder));
+        for (const VendorAsset& asset : vendor_assets()) {
+            testing::write_bytes(vendor + QLatin1Char('/') + QLatin1String(asset.cache_file), "x");
+        }
+        const AssetUrls urls = asset_urls();
+        QVERIFY(urls.katex_css.startsWith(QLatin1String("file://")));
+        QVERIFY(urls.katex_css.contains(folder.left(2)));
+        const QString html = MarkdownRenderer().render_html(QStringLiteral("x")).html;
+        static const QRegularExpression attribute(QStringLiteral("(?:href|src)='([^'<>]*)'"));
+        QStringList found;
+        QRegularExpressionMatchIterator it = attribute.globalMatch(html);
+        while (it.hasNext()) {
+            found += decode_html_entities(it.next().captured(1));
+        }
+        QCOMPARE(found, QStringList({urls.katex_css, urls.katex_js, urls.katex_autorender_js,
+                                     urls.highlight_css, urls.highlight_js, urls.mermaid_js}));
+        QVERIFY(!html.contains(folder));
+    }
+
     void syntax_data() {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("body");
@@ -202,6 +236,53 @@ private Q_SLOTS:
             << "<p id=\"p\" class=\"q\">Texto <em class=\"roja\" data-x=\"a&lt;b\">e</em></p>\n";
         QTest::newRow("attribute list under a fence")
             << "```\nx\n```\n{: .wide }\n" << "<pre class=\"wide\"><code>x\n</code></pre>\n";
+        QTest::newRow("attribute list without the colon ends a heading")
+            << "# Título {#intro}\n## Otro {.a #b lang=es}\n"
+            << "<h1 id=\"intro\">Título</h1>\n<h2 id=\"b\" class=\"a\" lang=\"es\">Otro</h2>\n";
+        QTest::newRow("attribute list without the colon under a paragraph and a fence")
+            << "Texto\n{.nota #p data-x='1 2'}\n\n```\nx\n```\n{.ancho}\n"
+            << "<p id=\"p\" class=\"nota\" data-x=\"1 2\">Texto</p>\n"
+               "<pre class=\"ancho\"><code>x\n</code></pre>\n";
+        QTest::newRow("attribute list without the colon after inline elements")
+            << "*e*{.roja} y `c`{#k} y [a](/u){.b}"
+            << "<p><em class=\"roja\">e</em> y <code id=\"k\">c</code> y "
+               "<a href=\"/u\" class=\"b\">a</a></p>\n";
+        QTest::newRow("braces that are no attribute list stay text")
+            << "# Conjunto {x}\n\nUn {x}, {#} y f(x){a b} o {.a.b}\n{x}\n\n`{#id}` *e*{\"q\"}\n"
+            << "<h1 id=\"conjunto-x\">Conjunto {x}</h1>\n"
+               "<p>Un {x}, {#} y f(x){a b} o {.a.b}\n{x}</p>\n"
+               "<p><code>{#id}</code> <em>e</em>{“q”}</p>\n";
+        QTest::newRow("a list nothing can take reads as text")
+            << "a*{: t=\"x\" }\n\n{.suelta}\n\n[b]{#c}\n"
+            << "<p>a*{: t=“x” }</p>\n<p>{.suelta}</p>\n<p>[b]{#c}</p>\n";
+        QTest::newRow("a list read as text takes no id")
+            << "# Intro\n\nf(x){#intro}\n" << "<h1 id=\"intro\">Intro</h1>\n<p>f(x){#intro}</p>\n";
+        QTest::newRow("braces in a fence or math stay as written")
+            << "```\n{#id}\n```\n\n$\\frac{a}{b}$\n"
+            << "<pre><code>{#id}\n</code></pre>\n"
+               "<p><span class=\"arithmatex\">\\(\\frac{a}{b}\\)</span></p>\n";
+        QTest::newRow("attribute values as written")
+            << "Para\n{: title='a\"b' data-x=\"it's -- ok...\" data-y=a\\*b&amp; }\n\n"
+               "# T {title=\"it's\"}\n"
+            << "<p title=\"a&quot;b\" data-x=\"it's -- ok...\" data-y=\"a\\*b&amp;amp;\">Para</p>\n"
+               "<h1 id=\"t\" title=\"it's\">T</h1>\n";
+        QTest::newRow("markdown inside html across blank lines")
+            << "<div markdown=\"1\">\nUno *a*\n\nDos *b*\n</div>\n"
+            << "<div>\n<p>Uno <em>a</em></p>\n<p>Dos <em>b</em></p>\n</div>\n";
+        QTest::newRow("markdown inside html: nested elements of the same name")
+            << "<div markdown=\"1\" class=\"c\">\n<div class=\"x\">\n\n*a*\n\n</div>\n\n*b*\n\n</div>\n\n*c*\n"
+            << "<div class=\"c\">\n<div class=\"x\">\n<p><em>a</em></p>\n</div>\n<p><em>b</em></p>\n"
+               "</div>\n<p><em>c</em></p>\n";
+        QTest::newRow("markdown inside html: a list over its blank lines")
+            << "<div markdown=\"1\">\n- a\n\n- b\n</div>\n"
+            << "<div>\n<ul>\n<li>\n<p>a</p>\n</li>\n<li>\n<p>b</p>\n</li>\n</ul>\n</div>\n";
+        QTest::newRow("markdown inside html: block and span")
+            << "<section markdown=\"block\">\n*a*\n</section>\n\n"
+               "<div markdown='span'>*b* y **c**\notra</div>\n"
+            << "<section>\n<p><em>a</em></p>\n</section>\n<div><em>b</em> y <strong>c</strong>\notra</div>\n";
+        QTest::newRow("markdown inside html: unclosed element keeps what follows")
+            << "<div markdown=\"1\">\n*a*\n\n*b*\n"
+            << "<div>\n*a*\n<p><em>b</em></p>\n";
         QTest::newRow("markdown inside html")
             << "<section markdown=\"1\" class=\"c\">\n*a*\n</section>\n"
             << "<section class=\"c\">\n<p><em>a</em></p>\n</section>\n";
@@ -268,6 +349,74 @@ private Q_SLOTS:
         const QString second = page_body(
             renderer.render_html(QStringLiteral("# T\n\nX [r] [^1]\n")).html);
         QCOMPARE(second, QStringLiteral("<h1 id=\"t\">T</h1>\n<p>X [r] [^1]</p>\n"));
+    }
+
+    // A heading inside a block that gets its own attribute list, or inside
+    // an HTML block read as Markdown, keeps its id and its entry in the table
+    // of contents, in document order.
+    void headings_inside_blocks_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("quote")
+            << "> # Título {: #x}\n{: .nota}\n"
+            << "<blockquote class=\"nota\">\n<h1 id=\"x\">Título</h1>\n</blockquote>\n"
+            << "<li><a href=\"#x\">Título</a></li>";
+        QTest::newRow("list item")
+            << "- ## Uno {#u}\n{: .lista}\n"
+            << "<ul class=\"lista\">\n<li>\n<h2 id=\"u\">Uno</h2>\n</li>\n</ul>\n"
+            << "<li><a href=\"#u\">Uno</a></li>";
+        QTest::newRow("slug inside a quote")
+            << "> ## Sin id\n{.q}\n"
+            << "<blockquote class=\"q\">\n<h2 id=\"sin-id\">Sin id</h2>\n</blockquote>\n"
+            << "<li><a href=\"#sin-id\">Sin id</a></li>";
+        QTest::newRow("link with attributes in a heading")
+            << "# [Ver](/u){.b} más\n"
+            << "<h1 id=\"ver-más\"><a href=\"/u\" class=\"b\">Ver</a> más</h1>\n"
+            << "<li><a href=\"#ver-más\">Ver más</a></li>";
+        QTest::newRow("markdown block over blank lines")
+            << "# Antes\n\n<div markdown=\"1\">\n## Dentro {#d}\n\n```\n</div>\n```\n</div>\n\n# Después\n"
+            << "<h1 id=\"antes\">Antes</h1>\n<div>\n<h2 id=\"d\">Dentro</h2>\n"
+               "<pre><code>&lt;/div&gt;\n</code></pre>\n</div>\n<h1 id=\"después\">Después</h1>\n"
+            << "<li><a href=\"#antes\">Antes</a>\n<ul>\n<li><a href=\"#d\">Dentro</a></li>\n</ul>\n"
+               "</li>\n<li><a href=\"#después\">Después</a></li>";
+    }
+
+    void headings_inside_blocks() {
+        QFETCH(QString, markdown);
+        QFETCH(QString, body);
+        QFETCH(QString, entry);
+        const RenderResult result = MarkdownRenderer().render_html(markdown);
+        QCOMPARE(page_body(result.html), body);
+        QVERIFY2(result.toc_html.contains(entry), qPrintable(result.toc_html));
+    }
+
+    // One renderer serves document after document: each comes out as it
+    // does alone.
+    void same_output_alone_and_after_another_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("heading attributes in an attributed quote")
+            << "> # Título {: #x}\n{: .nota}\n" << "# A\n# B\n# C\n# D\n# E\n# F\n> # G\n> # H\n";
+        QTest::newRow("headings in attributed lists and quotes")
+            << "- # A {: #a}\n{: .l}\n\n> # B {#b}\n{.q}\n\n# C {#c}\n" << "- # C\n\n> # D\n\n# E\n";
+        QTest::newRow("markdown blocks over blank lines")
+            << "<div markdown=\"1\">\n# A {#a}\n\n*x*{.c}\n\n## B\n</div>\n"
+            << "<div markdown=\"1\">\n# B\n\n*y*\n</div>\n\n# A\n";
+        QTest::newRow("display math and attribute lists")
+            << "$$\nx\n$$\n{.m}\n\nT\n{.p}\n\n\\[y\\]\n" << "$$\nz\n$$\n\nU $w$\n\n# V\n";
+    }
+
+    void same_output_alone_and_after_another() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const RenderResult alone = MarkdownRenderer().render_html(second);
+        MarkdownRenderer renderer;
+        renderer.render_html(first);
+        const RenderResult after = renderer.render_html(second);
+        QCOMPARE(page_body(after.html), page_body(alone.html));
+        QCOMPARE(after.html, alone.html);
+        QCOMPARE(after.toc_html, alone.toc_html);
     }
 
     // Every example of the GFM spec comes out as bare cmark-gfm makes it,

@@ -117,10 +117,11 @@ private Q_SLOTS:
                 }
             }
         }
-        const QByteArray alphabet(
+        // Sized by the literal itself: a hand-counted length read past its end.
+        static constexpr char alphabet_bytes[] =
             "\x0d\x0a\x0d"
-            "abc \xc3\xb1\xe2\x80\xa9\xf0\x9f\x98\x80\xef\xbb\xbf\x80\xff\xed\xa0",
-            29);
+            "abc \xc3\xb1\xe2\x80\xa9\xf0\x9f\x98\x80\xef\xbb\xbf\x80\xff\xed\xa0";
+        const QByteArray alphabet(alphabet_bytes, sizeof alphabet_bytes - 1);
         QRandomGenerator random(20240611);
         for (int i = 0; i < 40000; ++i) {
             QByteArray bytes(random.bounded(48), Qt::Uninitialized);
@@ -427,15 +428,24 @@ private Q_SLOTS:
     void replace_leaves_files_intact_data() {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QString>("how");
-        QTest::newRow("not UTF-8") << QByteArray("foo caf\xe9 foo") << "";
-        QTest::newRow("cut-off UTF-8 sequence") << QByteArray("foo \xc3") << "";
-        QTest::newRow("write fails half-way") << QByteArray("foo uno foo") << "fault";
-        QTest::newRow("changed by another program after the read") << QByteArray("foo") << "change";
+        QTest::addColumn<QString>("reported");
+        const QString changed = QStringLiteral("otro programa lo cambió durante el reemplazo");
+        QTest::newRow("not UTF-8") << QByteArray("foo caf\xe9 foo") << ""
+                                   << "";
+        QTest::newRow("cut-off UTF-8 sequence") << QByteArray("foo \xc3") << ""
+                                                << "";
+        QTest::newRow("write fails half-way") << QByteArray("foo uno foo") << "fault"
+                                              << "No queda espacio en el dispositivo";
+        QTest::newRow("changed by another program after the read")
+            << QByteArray("foo") << "change" << changed;
+        QTest::newRow("changed by another program while the new text is written")
+            << QByteArray("foo") << "change while writing" << changed;
     }
 
     void replace_leaves_files_intact() {
         QFETCH(QByteArray, contents);
         QFETCH(QString, how);
+        QFETCH(QString, reported);
         write_bytes(path("bien.md"), "foo");
         const QString target = path("malo.md");
         write_bytes(target, contents);
@@ -452,13 +462,96 @@ private Q_SLOTS:
                 }
             });
         }
+        if (how == QLatin1String("change while writing")) {
+            // Another program appends while the new text goes to its
+            // temporary file, after every earlier check.
+            expected = contents + ", y otro programa añade";
+            set_write_fault_for_testing([&](const QString& file) {
+                if (file == target) {
+                    write_bytes(target, expected);
+                }
+                return false;
+            });
+        }
         QSignalSpy finished(&worker, &ReplaceWorker::finished);
+        QSignalSpy not_written(&worker, &ReplaceWorker::file_not_written);
         worker.run();
         QCOMPARE(finished[0], (QList<QVariant>{1, 1}));
         QCOMPARE(read_bytes(target), expected);
+        if (reported.isEmpty()) {
+            QCOMPARE(not_written.size(), 0);
+        } else {
+            QCOMPARE(not_written.size(), 1);
+            QCOMPARE(not_written[0], (QList<QVariant>{QStringLiteral("malo.md"), reported}));
+        }
         QCOMPARE(read_bytes(path("bien.md")), QByteArray("bar"));
         QCOMPARE(QDir(root_).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"bien.md", "malo.md"}));
+    }
+
+    // A file too large to read whole is skipped by both jobs, without being
+    // read, and the job ends normally on its thread.
+    void huge_files_are_skipped_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("just over the limit") << max_searched_file_size + 1;
+        QTest::newRow("64 GB, sparse") << qint64(64) * 1024 * 1024 * 1024;
+    }
+
+    void huge_files_are_skipped() {
+        QFETCH(qint64, size);
+        write_bytes(path("a.md"), "foo");
+        write_bytes(path("enorme.md"), "foo ");
+        {
+            QFile huge(path("enorme.md"));
+            QVERIFY(huge.resize(size));
+        }
+        SearchWorker search(root_, QStringLiteral("foo"), true, false);
+        QSignalSpy matches(&search, &SearchWorker::file_matches);
+        QSignalSpy found(&search, &SearchWorker::finished);
+        run_on_thread(search);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0][0].toInt(), 1);
+        QCOMPARE(matches.size(), 1);
+        QCOMPARE(matches[0][1].toString(), QStringLiteral("a.md"));
+
+        ReplaceWorker replace(root_, QStringLiteral("foo"), QStringLiteral("bar"), true, false);
+        QSignalSpy replaced(&replace, &ReplaceWorker::finished);
+        run_on_thread(replace);
+        QCOMPARE(replaced.size(), 1);
+        QCOMPARE(replaced[0], (QList<QVariant>{1, 1}));
+        QCOMPARE(QFileInfo(path("enorme.md")).size(), size);
+        QCOMPARE(read_bytes(path("a.md")), QByteArray("bar"));
+        QFile::remove(path("enorme.md"));
+    }
+
+    // Documents with unsaved edits: the search reads the editor's text, the
+    // replace leaves the file and reports the document in its turn.
+    void open_documents_are_read_from_their_editors() {
+        write_bytes(path("a.md"), "foo en disco");
+        write_bytes(path("b.md"), "nada en disco");
+        write_bytes(path("c.md"), "foo");
+        const QString b = QFileInfo(path("b.md")).canonicalFilePath();
+        SearchWorker search(root_, QStringLiteral("foo"), true, false,
+                            {{b, QStringLiteral("uno\nfoo en el editor")}});
+        QSignalSpy matches(&search, &SearchWorker::file_matches);
+        search.run();
+        QCOMPARE(matches.size(), 3);
+        QCOMPARE(describe(matches[1][2].value<QList<SearchMatch>>()),
+                 QStringList{QStringLiteral("2:1:3 foo en el editor")});
+
+        ReplaceWorker replace(root_, QStringLiteral("foo"), QStringLiteral("bar"), true, false,
+                              {b});
+        QStringList order;
+        connect(&replace, &ReplaceWorker::progress, this,
+                [&order](int done, int) { order.append(QString::number(done)); });
+        connect(&replace, &ReplaceWorker::open_document_reached, this,
+                [&order](const QString& p) { order.append(QFileInfo(p).fileName()); });
+        QSignalSpy finished(&replace, &ReplaceWorker::finished);
+        replace.run();
+        QCOMPARE(order, (QStringList{"1", "2", "b.md", "3"}));
+        QCOMPARE(finished[0], (QList<QVariant>{2, 2}));
+        QCOMPARE(read_bytes(path("b.md")), QByteArray("nada en disco"));
+        QCOMPARE(read_bytes(path("c.md")), QByteArray("bar"));
     }
 
     // A file listed twice, once through a link, is rewritten once: otherwise

@@ -3,6 +3,7 @@
 #include "scripted_dialogs.h"
 #include "services/search_in_files.h"
 #include "services/settings.h"
+#include "services/text_file.h"
 #include "test_files.h"
 #include "test_main.h"
 #include "ui/editor_subwindow.h"
@@ -396,9 +397,11 @@ private Q_SLOTS:
                                                 << "foo"
                                                 << ""
                                                 << "foo";
+        // The search reads a modified open document from its editor, so the
+        // match found is the one selected.
         QTest::newRow("open with unsaved edits") << QByteArray("uno\nfoo bar\n") << "foo"
                                                  << "XY"
-                                                 << "XYf";
+                                                 << "foo";
     }
 
     void double_click_selects_the_match() {
@@ -463,6 +466,72 @@ private Q_SLOTS:
         QCOMPARE(shown->parent(), window.get());
         hold.release();
         QTRY_VERIFY(shown.isNull());
+    }
+
+    // A document open with unsaved edits is changed in its editor, as one
+    // undo step, and its file is left alone; the follow-up search reads the
+    // editor too, so it finds nothing left.
+    void replace_changes_a_modified_open_document_in_its_editor() {
+        write_bytes(path("a.md"), "foo uno\n");
+        write_bytes(path("b.md"), "foo dos\n");
+        const auto window = open_workspace();
+        window->open_file(path("a.md"));
+        EditorSubWindow* editor = window->editor_for(path("a.md"));
+        editor->editor()->moveCursor(QTextCursor::End);
+        editor->editor()->textCursor().insertText(QStringLiteral("foo mío"));
+        ScriptedDialogs dialogs;
+        dialogs.answer_dialog([&](QDialog& run) {
+            auto& dialog = dynamic_cast<SearchInFilesDialog&>(run);
+            dialog.query()->setText(QStringLiteral("foo"));
+            dialog.search();
+            wait_idle(dialog);
+            [&] {
+                QCOMPARE(texts(dialog.results()).first(), QStringLiteral("a.md (2)"));
+            }();
+            dialog.replacement()->setText(QStringLiteral("bar"));
+            dialog.replace_all();
+            wait_idle(dialog);
+            return int(QDialog::Rejected);
+        });
+        dialogs.answer(QMessageBox::Yes).answer(QMessageBox::Ok).answer(QMessageBox::Ok);
+        search_in_directory(*window);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(dialogs.asked()[2].text,
+                 QStringLiteral("Reemplazos realizados: 3\nArchivos modificados: 2"));
+        QCOMPARE(dialogs.asked()[3].text, QStringLiteral("No se encontraron coincidencias."));
+        QCOMPARE(read_bytes(path("a.md")), QByteArray("foo uno\n"));
+        QCOMPARE(read_bytes(path("b.md")), QByteArray("bar dos\n"));
+        QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("bar uno\nbar mío"));
+        QVERIFY(editor->is_modified());
+        editor->editor()->undo();
+        QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("foo uno\nfoo mío"));
+    }
+
+    void replace_reports_the_files_it_could_not_write() {
+        write_bytes(path("a.md"), "foo");
+        write_bytes(path("sub/b.md"), "foo");
+        const QString b = path("sub/b.md");
+        set_write_fault_for_testing([&b](const QString& file) { return file == b; });
+        const auto window = open_workspace();
+        ScriptedDialogs dialogs;
+        dialogs.answer_dialog([&](QDialog& run) {
+            auto& dialog = dynamic_cast<SearchInFilesDialog&>(run);
+            dialog.query()->setText(QStringLiteral("foo"));
+            dialog.replacement()->setText(QStringLiteral("bar"));
+            dialog.replace_all();
+            wait_idle(dialog);
+            return int(QDialog::Rejected);
+        });
+        dialogs.answer(QMessageBox::Yes).answer(QMessageBox::Ok);
+        search_in_directory(*window);
+        set_write_fault_for_testing({});
+        QCOMPARE(dialogs.asked()[2].kind, QStringLiteral("warning"));
+        QCOMPARE(dialogs.asked()[2].text,
+                 QStringLiteral("Reemplazos realizados: 1\nArchivos modificados: 1\n\nNo se "
+                                "pudieron modificar 1 archivos:\n%1 (No queda espacio en el "
+                                "dispositivo)")
+                     .arg(QDir::toNativeSeparators(QStringLiteral("sub/b.md"))));
+        QCOMPARE(read_bytes(b), QByteArray("foo"));
     }
 
     void a_clean_open_document_reloads_after_a_replace() {

@@ -82,6 +82,8 @@ const std::vector<Key>& all_keys() {
          [](auto& s) { return QVariant(s.load_pdf_structure().include_index_dir); }, true},
         {"pdf/engine", Kind::other, [](auto& s) { return QVariant(s.load_pdf_engine()); },
          QStringLiteral("auto")},
+        {"pdf/typeset_scripts", Kind::flag,
+         [](auto& s) { return QVariant(s.load_pdf_typeset_scripts()); }, false},
         {"editor/autosave_enabled", Kind::flag,
          [](auto& s) { return QVariant(s.load_autosave_settings().enabled); }, true},
         {"editor/autosave_interval_ms", Kind::other,

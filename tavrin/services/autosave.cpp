@@ -33,6 +33,15 @@ QString resolved_native_path(const QString& path) {
     return QDir::toNativeSeparators(resolved);
 }
 
+QFileDevice::Permissions copy_permissions_for(const QString& document_path) {
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileInfo info(document_path);
+    if (!info.exists()) {
+        return owner;
+    }
+    return info.permissions() | owner;
+}
+
 AutosaveService::AutosaveService()
     : AutosaveService(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                       QStringLiteral("/autosave")) {}
@@ -42,6 +51,10 @@ AutosaveService::AutosaveService(const QString& folder) : folder_(folder) {
         throw FileError(
             QStringLiteral("no se pudo crear la carpeta de autoguardado %1").arg(folder_).toStdString());
     }
+    // The copies hold unsaved text of private documents too. Best effort: a
+    // folder of another owner still works, as it did.
+    QFile::setPermissions(folder_,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 QString AutosaveService::autosave_path_for(const QString& file_path) const {
@@ -63,7 +76,13 @@ std::optional<QString> AutosaveService::read_autosave(const QString& file_path) 
 }
 
 void AutosaveService::write_autosave(const QString& file_path, const QString& text) const {
-    write_text_file(autosave_path_for(file_path), text);
+    // A folder removed while the program runs is made again.
+    if (!QFileInfo(folder_).isDir() && QDir().mkpath(folder_)) {
+        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+    }
+    write_text_file(autosave_path_for(file_path), text,
+                    WriteOptions{.permissions = copy_permissions_for(file_path)});
 }
 
 void AutosaveService::clear_autosave(const QString& file_path) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 #include <optional>
@@ -12,7 +13,7 @@ namespace tavrin {
 class AutosaveService {
 public:
     // Uses the `autosave` folder of the application data location and creates
-    // it; throws FileError when it cannot.
+    // it, readable by its owner alone; throws FileError when it cannot.
     AutosaveService();
     explicit AutosaveService(const QString& folder);
 
@@ -21,6 +22,8 @@ public:
     QString autosave_path_for(const QString& file_path) const;
     // Absent when there is no copy or it is not readable UTF-8 text.
     std::optional<QString> read_autosave(const QString& file_path) const;
+    // The copy gets the document's own permissions (its owner may always
+    // read and rewrite it), so it is never more readable than the document.
     // Throws FileError.
     void write_autosave(const QString& file_path, const QString& text) const;
     // Failures are ignored.
@@ -29,6 +32,11 @@ public:
 private:
     QString folder_;
 };
+
+// The permissions for a copy of the document (its backup, its autosave
+// file): the document's own, plus reading and writing by its owner, who must
+// be able to rewrite the copy; only the owner's when the document is missing.
+QFileDevice::Permissions copy_permissions_for(const QString& document_path);
 
 // Absolute, native separators, symbolic links resolved as far as the path
 // exists.

@@ -65,16 +65,23 @@ QString page_body(const QString& page) {
 }
 
 QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme) {
+    // The tags quote with apostrophes, and a data folder may hold one (a user
+    // named O'Brien), so each URL is escaped for the attribute it stands in.
+    const auto url = [](const QString& value) {
+        return escape_html(value).replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    };
     QString head = QStringLiteral("<!doctype html><html><head><meta charset='utf-8'>");
-    head += QStringLiteral("<link rel='stylesheet' href='") + assets.katex_css + QStringLiteral("'>");
-    head += QStringLiteral("<script defer src='") + assets.katex_js + QStringLiteral("'></script>");
-    head += QStringLiteral("<script defer src='") + assets.katex_autorender_js +
-            QStringLiteral("'></script>");
-    head += QStringLiteral("<link rel='stylesheet' href='") + assets.highlight_css +
+    head += QStringLiteral("<link rel='stylesheet' href='") + url(assets.katex_css) +
             QStringLiteral("'>");
-    head += QStringLiteral("<script defer src='") + assets.highlight_js +
+    head += QStringLiteral("<script defer src='") + url(assets.katex_js) +
             QStringLiteral("'></script>");
-    head += QStringLiteral("<script defer src='") + assets.mermaid_js +
+    head += QStringLiteral("<script defer src='") + url(assets.katex_autorender_js) +
+            QStringLiteral("'></script>");
+    head += QStringLiteral("<link rel='stylesheet' href='") + url(assets.highlight_css) +
+            QStringLiteral("'>");
+    head += QStringLiteral("<script defer src='") + url(assets.highlight_js) +
+            QStringLiteral("'></script>");
+    head += QStringLiteral("<script defer src='") + url(assets.mermaid_js) +
             QStringLiteral("'></script>");
     head += QStringLiteral("<script>") + page_script(mermaid_theme) + QStringLiteral("</script>");
     return head;

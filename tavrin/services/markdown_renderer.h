@@ -43,6 +43,7 @@ QString page_script(const QString& mermaid_theme);
 
 // The start of every generated page's head: from the doctype through the six
 // page-library tags and the page script, up to (not including) "<style>".
+// The URLs are escaped for the apostrophe-quoted attributes they stand in.
 QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme);
 
 // Mermaid fences of a converted body become diagram containers holding the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/settings.h"
+#include "services/vendor_assets.h"
 
 #include <QDateTime>
 #include <QString>
@@ -47,5 +48,25 @@ QString make_directory_header_footer_html(const PdfHeaderFooter& settings, const
 // The cover block of one document, ending with a page break. Title and path
 // are escaped.
 QString make_cover_html(const QString& title, const QString& path, const QString& date);
+
+// What goes inside the print page (or, without page breaks, an HTML
+// export's body): the cover (empty for none), the table of contents under
+// "Índice" (left out when it lists no heading) and the document's body.
+QString document_export_content(const QString& cover_html, const QString& toc_html,
+                                const QString& body, bool page_breaks);
+
+// The body padding that keeps the web engine's fixed header and footer boxes
+// off the content.
+struct BodyPadding {
+    const double top_mm;
+    const double bottom_mm;
+};
+BodyPadding web_body_padding_mm(const PdfHeaderFooter& settings);
+
+// The print page with the page libraries and the page script in its head, so
+// that the web engine typesets math, draws diagrams and colours code before
+// printing. The page text itself is otherwise unchanged.
+QString with_page_libraries(const QString& print_page, const AssetUrls& assets,
+                            const QString& theme);
 
 } // namespace tavrin

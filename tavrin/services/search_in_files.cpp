@@ -85,7 +85,43 @@ char32_t last_code_point(const QString& text) {
     return text[n - 1].unicode();
 }
 
-std::optional<QByteArray> read_file_bytes(const QString& path) {
+// What a file was when it was read: a file rewritten since, even by the
+// same number of bytes, shows another modification time.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified_ns = 0;
+    quint64 inode = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+#ifdef Q_OS_UNIX
+FileStamp stamp_of(const struct stat& info) {
+    return {static_cast<qint64>(info.st_size),
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            static_cast<quint64>(info.st_ino)};
+}
+#endif
+
+std::optional<FileStamp> file_stamp(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return stamp_of(info);
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return std::nullopt;
+    }
+    return FileStamp{info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000, 0};
+#endif
+}
+
+// The file's bytes, or nothing when it cannot be read whole: an error, a file
+// larger than max_searched_file_size (not even begun), or too little memory.
+// The stamp, when asked for, is taken before reading.
+std::optional<QByteArray> read_file_bytes(const QString& path, FileStamp* stamp = nullptr) {
 #ifdef Q_OS_UNIX
     // Four system calls a file where QFile makes seven: with thousands of
     // small files they weigh as much as the matching.
@@ -95,42 +131,60 @@ std::optional<QByteArray> read_file_bytes(const QString& path) {
     }
     struct stat info {};
     std::optional<QByteArray> result;
-    if (::fstat(fd, &info) == 0) {
-        // One byte more than the size: the file is usually read whole by the
-        // first call, and a file that grew meanwhile still is, in more.
-        QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
-        qsizetype size = 0;
-        for (;;) {
-            if (size == bytes.size()) {
-                bytes.resize(size * 2);
+    try {
+        if (::fstat(fd, &info) == 0 && info.st_size <= max_searched_file_size) {
+            if (stamp != nullptr) {
+                *stamp = stamp_of(info);
             }
-            const ssize_t got =
-                ::read(fd, bytes.data() + size, static_cast<size_t>(bytes.size() - size));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                if (got == 0) {
-                    bytes.resize(size);
-                    result = std::move(bytes);
+            // One byte more than the size: the file is usually read whole by
+            // the first call, and a file that grew meanwhile still is, in more.
+            QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+            qsizetype size = 0;
+            for (;;) {
+                if (size == bytes.size()) {
+                    if (size > max_searched_file_size) {
+                        break;
+                    }
+                    bytes.resize(size * 2);
                 }
-                break;
+                const ssize_t got =
+                    ::read(fd, bytes.data() + size, static_cast<size_t>(bytes.size() - size));
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (got <= 0) {
+                    if (got == 0) {
+                        bytes.resize(size);
+                        result = std::move(bytes);
+                    }
+                    break;
+                }
+                size += got;
             }
-            size += got;
         }
+    } catch (const std::exception&) {
+        // Out of memory: the file is skipped like an unreadable one.
+        result.reset();
     }
     ::close(fd);
     return result;
 #else
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly) || file.size() > max_searched_file_size) {
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    if (stamp != nullptr) {
+        *stamp = file_stamp(path).value_or(FileStamp{});
+    }
+    try {
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            return std::nullopt;
+        }
+        return bytes;
+    } catch (const std::exception&) {
         return std::nullopt;
     }
-    return bytes;
 #endif
 }
 
@@ -288,11 +342,13 @@ void set_file_hook_for_testing(std::function<void(const QString& path)> hook) {
 
 // --- Search ------------------------------------------------------------------
 
-SearchWorker::SearchWorker(QString root_dir, QString needle, bool case_sensitive, bool whole_words)
+SearchWorker::SearchWorker(QString root_dir, QString needle, bool case_sensitive, bool whole_words,
+                           QHash<QString, QString> open_texts)
     : root_dir_(std::move(root_dir))
     , needle_(std::move(needle))
     , case_sensitive_(case_sensitive)
-    , whole_words_(whole_words) {
+    , whole_words_(whole_words)
+    , open_texts_(std::move(open_texts)) {
     register_types();
 }
 
@@ -302,7 +358,12 @@ void SearchWorker::cancel() {
 
 void SearchWorker::run() {
     const QRegularExpression pattern = make_pattern(needle_, case_sensitive_, whole_words_);
-    const QStringList files = iter_markdown_files(root_dir_);
+    QStringList files;
+    try {
+        files = iter_markdown_files(root_dir_);
+    } catch (const std::exception&) {
+        // No exception may leave the worker's thread: it would end the program.
+    }
     const int total = static_cast<int>(files.size());
     // Exactly matching text holds the needle's own bytes, so a file without
     // them is passed over undecoded; ignoring case, other forms may match.
@@ -315,23 +376,36 @@ void SearchWorker::run() {
         }
         Q_EMIT progress(i + 1, total);
         const QString& path = files[i];
-        begin_file(path);
-        const std::optional<QByteArray> bytes = read_file_bytes(path);
-        if (!bytes || (!needle_bytes.isEmpty() && !contains_bytes(*bytes, needle_bytes))) {
-            continue;
+        try {
+            begin_file(path);
+            std::optional<QString> text;
+            const auto open = open_texts_.isEmpty()
+                                  ? open_texts_.end()
+                                  : open_texts_.find(QFileInfo(path).canonicalFilePath());
+            if (open != open_texts_.end()) {
+                text = *open;
+            } else {
+                const std::optional<QByteArray> bytes = read_file_bytes(path);
+                if (!bytes || (!needle_bytes.isEmpty() && !contains_bytes(*bytes, needle_bytes))) {
+                    continue;
+                }
+                text = try_decode_text(*bytes);
+            }
+            if (!text) {
+                continue;
+            }
+            QList<SearchMatch> matches = find_matches(path, *text, pattern);
+            if (matches.isEmpty()) {
+                continue;
+            }
+            total_matches += static_cast<int>(matches.size());
+            Q_EMIT file_matches(
+                path,
+                QDir::toNativeSeparators(root.relativeFilePath(QDir::fromNativeSeparators(path))),
+                matches);
+        } catch (const std::exception&) {
+            // Skipped like an unreadable file.
         }
-        const std::optional<QString> text = try_decode_text(*bytes);
-        if (!text) {
-            continue;
-        }
-        QList<SearchMatch> matches = find_matches(path, *text, pattern);
-        if (matches.isEmpty()) {
-            continue;
-        }
-        total_matches += static_cast<int>(matches.size());
-        Q_EMIT file_matches(
-            path, QDir::toNativeSeparators(root.relativeFilePath(QDir::fromNativeSeparators(path))),
-            matches);
     }
     Q_EMIT finished(total_matches);
 }
@@ -339,12 +413,13 @@ void SearchWorker::run() {
 // --- Replace -----------------------------------------------------------------
 
 ReplaceWorker::ReplaceWorker(QString root_dir, QString needle, QString replacement,
-                             bool case_sensitive, bool whole_words)
+                             bool case_sensitive, bool whole_words, QSet<QString> open_paths)
     : root_dir_(std::move(root_dir))
     , needle_(std::move(needle))
     , replacement_(std::move(replacement))
     , case_sensitive_(case_sensitive)
-    , whole_words_(whole_words) {}
+    , whole_words_(whole_words)
+    , open_paths_(std::move(open_paths)) {}
 
 void ReplaceWorker::cancel() {
     cancelled_.store(true);
@@ -356,8 +431,14 @@ void ReplaceWorker::set_before_write_for_testing(std::function<void(const QStrin
 
 void ReplaceWorker::run() {
     const QRegularExpression pattern = make_pattern(needle_, case_sensitive_, whole_words_);
-    const QStringList files = iter_markdown_files(root_dir_);
+    QStringList files;
+    try {
+        files = iter_markdown_files(root_dir_);
+    } catch (const std::exception&) {
+        // No exception may leave the worker's thread: it would end the program.
+    }
     const int total = static_cast<int>(files.size());
+    const QDir root(root_dir_);
     // A file listed twice through a link is rewritten once: a second pass
     // would replace again inside a replacement that holds the needle.
     QSet<QString> done_files;
@@ -369,39 +450,62 @@ void ReplaceWorker::run() {
         }
         Q_EMIT progress(i + 1, total);
         const QString& path = files[i];
-        begin_file(path);
-        const QString real_path = QFileInfo(path).canonicalFilePath();
-        if (real_path.isEmpty() || done_files.contains(real_path)) {
-            continue;
-        }
-        done_files.insert(real_path);
-        const std::optional<QByteArray> bytes = read_file_bytes(path);
-        if (!bytes) {
-            continue;
-        }
-        const std::optional<QString> text = try_decode_text(*bytes);
-        if (!text) {
-            continue;
-        }
-        const Replaced replaced = replace_matches(*text, pattern, replacement_);
-        if (replaced.count == 0) {
-            continue;
-        }
-        if (before_write_) {
-            before_write_(path);
-        }
-        // Whatever another program wrote since the read wins over a rewrite
-        // of the old text.
-        if (read_file_bytes(path) != bytes) {
-            continue;
-        }
+        const auto relative = [&] {
+            return QDir::toNativeSeparators(
+                root.relativeFilePath(QDir::fromNativeSeparators(path)));
+        };
         try {
-            write_text_file(path, replaced.text);
-        } catch (const FileError&) {
-            continue;
+            begin_file(path);
+            const QString real_path = QFileInfo(path).canonicalFilePath();
+            if (real_path.isEmpty() || done_files.contains(real_path)) {
+                continue;
+            }
+            done_files.insert(real_path);
+            if (open_paths_.contains(real_path)) {
+                Q_EMIT open_document_reached(real_path);
+                continue;
+            }
+            FileStamp stamp;
+            const std::optional<QByteArray> bytes = read_file_bytes(path, &stamp);
+            if (!bytes) {
+                continue;
+            }
+            const std::optional<QString> text = try_decode_text(*bytes);
+            if (!text) {
+                continue;
+            }
+            const Replaced replaced = replace_matches(*text, pattern, replacement_);
+            if (replaced.count == 0) {
+                continue;
+            }
+            if (before_write_) {
+                before_write_(path);
+            }
+            const QString changed_meanwhile =
+                QStringLiteral("otro programa lo cambió durante el reemplazo");
+            // Whatever another program wrote since the read wins over a
+            // rewrite of the old text: checked once more right before the
+            // rename, when the new contents are complete on disk, which
+            // leaves the rename itself as the only gap.
+            if (file_stamp(path) != stamp || read_file_bytes(path) != bytes) {
+                Q_EMIT file_not_written(relative(), changed_meanwhile);
+                continue;
+            }
+            try {
+                write_text_file(path, replaced.text, WriteOptions{.before_commit = [&] {
+                                    if (file_stamp(path) != stamp) {
+                                        throw FileError(changed_meanwhile.toStdString());
+                                    }
+                                }});
+            } catch (const FileError& error) {
+                Q_EMIT file_not_written(relative(), QString::fromStdString(error.what()));
+                continue;
+            }
+            ++changed;
+            replacements += replaced.count;
+        } catch (const std::exception&) {
+            // Skipped like an unreadable file.
         }
-        ++changed;
-        replacements += replaced.count;
     }
     Q_EMIT finished(replacements, changed);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -69,12 +71,18 @@ Replaced replace_matches(const QString& text, const QRegularExpression& pattern,
 // The files that both jobs go through: the workspace's Markdown files.
 QStringList iter_markdown_files(const QString& root_dir);
 
+// Files larger than this are skipped by both jobs without being read: read
+// whole, a huge file would take all the memory there is.
+constexpr qint64 max_searched_file_size = qint64(256) * 1024 * 1024;
+
 // Test seam: both workers call it on their own thread with each file's path
 // as they begin the file, after its progress report and before reading it.
 void set_file_hook_for_testing(std::function<void(const QString& path)> hook);
 
 // Searches every Markdown file below root_dir on the thread it was moved to.
-// Reports once per file, never once per match.
+// Reports once per file, never once per match. A file whose canonical path is
+// a key of open_texts is searched in that text (its editor's) instead of on
+// disk. A file that cannot be read, for whatever reason, is skipped.
 //
 // Threads: everything but the cancel flag is set before the job's thread
 // starts and read only by run(). The flag is the one value both threads
@@ -84,7 +92,8 @@ class SearchWorker : public QObject {
     Q_OBJECT
 
 public:
-    SearchWorker(QString root_dir, QString needle, bool case_sensitive, bool whole_words);
+    SearchWorker(QString root_dir, QString needle, bool case_sensitive, bool whole_words,
+                 QHash<QString, QString> open_texts = {});
 
     void run();
     // Safe from any thread; the file in hand is still finished and reported.
@@ -104,19 +113,24 @@ private:
     const QString needle_;
     const bool case_sensitive_;
     const bool whole_words_;
+    const QHash<QString, QString> open_texts_;
     std::atomic_bool cancelled_{false};
 };
 
 // Replaces the needle in every Markdown file below root_dir on the thread it
-// was moved to. A file is rewritten atomically and only if its contents are
-// still those it was read with; a file that cannot be read as UTF-8 or cannot
-// be written is left exactly as it was. Threads as for SearchWorker.
+// was moved to. A file is rewritten atomically and only if it is still as it
+// was read, checked right before the new contents replace it; a file that
+// cannot be read as UTF-8 or cannot be written is left exactly as it was.
+// Files whose canonical paths are in open_paths (documents with unsaved edits
+// in an editor) are not touched: the job reports reaching them, in their
+// turn, and the editor's text is changed instead. Threads as for
+// SearchWorker.
 class ReplaceWorker : public QObject {
     Q_OBJECT
 
 public:
     ReplaceWorker(QString root_dir, QString needle, QString replacement, bool case_sensitive,
-                  bool whole_words);
+                  bool whole_words, QSet<QString> open_paths = {});
 
     void run();
     // Safe from any thread; the file in hand is still finished.
@@ -128,7 +142,13 @@ public:
 
 Q_SIGNALS:
     void progress(int done, int total);
-    // Exactly one emission, at the end of run().
+    // A file of open_paths, by its canonical path, in its turn.
+    void open_document_reached(const QString& path);
+    // A file with matches that was left as it was: it could not be written,
+    // or another program changed it meanwhile.
+    void file_not_written(const QString& relative_path, const QString& reason);
+    // Exactly one emission, at the end of run(); the files of open_paths are
+    // not counted.
     void finished(int total_replacements, int changed_files);
 
 private:
@@ -137,6 +157,7 @@ private:
     const QString replacement_;
     const bool case_sensitive_;
     const bool whole_words_;
+    const QSet<QString> open_paths_;
     std::function<void(const QString&)> before_write_;
     std::atomic_bool cancelled_{false};
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace tavrin {
@@ -21,11 +23,29 @@ QString decode_text(const QByteArray& bytes);
 // Reads a whole text file by the rules of decode_text. Throws FileError.
 QString read_text_file(const QString& path);
 
-// Writes the text as UTF-8, with the platform's line separator for "\n".
-// The file is replaced atomically (a temporary file beside it, renamed over
-// it) and keeps its permissions, so a failed write leaves the old file as it
-// was. Throws FileError.
-void write_text_file(const QString& path, const QString& text);
+// A whole file's bytes, whatever they are. Throws FileError.
+QByteArray read_binary_file(const QString& path);
+
+struct WriteOptions {
+    // The new file's permissions; absent, an existing file keeps its own and
+    // a new one gets the usual ones.
+    const std::optional<QFileDevice::Permissions> permissions = std::nullopt;
+    // Runs when the new contents are complete on disk, right before they
+    // replace the file; a FileError thrown there cancels the write and leaves
+    // the old file.
+    const std::function<void()> before_commit = {};
+};
+
+// Writes the bytes to the file, replacing it atomically (a temporary file
+// beside it, renamed over it), so a failed write leaves the old file as it
+// was. An existing file keeps its permissions unless the options give others.
+// Throws FileError with the system's reason.
+void write_binary_file(const QString& path, const QByteArray& bytes,
+                       const WriteOptions& options = {});
+
+// Writes the text as UTF-8, with the platform's line separator for "\n",
+// through write_binary_file. Throws FileError.
+void write_text_file(const QString& path, const QString& text, const WriteOptions& options = {});
 
 // Test seam: called with the path halfway through every write; returning true
 // makes that write break there, as a full disk would.

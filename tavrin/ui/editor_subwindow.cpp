@@ -1,23 +1,35 @@
 #include "ui/editor_subwindow.h"
 
+#include "services/document_text.h"
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
+#include "services/print_layout.h"
+#include "services/search_in_files.h"
 #include "services/text_file.h"
 #include "services/text_stats.h"
 #include "ui/dialogs.h"
+#include "ui/export_prompt.h"
 #include "ui/find_replace_dialog.h"
 #include "ui/markdown_highlighter.h"
+#include "ui/web_pdf_job.h"
 #include "ui/webengine_helpers.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLabel>
+#include <QMimeData>
+#include <QMainWindow>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -37,6 +49,12 @@ namespace {
 constexpr int preview_tab = 1;
 constexpr int watcher_rearm_ms = 200;
 const QString app_title = QStringLiteral("Tavrin");
+
+// notas.md -> notas.pdf beside it.
+QString with_extension(const QString& path, const QString& extension) {
+    const QFileInfo info(path);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + extension;
+}
 
 } // namespace
 
@@ -441,6 +459,9 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
         return;
     }
     if (!QFileInfo::exists(file_path_)) {
+        // Some programs save by deleting the file and writing it anew: only a
+        // file still missing a moment later counts as gone.
+        QTimer::singleShot(watcher_rearm_ms, this, [this, path] { check_file_still_there(path); });
         return;
     }
     if (is_modified() &&
@@ -453,13 +474,22 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
     QString text;
     try {
         text = read_text_file(file_path_);
-    } catch (const FileError&) {
+    } catch (const FileError& error) {
+        // Left unmodified, the editor's text would be saved over the file
+        // without a word, or lost at closing.
+        editor_->document()->setModified(true);
+        update_title();
+        show_warning(this, QStringLiteral("El archivo cambió en disco y ya no se puede leer como "
+                                          "texto UTF-8:\n%1\n\n%2\n\nEl editor conserva su texto, "
+                                          "marcado como no guardado. Si lo guardas, el contenido "
+                                          "actual del archivo quedará en la copia .bak.")
+                               .arg(file_path_, QString::fromStdString(error.what())));
         rearm_watcher();
         return;
     }
     // Unchanged text (a second notice of our own save, say) is left alone, so
     // the cursor and the undo history stay.
-    if (is_modified() || text != editor_->toPlainText()) {
+    if (is_modified() || text != this->text()) {
         const QTextCursor old = editor_->textCursor();
         const int anchor = old.anchor();
         const int position = old.position();
@@ -481,24 +511,79 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
     rearm_watcher();
 }
 
+void EditorSubWindow::check_file_still_there(const QString& path) {
+    if (path != file_path_) {
+        return;
+    }
+    if (QFileInfo::exists(file_path_)) {
+        attach_watcher();
+        on_file_changed_on_disk(file_path_);
+        return;
+    }
+    // Deleted or renamed outside: the text now lives only in the editor, so
+    // closing must ask, and autosave keeps a copy.
+    editor_->document()->setModified(true);
+    update_title();
+    show_status(QStringLiteral("%1 ya no existe en disco: su texto sigue en el editor, sin "
+                               "guardar.")
+                    .arg(file_path_));
+}
+
+void EditorSubWindow::show_status(const QString& message) {
+    if (auto* main = qobject_cast<QMainWindow*>(window())) {
+        main->statusBar()->showMessage(message);
+    }
+}
+
 void EditorSubWindow::save() {
+    const QString backup_path = file_path_ + QStringLiteral(".bak");
+    std::optional<QString> backup_error;
+    bool written = false;
     try {
-        if (QFileInfo(file_path_).isFile()) {
-            // The backup is best effort: an old file that cannot be read as
-            // text is simply not copied.
-            try {
-                write_text_file(file_path_ + QStringLiteral(".bak"), read_text_file(file_path_));
-            } catch (const FileError&) {
+        const bool existed = QFileInfo(file_path_).isFile();
+        // A file that was not there cannot give notice of its replacement.
+        const bool watched = existed && watcher_->files().contains(file_path_);
+        // The backup is made once the new text is complete on disk, just
+        // before it replaces the file: on a nearly full disk the document
+        // takes its room first, and the backup, best effort, goes without.
+        // The backup copies the old bytes, whatever they are, with the
+        // document's own permissions.
+        const auto make_backup = [&] {
+            if (!existed) {
+                return;
             }
+            try {
+                write_binary_file(backup_path, read_binary_file(file_path_),
+                                  WriteOptions{.permissions = copy_permissions_for(file_path_)});
+            } catch (const FileError& error) {
+                backup_error = QString::fromStdString(error.what());
+            }
+        };
+        write_text_file(file_path_, text(), WriteOptions{.before_commit = make_backup});
+        written = true;
+        // Only a write that succeeded on a watched file is followed by a
+        // notice of our own; the expectation ends with the re-arm delay, so
+        // that it never swallows a later change made by another program.
+        if (watched) {
+            ignore_fs_event_ = true;
+            const int write = ++own_write_;
+            QTimer::singleShot(watcher_rearm_ms, this, [this, write] {
+                if (write == own_write_) {
+                    ignore_fs_event_ = false;
+                }
+            });
         }
-        ignore_fs_event_ = true;
-        write_text_file(file_path_, editor_->toPlainText());
         editor_->document()->setModified(false);
         autosave_.clear_autosave(file_path_);
         update_title();
     } catch (const std::exception& error) {
         show_critical(this, QStringLiteral("No se pudo guardar:\n%1\n\n%2")
                                 .arg(file_path_, QString::fromStdString(error.what())));
+    }
+    if (written && backup_error) {
+        show_warning(this, QStringLiteral("Se guardó el documento, pero no se pudo crear la copia "
+                                          "de seguridad:\n%1\n\n%2")
+                               .arg(backup_path, *backup_error));
     }
     rearm_watcher();
 }
@@ -512,6 +597,7 @@ void EditorSubWindow::save_as() {
     }
     file_path_ = path;
     attach_watcher();
+    Q_EMIT file_path_changed(file_path_);
     save();
     update_title();
 }
@@ -549,15 +635,38 @@ void EditorSubWindow::autosave_if_needed() {
     write_autosave_now();
 }
 
-void EditorSubWindow::write_autosave_now() {
+bool EditorSubWindow::write_autosave_now() {
     if (!is_modified()) {
-        return;
+        return true;
     }
     try {
-        autosave_.write_autosave(file_path_, editor_->toPlainText());
+        autosave_.write_autosave(file_path_, text());
     } catch (const FileError&) {
         // The next tick tries again.
+        return false;
     }
+    return true;
+}
+
+QString EditorSubWindow::text() const {
+    return document_text(*editor_->document());
+}
+
+int EditorSubWindow::replace_in_text(const QRegularExpression& pattern,
+                                     const QString& replacement) {
+    const Replaced replaced = replace_matches(text(), pattern, replacement);
+    if (replaced.count == 0) {
+        return 0;
+    }
+    const int position = editor_->textCursor().position();
+    QTextCursor cursor(editor_->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(replaced.text);
+    cursor.endEditBlock();
+    cursor.setPosition(std::min(position, static_cast<int>(replaced.text.size())));
+    editor_->setTextCursor(cursor);
+    return replaced.count;
 }
 
 void EditorSubWindow::closeEvent(QCloseEvent* event) {
@@ -572,6 +681,12 @@ void EditorSubWindow::closeEvent(QCloseEvent* event) {
         }
         if (answer == QMessageBox::Yes) {
             save();
+            // The error has been shown; closing now would leave the text only
+            // in the autosave file.
+            if (is_modified()) {
+                event->ignore();
+                return;
+            }
         }
     }
     Q_EMIT request_close();
@@ -613,9 +728,141 @@ void EditorSubWindow::find_next() {
     dialog->find_next();
 }
 
-// Later features: export.
-void EditorSubWindow::export_pdf() {}
-void EditorSubWindow::export_html() {}
-void EditorSubWindow::copy_html() {}
+// --- Export ----------------------------------------------------------------
+
+void EditorSubWindow::export_pdf() {
+    if (!split_mode_ && tabs_->currentIndex() != preview_tab) {
+        // Switching tabs renders the preview at once.
+        tabs_->setCurrentIndex(preview_tab);
+    }
+    const QString path = dialogs().file_name(
+        this, {FileDialogMode::save_file, QStringLiteral("Exportar a PDF"),
+               with_extension(file_path_, QStringLiteral("pdf")), QStringLiteral("PDF (*.pdf)")});
+    if (path.isEmpty()) {
+        return;
+    }
+    try {
+        const PdfMargins margins = settings_.load_pdf_margins_mm();
+        const QString engine = settings_.load_pdf_engine();
+        const QString theme = settings_.load_pdf_theme();
+        const PdfStructure structure = settings_.load_pdf_structure();
+        const PdfHeaderFooter header_footer = settings_.load_pdf_header_footer();
+
+        const RenderResult result = renderer_.render_html(editor_->toPlainText());
+        const QString title = file_name();
+        const QString date = export_date_text(QDateTime::currentDateTime());
+        const QString document_path = QDir::toNativeSeparators(file_path_);
+        const QString content = document_export_content(
+            structure.include_cover_file ? make_cover_html(title, document_path, date) : QString(),
+            structure.include_toc_file ? result.toc_html : QString(),
+            extract_body_html(result.html), true);
+
+        if ((engine == QLatin1String("webengine") || engine == QLatin1String("auto")) &&
+            webengine_flag()) {
+            const BodyPadding padding = web_body_padding_mm(header_footer);
+            QString page =
+                wrap_pdf_html(content, margins, theme,
+                              make_header_footer_html(header_footer, title, date, document_path),
+                              padding.top_mm, padding.bottom_mm);
+            const bool typeset = settings_.load_pdf_typeset_scripts();
+            if (typeset) {
+                page = with_page_libraries(page, asset_urls(), theme);
+            }
+            if (export_pdf_webengine(page, path, typeset)) {
+                return;
+            }
+        }
+
+        pdf_.export_html_to_pdf({wrap_pdf_html(content, margins, theme, QString()), path,
+                                 QFileInfo(file_path_).absolutePath(), header_footer.page_numbers,
+                                 margins, header_footer.header_enabled,
+                                 header_footer.footer_enabled, header_footer.header_left,
+                                 header_footer.header_right, header_footer.footer_left,
+                                 header_footer.footer_right, title, date, document_path});
+        post_export_open(this, path, QStringLiteral("PDF generado"));
+    } catch (const std::exception& error) {
+        show_critical(this, QStringLiteral("No se pudo exportar a PDF:\n") +
+                                QString::fromStdString(error.what()));
+    }
+}
+
+bool EditorSubWindow::export_pdf_webengine(const QString& html, const QString& output_path,
+                                           bool wait_for_scripts) {
+    // Relative references (images) resolve beside the document.
+    const QUrl base = QUrl::fromLocalFile(
+        QFileInfo(QFileInfo(file_path_).absolutePath()).canonicalFilePath() + QLatin1Char('/'));
+    // Each export keeps its own page until it has reported, so a second
+    // export started meanwhile leaves the first one alone.
+    WebPdfJob* job = WebPdfJob::start(html, base, output_path, wait_for_scripts, this);
+    if (job == nullptr) {
+        return false;
+    }
+    // Queued: the prompt runs its own event loop, which should not run inside
+    // the web engine's notification.
+    connect(
+        job, &WebPdfJob::finished, this,
+        [this](WebPdfJob::Outcome outcome, const QString& path) {
+            switch (outcome) {
+            case WebPdfJob::Outcome::printed:
+                post_export_open(this, path, QStringLiteral("PDF generado"));
+                break;
+            case WebPdfJob::Outcome::load_failed:
+                show_critical(this, QStringLiteral("No se pudo renderizar el documento para PDF."));
+                break;
+            case WebPdfJob::Outcome::print_failed:
+                show_critical(this, QStringLiteral("No se pudo generar el PDF."));
+                break;
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+QString EditorSubWindow::export_html_page() {
+    const QString theme = settings_.load_pdf_theme();
+    const PdfStructure structure = settings_.load_pdf_structure();
+    // The page head, with the PDF theme's styles and the page libraries, goes
+    // out as it is.
+    const RenderResult result = renderer_.render_html(editor_->toPlainText(), theme);
+    const QString cover = structure.include_cover_file
+                              ? make_cover_html(file_name(), QDir::toNativeSeparators(file_path_),
+                                                export_date_text(QDateTime::currentDateTime()))
+                              : QString();
+    const QString body =
+        document_export_content(cover, structure.include_toc_file ? result.toc_html : QString(),
+                                extract_body_html(result.html), false);
+    return replace_body_html(result.html, body);
+}
+
+void EditorSubWindow::export_html() {
+    const QString path =
+        dialogs().file_name(this, {FileDialogMode::save_file, QStringLiteral("Exportar HTML"),
+                                   with_extension(file_path_, QStringLiteral("html")),
+                                   QStringLiteral("HTML (*.html)")});
+    if (path.isEmpty()) {
+        return;
+    }
+    try {
+        write_text_file(path, export_html_page());
+        post_export_open(this, path, QStringLiteral("HTML generado"));
+    } catch (const std::exception& error) {
+        show_critical(this, QStringLiteral("No se pudo exportar a HTML:\n") +
+                                QString::fromStdString(error.what()));
+    }
+}
+
+void EditorSubWindow::copy_html() {
+    try {
+        const QString page = export_html_page();
+        auto* data = new QMimeData;
+        data->setHtml(page);
+        data->setText(page);
+        QApplication::clipboard()->setMimeData(data);
+    } catch (const std::exception&) {
+        show_warning(this, QStringLiteral("No se pudo copiar el HTML."));
+        return;
+    }
+    show_information(this, QStringLiteral("HTML copiado al portapapeles."));
+}
 
 } // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include "services/autosave.h"
 #include "services/markdown_renderer.h"
+#include "services/pdf_exporter.h"
 #include "services/settings.h"
 
 #include <QPointer>
@@ -9,6 +10,7 @@
 
 class QAction;
 class QFileSystemWatcher;
+class QRegularExpression;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
@@ -52,8 +54,14 @@ public:
     void select_at(int line, int col, int length);
     void apply_preferences();
     // Writes the text to the autosave file if the document is modified,
-    // whatever the autosave setting; failures are ignored.
-    void write_autosave_now();
+    // whatever the autosave setting. False when a modified document's text
+    // could not be written there.
+    bool write_autosave_now();
+    // The document's characters exactly as they are saved.
+    QString text() const;
+    // Replaces every match in the editor's text as one undo step, leaving the
+    // file alone; the number of replacements.
+    int replace_in_text(const QRegularExpression& pattern, const QString& replacement);
 
     void go_to_line();
     void toggle_wrap(bool enabled);
@@ -77,6 +85,8 @@ public:
 
 Q_SIGNALS:
     void request_close();
+    // "Guardar como…" gave the document a new path, as the dialog returned it.
+    void file_path_changed(const QString& file_path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,17 +110,29 @@ private:
     void attach_watcher();
     void rearm_watcher();
     void on_file_changed_on_disk(const QString& path);
+    void check_file_still_there(const QString& path);
+    void show_status(const QString& message);
     void autosave_if_needed();
     void apply_runtime_settings();
     QString file_name() const;
     FindReplaceDialog* ensure_find_dialog();
 
+    // The export page of the document as an HTML file or the clipboard has
+    // it: the rendered page in the PDF theme, with cover and index.
+    QString export_html_page();
+    // False when the web engine cannot start a print after all.
+    bool export_pdf_webengine(const QString& html, const QString& output_path,
+                              bool wait_for_scripts);
+
     QString file_path_;
     MarkdownRenderer renderer_;
+    PdfExporter pdf_;
     AutosaveService autosave_;
     SettingsService settings_;
     QFileSystemWatcher* watcher_ = nullptr;
     bool ignore_fs_event_ = false;
+    // Tells the expectation of one save's notice from a later save's.
+    int own_write_ = 0;
 
     QTabWidget* tabs_ = nullptr;
     QTextEdit* editor_ = nullptr;

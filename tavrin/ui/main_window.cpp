@@ -248,6 +248,8 @@ void MainWindow::open_file(const QString& path) {
     editor->setWindowTitle(QFileInfo(key).fileName());
     connect(editor, &EditorSubWindow::request_close, this,
             [this, editor] { remove_editor_entry(editor); });
+    connect(editor, &EditorSubWindow::file_path_changed, this,
+            [this, editor](const QString& file_path) { rekey_editor(editor, file_path); });
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     open_editors_.emplace_back(key, editor);
@@ -279,11 +281,33 @@ void MainWindow::save_all() {
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    for (const auto& [key, editor] : open_editors_) {
-        if (!editor.isNull()) {
-            editor->write_autosave_now();
+void MainWindow::rekey_editor(EditorSubWindow* editor, const QString& file_path) {
+    const QString key = canonical_path(file_path);
+    for (auto& entry : open_editors_) {
+        if (entry.second == editor) {
+            entry.first = key;
         }
+    }
+    push_recent_file(key);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QStringList unsaved;
+    for (const auto& [key, editor] : open_editors_) {
+        if (!editor.isNull() && !editor->write_autosave_now()) {
+            unsaved.append(editor->file_path());
+        }
+    }
+    // Without its autosave copy a modified document's text would end with
+    // the program.
+    if (!unsaved.isEmpty() &&
+        ask_question(this, QStringLiteral("No se pudo escribir la copia de autoguardado de:\n%1\n\n"
+                                          "Si sales ahora se perderán sus cambios sin guardar. "
+                                          "¿Salir de todos modos?")
+                               .arg(unsaved.join(QLatin1Char('\n'))),
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
     }
     QMainWindow::closeEvent(event);
 }
@@ -598,12 +622,34 @@ void MainWindow::search_in_directory() {
         return;
     }
     auto* dialog = new SearchInFilesDialog(this, *root);
+    dialog->set_open_documents(open_documents());
     connect(dialog, &SearchInFilesDialog::open_match_requested, this,
             &MainWindow::open_match_from_search);
     dialogs().exec(*dialog);
     // A job still running finishes into the hidden dialog; the dialog and its
     // results go once it is idle instead of piling up with every use.
     dialog->release_when_idle();
+}
+
+SearchInFilesDialog::OpenDocuments MainWindow::open_documents() {
+    const QPointer<MainWindow> self(this);
+    return {
+        [self] {
+            QHash<QString, QString> texts;
+            if (self) {
+                for (const auto& [key, editor] : self->open_editors_) {
+                    if (!editor.isNull() && editor->is_modified()) {
+                        texts.insert(key, editor->text());
+                    }
+                }
+            }
+            return texts;
+        },
+        [self](const QString& path, const QRegularExpression& pattern, const QString& replacement) {
+            EditorSubWindow* editor = self ? self->editor_for(path) : nullptr;
+            return editor ? editor->replace_in_text(pattern, replacement) : 0;
+        },
+    };
 }
 
 void MainWindow::open_match_from_search(const QString& file_path, int line, int col,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/settings.h"
+#include "ui/search_in_files_dialog.h"
 
 #include <QMainWindow>
 #include <QModelIndex>
@@ -92,7 +93,8 @@ public:
 
 protected:
     // Whatever autosave has not caught yet is written to the autosave files,
-    // so that quitting never loses unsaved text.
+    // so that quitting never loses unsaved text; when a copy cannot be
+    // written, asks before closing.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -109,6 +111,10 @@ private:
     void attach_workspace_watcher(const std::optional<QString>& root);
     void on_workspace_changed();
     void remove_editor_entry(EditorSubWindow* editor);
+    // Files the editor under its new path after "Guardar como…".
+    void rekey_editor(EditorSubWindow* editor, const QString& file_path);
+    // The open documents as search and replace in files see them.
+    SearchInFilesDialog::OpenDocuments open_documents();
     void apply_mdi_mode(const QString& mode);
     void refresh_recent_menu();
     void clear_recent_files();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -81,6 +82,10 @@ SearchInFilesDialog::~SearchInFilesDialog() {
     }
 }
 
+void SearchInFilesDialog::set_open_documents(OpenDocuments documents) {
+    open_documents_.emplace(std::move(documents));
+}
+
 template <typename Worker, typename ConnectSignals>
 void SearchInFilesDialog::start(Worker* worker, ConnectSignals connect_signals) {
     auto* thread = new QThread(this);
@@ -108,7 +113,9 @@ void SearchInFilesDialog::search() {
     set_busy(true);
     status_->setText(QStringLiteral("Buscando…"));
 
-    auto* worker = new SearchWorker(root_dir_, needle, case_->isChecked(), whole_->isChecked());
+    auto* worker = new SearchWorker(root_dir_, needle, case_->isChecked(), whole_->isChecked(),
+                                    open_documents_ ? open_documents_->modified_texts()
+                                                    : QHash<QString, QString>());
     start(worker, [this, worker](int job) {
         connect(worker, &SearchWorker::file_matches, this,
                 [this, job](const QString& full, const QString& relative,
@@ -145,9 +152,33 @@ void SearchInFilesDialog::replace_all() {
     set_busy(true);
     status_->setText(QStringLiteral("Reemplazando…"));
 
-    auto* worker =
-        new ReplaceWorker(root_dir_, needle, replacement, case_->isChecked(), whole_->isChecked());
-    start(worker, [this, worker](int job) {
+    QSet<QString> open_paths;
+    if (open_documents_) {
+        const QHash<QString, QString> texts = open_documents_->modified_texts();
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            open_paths.insert(it.key());
+        }
+    }
+    editor_replacements_ = 0;
+    editor_documents_ = 0;
+    not_written_.clear();
+    const QRegularExpression pattern =
+        make_pattern(needle, case_->isChecked(), whole_->isChecked());
+    auto* worker = new ReplaceWorker(root_dir_, needle, replacement, case_->isChecked(),
+                                     whole_->isChecked(), open_paths);
+    start(worker, [this, worker, pattern, replacement](int job) {
+        connect(worker, &ReplaceWorker::open_document_reached, this,
+                [this, job, pattern, replacement](const QString& path) {
+                    if (job == job_) {
+                        on_open_document_reached(path, pattern, replacement);
+                    }
+                });
+        connect(worker, &ReplaceWorker::file_not_written, this,
+                [this, job](const QString& relative_path, const QString& reason) {
+                    if (job == job_) {
+                        not_written_.append(QStringLiteral("%1 (%2)").arg(relative_path, reason));
+                    }
+                });
         connect(worker, &ReplaceWorker::progress, this, [this, job](int done, int total) {
             if (job == job_) {
                 on_progress(done, total);
@@ -236,14 +267,36 @@ void SearchInFilesDialog::on_search_finished(int total_matches) {
     }
 }
 
+void SearchInFilesDialog::on_open_document_reached(const QString& path,
+                                                   const QRegularExpression& pattern,
+                                                   const QString& replacement) {
+    if (!open_documents_) {
+        return;
+    }
+    if (const int count = open_documents_->replace_in(path, pattern, replacement); count > 0) {
+        editor_replacements_ += count;
+        ++editor_documents_;
+    }
+}
+
 void SearchInFilesDialog::on_replace_finished(int total_replacements, int changed_files) {
     end_job();
     btn_replace_all_->setEnabled(false);
+    // Documents changed in their editors count like changed files.
+    total_replacements += editor_replacements_;
+    changed_files += editor_documents_;
     status_->setText(
         QStringLiteral("Reemplazos: %1 | Archivos: %2").arg(total_replacements).arg(changed_files));
-    show_information(this, QStringLiteral("Reemplazos realizados: %1\nArchivos modificados: %2")
-                               .arg(total_replacements)
-                               .arg(changed_files));
+    const QString summary = QStringLiteral("Reemplazos realizados: %1\nArchivos modificados: %2")
+                                .arg(total_replacements)
+                                .arg(changed_files);
+    if (not_written_.isEmpty()) {
+        show_information(this, summary);
+    } else {
+        show_warning(this, summary + QStringLiteral("\n\nNo se pudieron modificar %1 archivos:\n%2")
+                                         .arg(not_written_.size())
+                                         .arg(not_written_.join(QLatin1Char('\n'))));
+    }
     // The list then shows what is left.
     search();
     if (release_when_idle_ && !is_busy()) {

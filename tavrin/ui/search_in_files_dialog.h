@@ -3,7 +3,12 @@
 #include "services/search_in_files.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -27,6 +32,21 @@ public:
 
     SearchInFilesDialog(QWidget* parent, QString root_dir);
     ~SearchInFilesDialog() override;
+
+    // The documents open in editors with unsaved edits. Search reads them
+    // from their editors and replace changes them there, leaving their files
+    // alone, so that the list and the replace agree and no file is rewritten
+    // under unsaved edits.
+    struct OpenDocuments {
+        // Canonical path to the editor's text, for each modified document.
+        const std::function<QHash<QString, QString>()> modified_texts;
+        // Replaces in the document's text as one undo step; the number of
+        // replacements.
+        const std::function<int(const QString& path, const QRegularExpression& pattern,
+                                const QString& replacement)>
+            replace_in;
+    };
+    void set_open_documents(OpenDocuments documents);
 
     void search();
     void replace_all();
@@ -67,6 +87,8 @@ private:
     void on_progress(int done, int total);
     void on_search_finished(int total_matches);
     void on_replace_finished(int total_replacements, int changed_files);
+    void on_open_document_reached(const QString& path, const QRegularExpression& pattern,
+                                  const QString& replacement);
     void open_from_item(QTreeWidgetItem* item);
     // Starts the worker on a new thread of its own; connect_signals wires the
     // worker to the handlers under the new job's number.
@@ -83,6 +105,12 @@ private:
     // on their way; the number tells them from the current job's.
     int job_ = 0;
     bool release_when_idle_ = false;
+    std::optional<OpenDocuments> open_documents_;
+    // What the running replace did in open editors, and the files it could
+    // not write ("relative path (reason)").
+    int editor_replacements_ = 0;
+    int editor_documents_ = 0;
+    QStringList not_written_;
 
     QLabel* label_ = nullptr;
     QLineEdit* query_ = nullptr;

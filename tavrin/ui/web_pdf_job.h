@@ -1,9 +1,14 @@
 #pragma once
 
+#include "services/pending_file.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+
+#include <memory>
 
 namespace tavrin {
 
@@ -13,12 +18,15 @@ class WebPdfPage;
 // written beside output_path under a temporary name and renamed over it only
 // when complete; a failure or abandon() removes the temporary file and leaves
 // any earlier file as it was. Each job reports finished exactly once, unless
-// abandoned.
+// abandoned. After its report (or abandon()) the job deletes itself later, so
+// callers hold it in a QPointer; a job destroyed with its parent before then
+// reports nothing and leaves no temporary file.
 class WebPdfJob : public QObject {
     Q_OBJECT
 
 public:
     enum class Outcome { printed, load_failed, print_failed };
+    Q_ENUM(Outcome)
 
     // nullptr when the web engine is not available in this run.
     // wait_for_scripts: print only once KaTeX, highlight.js and Mermaid have
@@ -26,14 +34,35 @@ public:
     static WebPdfJob* start(const QString& html, const QUrl& base_url, const QString& output_path,
                             bool wait_for_scripts, QObject* parent);
 
+    ~WebPdfJob() override;
+
     // The job ends without a report; its page and temporary file go.
     void abandon();
+
+    // How long printing waits for the page's scripts at most.
+    static constexpr int scripts_timeout_ms = 15000;
 
 Q_SIGNALS:
     void finished(tavrin::WebPdfJob::Outcome outcome, const QString& output_path);
 
 private:
     using QObject::QObject;
+
+    void on_loaded(bool ok);
+    void poll_scripts();
+    void print();
+    void on_printed(bool ok);
+    void finish(Outcome outcome);
+    void end();
+
+    QPointer<WebPdfPage> page_;
+    std::unique_ptr<PendingFile> pending_;
+    QString output_path_;
+    bool wait_for_scripts_ = false;
+    bool loaded_ = false;
+    bool printing_ = false;
+    bool done_ = false;
+    QElapsedTimer waiting_;
 };
 
 } // namespace tavrin

@@ -76,6 +76,10 @@ public:
                               const QPageLayout& layout = QPageLayout(QPageSize(QPageSize::A4),
                                                                       QPageLayout::Portrait,
                                                                       QMarginsF())) = 0;
+    // Runs a script in the loaded page and later calls back with its result
+    // on this thread; the callback never runs once the page is gone.
+    virtual void evaluate_script(const QString& script,
+                                 std::function<void(const QVariant&)> callback) = 0;
 
 Q_SIGNALS:
     void load_finished(bool ok);

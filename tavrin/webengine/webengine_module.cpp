@@ -69,6 +69,17 @@ public:
         page_->printToPdf(path, layout);
     }
 
+    void evaluate_script(const QString& script,
+                         std::function<void(const QVariant&)> callback) override {
+        // The answer may come after the page (and whoever owns it) is gone.
+        page_->runJavaScript(script, [page = QPointer<PdfPage>(this),
+                                      callback = std::move(callback)](const QVariant& result) {
+            if (page != nullptr && callback) {
+                callback(result);
+            }
+        });
+    }
+
 private:
     QWebEnginePage* const page_;
     PageLoader loader_;

@@ -1,5 +1,6 @@
 #include "services/markdown/converter.h"
 
+#include "services/markdown/attribute_lists.h"
 #include "services/markdown/html_entities.h"
 #include "services/markdown/math_extension.h"
 
@@ -14,13 +15,14 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace tavrin::markdown {
 
-std::string place_heading_attributes(const std::string& html, const std::vector<std::string>& tags);
+std::string place_tag_attributes(const std::string& html, const std::vector<std::string>& tags);
 
 namespace {
 
@@ -131,102 +133,6 @@ QString plain_text(cmark_node* node) {
     return text;
 }
 
-// --- Attribute lists ---------------------------------------------------------
-
-struct Attributes {
-    QString id;
-    QStringList classes;
-    std::vector<std::pair<QString, QString>> pairs;
-    bool empty() const { return id.isEmpty() && classes.isEmpty() && pairs.empty(); }
-
-    QString html() const {
-        QString out;
-        if (!id.isEmpty()) {
-            out += QStringLiteral(" id=\"%1\"").arg(escape_html(id));
-        }
-        if (!classes.isEmpty()) {
-            out += QStringLiteral(" class=\"%1\"").arg(escape_html(classes.join(QLatin1Char(' '))));
-        }
-        for (const auto& [key, value] : pairs) {
-            out += QStringLiteral(" %1=\"%2\"").arg(key, escape_html(value));
-        }
-        return out;
-    }
-};
-
-bool is_quote(QChar c) {
-    return c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QChar(0x201c) ||
-           c == QChar(0x201d) || c == QChar(0x2018) || c == QChar(0x2019);
-}
-
-bool closes(QChar open, QChar c) {
-    if (open == QLatin1Char('"') || open == QLatin1Char('\'')) {
-        return c == open;
-    }
-    // Smart punctuation has already curled the quotes of the text.
-    if (open == QChar(0x201c) || open == QChar(0x201d)) {
-        return c == QChar(0x201d) || c == QChar(0x201c);
-    }
-    return c == QChar(0x2019) || c == QChar(0x2018);
-}
-
-// "#id .class key='value'": the inside of "{: ... }". Keys that are not
-// attribute names are dropped; values are escaped when written.
-Attributes parse_attributes(const QString& inside) {
-    static const QRegularExpression valid_key(QStringLiteral("^[A-Za-z_:][-A-Za-z0-9_:.]*$"));
-    Attributes attributes;
-    qsizetype i = 0;
-    const qsizetype n = inside.size();
-    while (i < n) {
-        while (i < n && inside.at(i).isSpace()) {
-            ++i;
-        }
-        if (i >= n) {
-            break;
-        }
-        qsizetype start = i;
-        while (i < n && !inside.at(i).isSpace() && inside.at(i) != QLatin1Char('=')) {
-            ++i;
-        }
-        const QString word = inside.mid(start, i - start);
-        if (i < n && inside.at(i) == QLatin1Char('=')) {
-            ++i;
-            QString value;
-            if (i < n && is_quote(inside.at(i))) {
-                const QChar open = inside.at(i++);
-                start = i;
-                while (i < n && !closes(open, inside.at(i))) {
-                    ++i;
-                }
-                value = inside.mid(start, i - start);
-                if (i < n) {
-                    ++i;
-                }
-            } else {
-                start = i;
-                while (i < n && !inside.at(i).isSpace()) {
-                    ++i;
-                }
-                value = inside.mid(start, i - start);
-            }
-            if (valid_key.match(word).hasMatch()) {
-                if (word == QLatin1String("id")) {
-                    attributes.id = value;
-                } else if (word == QLatin1String("class")) {
-                    attributes.classes += value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                } else {
-                    attributes.pairs.emplace_back(word, value);
-                }
-            }
-        } else if (word.startsWith(QLatin1Char('#')) && word.size() > 1) {
-            attributes.id = word.mid(1);
-        } else if (word.startsWith(QLatin1Char('.')) && word.size() > 1) {
-            attributes.classes += word.mid(1);
-        }
-    }
-    return attributes;
-}
-
 // Puts the attributes into the first tag of an HTML fragment.
 std::string with_attributes(const std::string& html, const Attributes& attributes) {
     const std::size_t open = html.find('<');
@@ -238,21 +144,6 @@ std::string with_attributes(const std::string& html, const Attributes& attribute
         ++end;
     }
     return html.substr(0, end) + attributes.html().toStdString() + html.substr(end);
-}
-
-const QRegularExpression& trailing_attribute_list() {
-    static const QRegularExpression re(QStringLiteral("[ \\t]*\\{:([^}]*)\\}[ \\t]*$"));
-    return re;
-}
-
-const QRegularExpression& whole_attribute_list() {
-    static const QRegularExpression re(QStringLiteral("^\\{:([^}]*)\\}[ \\t]*$"));
-    return re;
-}
-
-const QRegularExpression& leading_attribute_list() {
-    static const QRegularExpression re(QStringLiteral("^\\{:([^}]*)\\}"));
-    return re;
 }
 
 } // namespace
@@ -280,8 +171,192 @@ std::string Converter::bare_cmark_html(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// "<tag ... markdown="1" ...>" at the start of an HTML block.
+struct MarkedOpening {
+    QString name; // lower case
+    QString tag;  // the opening tag without the markdown attribute
+    qsizetype end; // just after the tag
+    bool span;    // markdown="span": inline content only
+};
+
+std::optional<MarkedOpening> marked_opening(const QString& literal) {
+    static const QRegularExpression markdown_attribute(QStringLiteral(
+        "^(\\s*<([A-Za-z][A-Za-z0-9-]*)\\b[^>]*?)\\s+markdown\\s*=\\s*"
+        "(?:\"(1|block|span)\"|'(1|block|span)'|(1|block|span)(?=[\\s/>]))([^>]*>)"));
+    const QRegularExpressionMatch m = markdown_attribute.match(literal);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    const QString value = m.captured(3) + m.captured(4) + m.captured(5);
+    return MarkedOpening{m.captured(2).toLower(), m.captured(1) + m.captured(6), m.capturedEnd(),
+                         value == QLatin1String("span")};
+}
+
+bool is_tag_name_char(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('-');
+}
+
+// Calls visit(start, end, lower-case name, closing, self_closing) for each
+// tag of the HTML from `from` on, until visit returns false.
+template <typename Visit>
+void for_each_tag(const QString& html, qsizetype from, Visit visit) {
+    qsizetype i = from;
+    const qsizetype n = html.size();
+    while ((i = html.indexOf(QLatin1Char('<'), i)) >= 0) {
+        qsizetype j = i + 1;
+        const bool closing = j < n && html.at(j) == QLatin1Char('/');
+        if (closing) {
+            ++j;
+        }
+        const qsizetype name_start = j;
+        if (j >= n || !html.at(j).isLetter()) {
+            ++i;
+            continue;
+        }
+        while (j < n && is_tag_name_char(html.at(j))) {
+            ++j;
+        }
+        const qsizetype end = html.indexOf(QLatin1Char('>'), j);
+        if (end < 0) {
+            return;
+        }
+        const bool self_closing = html.at(end - 1) == QLatin1Char('/');
+        if (!visit(i, end + 1, html.mid(name_start, j - name_start).toLower(), closing,
+                   self_closing)) {
+            return;
+        }
+        i = end + 1;
+    }
+}
+
+// The start and end of the tag that closes an element named `name` whose
+// content starts at `from`, elements of the same name inside it counted.
+std::optional<std::pair<qsizetype, qsizetype>> closing_tag(const QString& html, qsizetype from,
+                                                           const QString& name) {
+    int depth = 1;
+    std::optional<std::pair<qsizetype, qsizetype>> found;
+    for_each_tag(html, from,
+                 [&](qsizetype start, qsizetype end, const QString& tag, bool closing,
+                     bool self_closing) {
+                     if (tag != name || self_closing) {
+                         return true;
+                     }
+                     depth += closing ? -1 : 1;
+                     if (depth == 0) {
+                         found.emplace(start, end);
+                         return false;
+                     }
+                     return true;
+                 });
+    return found;
+}
+
+// A marked element whose content runs over blank lines: an HTML block ends
+// at a blank line, so the element opens in one block and closes in a later
+// block of the same parent.
+struct MarkedRegion {
+    cmark_node* opening;
+    MarkedOpening tag;
+    cmark_node* closing;
+    qsizetype close; // where the closing tag starts in the closing block
+};
+
+// One walk over the blocks from `first` to the end of its parent, with one
+// depth count per tag name, so that unclosed elements cost no rescans.
+void find_marked_regions(cmark_node* first, std::vector<MarkedRegion>& regions) {
+    struct Open {
+        cmark_node* opening;
+        MarkedOpening tag;
+        int base;
+    };
+    std::vector<Open> open;
+    QHash<QString, std::vector<std::size_t>> open_by_name;
+    QHash<QString, int> depth;
+    auto drop_from = [&](std::size_t index) {
+        while (open.size() > index) {
+            open_by_name[open.back().tag.name].pop_back();
+            open.pop_back();
+        }
+    };
+    for (cmark_node* block = first; block != nullptr; block = cmark_node_next(block)) {
+        if (cmark_node_get_type(block) != CMARK_NODE_HTML_BLOCK) {
+            continue;
+        }
+        const QString literal = qliteral(block);
+        qsizetype from = 0;
+        if (literal.contains(QLatin1String("markdown"))) {
+            if (std::optional<MarkedOpening> tag = marked_opening(literal)) {
+                int& d = depth[tag->name];
+                open_by_name[tag->name].push_back(open.size());
+                open.push_back({block, *tag, d});
+                ++d;
+                from = tag->end;
+            }
+        }
+        if (open.empty()) {
+            continue;
+        }
+        for_each_tag(literal, from,
+                     [&](qsizetype start, qsizetype, const QString& name, bool closing,
+                         bool self_closing) {
+                         const auto by_name = open_by_name.find(name);
+                         if (self_closing || by_name == open_by_name.end() ||
+                             by_name->empty()) {
+                             return true;
+                         }
+                         int& d = depth[name];
+                         if (!closing) {
+                             ++d;
+                             return true;
+                         }
+                         --d;
+                         const std::size_t index = by_name->back();
+                         if (d == open[index].base) {
+                             if (open[index].opening != block) {
+                                 regions.push_back(
+                                     {open[index].opening, open[index].tag, block, start});
+                             }
+                             // Elements opened inside it and still open cannot
+                             // cross its end.
+                             drop_from(index);
+                         }
+                         return !open.empty();
+                     });
+    }
+}
+
+// Where the marked regions of one fragment go.
+struct MarkedRegions {
+    // Inside a container the blocks between are Markdown already: the rest
+    // of the opening block and the start of the closing one are converted
+    // where they are.
+    std::unordered_map<cmark_node*, MarkedOpening> openings;
+    std::unordered_map<cmark_node*, qsizetype> closings;
+    // At the top of the fragment the text as written is at hand: the whole
+    // region is gathered into its opening block and converted as one, so
+    // that a list or a quote may run over its blank lines.
+    struct Whole {
+        MarkedOpening tag;
+        std::string inner; // as written, between the tags
+        std::string tail;  // the closing tag and the rest of its block
+    };
+    std::unordered_map<cmark_node*, Whole> whole;
+    // The last line of each gathered block, for an attribute list under it.
+    std::unordered_map<cmark_node*, int> end_lines;
+
+    int end_line(cmark_node* block) const {
+        const auto it = end_lines.find(block);
+        return it != end_lines.end() ? it->second : cmark_node_get_end_line(block);
+    }
+};
+
+} // namespace
+
 struct Converter::Impl {
     MathExtension math;
+    AttributeListExtension attribute_lists;
     std::vector<cmark_syntax_extension*> core;
 
     struct Heading {
@@ -294,7 +369,9 @@ struct Converter::Impl {
     struct Document {
         QSet<QString> used_ids;
         QHash<QString, int> next_suffix;
-        std::vector<std::string> heading_tags;
+        // Attributes for the opening tags marked in the text (headings and
+        // inline elements), by marker number.
+        std::vector<std::string> tags;
         std::vector<Heading> headings;
         std::vector<std::pair<QString, QString>> abbreviations;
         QRegularExpression abbreviation_pattern;
@@ -305,8 +382,24 @@ struct Converter::Impl {
     // once the fragment is written out.
     std::vector<cmark_node*> graveyard;
 
-    // Attribute lists found on headings, applied when the heading is named.
-    std::unordered_map<cmark_node*, Attributes> heading_attributes;
+    // Where the attribute lists of one fragment go. Headings keep theirs for
+    // the heading pass, which writes the id. Other blocks get theirs only
+    // after that pass, since writing a block out fixes the headings inside
+    // it (a heading in a quote or a list item would lose its id).
+    struct Placements {
+        std::unordered_map<cmark_node*, Attributes> headings;
+        std::vector<std::pair<cmark_node*, Attributes>> blocks;
+        std::unordered_map<cmark_node*, std::size_t> block_index;
+
+        void add_block(cmark_node* block, const Attributes& attributes) {
+            const auto [it, added] = block_index.emplace(block, blocks.size());
+            if (added) {
+                blocks.emplace_back(block, attributes);
+            } else {
+                blocks[it->second].second.merge(attributes);
+            }
+        }
+    };
 
     Impl() {
         cmark_gfm_core_extensions_ensure_registered();
@@ -315,15 +408,37 @@ struct Converter::Impl {
         }
     }
 
-    std::string convert_fragment(std::string text, Document& doc, bool top_level);
+    // inline_only: the paragraphs of the fragment give their content alone.
+    std::string convert_fragment(std::string text, Document& doc, bool top_level,
+                                 bool inline_only = false);
 
     // Passes over the parsed tree.
     void place_display_math(cmark_node* root);
     void unmark_tree(cmark_node* root);
     void build_definition_lists(cmark_node* root, cmark_llist* extensions);
     void apply_abbreviations(cmark_node* root, const Document& doc);
-    void apply_attribute_lists(cmark_node* root, cmark_llist* extensions, Document& doc);
-    void headings_and_html_blocks(cmark_node* root, cmark_llist* extensions, Document& doc);
+    void find_marked_html(cmark_node* root, const std::string& text, MarkedRegions& regions);
+    void apply_attribute_lists(cmark_node* root, cmark_llist* extensions, Document& doc,
+                               const MarkedRegions& regions, Placements& placements);
+    void restore_attribute_list(cmark_node* node, const std::string& raw);
+    void place_block_attributes(const Placements& placements, cmark_llist* extensions);
+    void headings_and_html_blocks(cmark_node* root, cmark_llist* extensions, Document& doc,
+                                  const MarkedRegions& regions, const Placements& placements);
+    std::string convert_marked_html(const QString& literal, Document& doc);
+
+    // A marker at the start of an element's content tells where its
+    // attributes go once the page is written: "<h2>" + marker becomes
+    // "<h2 id=...>".
+    static void mark_tag(cmark_node* element, const Attributes& attributes, Document& doc) {
+        const std::string marker = "\x02" + std::to_string(doc.tags.size()) + "\x03";
+        doc.tags.push_back(attributes.html().toStdString());
+        cmark_node* mark = make_node(CMARK_NODE_HTML_INLINE, marker);
+        if (cmark_node* first = cmark_node_first_child(element)) {
+            cmark_node_insert_before(first, mark);
+        } else {
+            cmark_node_append_child(element, mark);
+        }
+    }
 
     std::string render(cmark_node* node, cmark_llist* extensions) const {
         char* html = cmark_render_html(node, cmark_options(), extensions);
@@ -396,7 +511,8 @@ Conversion Converter::convert(const QString& text) {
     return {std::move(body), toc};
 }
 
-std::string Converter::Impl::convert_fragment(std::string text, Document& doc, bool top_level) {
+std::string Converter::Impl::convert_fragment(std::string text, Document& doc, bool top_level,
+                                              bool inline_only) {
     if (top_level) {
         // Abbreviation definitions are lines of their own, outside fences.
         if (text.find("*[") != std::string::npos) {
@@ -451,8 +567,17 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     std::vector<cmark_node*> outer_graveyard;
     outer_graveyard.swap(graveyard);
 
+    // The extensions keep what they found by node, and nodes of an earlier
+    // parse may since have been freed and their memory reused.
+    math.reset();
+    attribute_lists.reset();
+    const bool braces = text.find('{') != std::string::npos;
+
     cmark_parser* parser = cmark_parser_new(cmark_options());
     cmark_parser_attach_syntax_extension(parser, math.extension());
+    if (braces) {
+        cmark_parser_attach_syntax_extension(parser, attribute_lists.extension());
+    }
     for (cmark_syntax_extension* extension : core) {
         cmark_parser_attach_syntax_extension(parser, extension);
     }
@@ -460,11 +585,14 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     cmark_node* root = cmark_parser_finish(parser);
     cmark_llist* extensions = cmark_parser_get_syntax_extensions(parser);
 
+    MarkedRegions regions;
+    if (text.find("markdown") != std::string::npos) {
+        find_marked_html(root, text, regions);
+    }
     const bool definitions = text.find("\n:") != std::string::npos || text.rfind(":", 0) == 0;
-    const bool attribute_lists = text.find("{:") != std::string::npos;
     // The text passes look at whole runs of text; the parser leaves them in
     // pieces wherever a special character stopped it.
-    if (definitions || attribute_lists || !doc.abbreviations.empty()) {
+    if (definitions || !doc.abbreviations.empty()) {
         consolidate_text(root);
     }
     if (!math.displays().empty()) {
@@ -479,12 +607,31 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     if (!doc.abbreviations.empty()) {
         apply_abbreviations(root, doc);
     }
-    if (attribute_lists) {
-        apply_attribute_lists(root, extensions, doc);
+    Placements placements;
+    if (!attribute_lists.found().empty()) {
+        apply_attribute_lists(root, extensions, doc, regions, placements);
     }
-    headings_and_html_blocks(root, extensions, doc);
+    headings_and_html_blocks(root, extensions, doc, regions, placements);
+    place_block_attributes(placements, extensions);
 
-    std::string html = place_heading_attributes(render(root, extensions), doc.heading_tags);
+    std::string html;
+    if (inline_only) {
+        for (cmark_node* block : children_of(root)) {
+            std::string part = render(block, extensions);
+            if (cmark_node_get_type(block) == CMARK_NODE_PARAGRAPH && part.size() >= 8 &&
+                part.compare(0, 3, "<p>") == 0) {
+                // "<p>...</p>\n"
+                part = part.substr(3, part.size() - 8);
+                if (!html.empty() && html.back() != '\n') {
+                    html += '\n';
+                }
+            }
+            html += part;
+        }
+        html = place_tag_attributes(html, doc.tags);
+    } else {
+        html = place_tag_attributes(render(root, extensions), doc.tags);
+    }
     cmark_node_free(root);
     for (cmark_node* node : graveyard) {
         cmark_node_free(node);
@@ -756,107 +903,262 @@ void Converter::Impl::apply_abbreviations(cmark_node* root, const Document& doc)
     }
 }
 
-void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* extensions,
-                                            Document& doc) {
-    // Inline: "*word*{: .x}" gives the element before the list its attributes.
-    for (cmark_node* text : nodes_of(root, CMARK_NODE_TEXT)) {
-        cmark_node* previous = cmark_node_previous(text);
-        if (previous == nullptr) {
+void Converter::Impl::find_marked_html(cmark_node* root, const std::string& text,
+                                       MarkedRegions& regions) {
+    std::vector<MarkedRegion> found;
+    std::unordered_set<cmark_node*> walked_parents;
+    for (cmark_node* node : nodes_of(root, CMARK_NODE_HTML_BLOCK)) {
+        const char* literal_chars = cmark_node_get_literal(node);
+        if (literal_chars == nullptr || std::strstr(literal_chars, "markdown") == nullptr ||
+            walked_parents.count(cmark_node_parent(node)) != 0) {
             continue;
         }
-        const cmark_node_type type = cmark_node_get_type(previous);
-        if (type != CMARK_NODE_EMPH && type != CMARK_NODE_STRONG && type != CMARK_NODE_LINK &&
-            type != CMARK_NODE_IMAGE && type != CMARK_NODE_CODE &&
-            cmark_node_get_syntax_extension(previous) == nullptr) {
+        const QString literal = QString::fromUtf8(literal_chars);
+        const std::optional<MarkedOpening> opening = marked_opening(literal);
+        if (!opening || closing_tag(literal, opening->end, opening->name)) {
             continue;
         }
-        const QString literal = qliteral(text);
-        const QRegularExpressionMatch m = leading_attribute_list().match(literal);
-        if (!m.hasMatch()) {
-            continue;
-        }
-        const Attributes attributes = parse_attributes(m.captured(1));
-        if (!attributes.id.isEmpty()) {
-            doc.used_ids.insert(attributes.id);
-        }
-        const std::string html = with_attributes(render(previous, extensions), attributes);
-        replace_node(previous, make_node(CMARK_NODE_HTML_INLINE, html));
-        const QString rest = literal.mid(m.capturedEnd());
-        if (rest.isEmpty()) {
-            cmark_node_unlink(text);
-            cmark_node_free(text);
-        } else {
-            cmark_node_set_literal(text, rest.toUtf8().constData());
-        }
+        walked_parents.insert(cmark_node_parent(node));
+        find_marked_regions(node, found);
+    }
+    if (found.empty()) {
+        return;
     }
 
-    // Headings keep theirs for the heading pass, which writes the id.
-    for (cmark_node* heading : nodes_of(root, CMARK_NODE_HEADING)) {
-        cmark_node* last = cmark_node_last_child(heading);
-        if (last == nullptr || cmark_node_get_type(last) != CMARK_NODE_TEXT) {
-            continue;
+    std::vector<std::size_t> line_starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            line_starts.push_back(i + 1);
         }
-        const QString literal = qliteral(last);
-        const QRegularExpressionMatch m = trailing_attribute_list().match(literal);
-        if (!m.hasMatch()) {
-            continue;
-        }
-        const Attributes attributes = parse_attributes(m.captured(1));
-        if (!attributes.id.isEmpty()) {
-            doc.used_ids.insert(attributes.id);
-        }
-        cmark_node_set_literal(last, literal.left(m.capturedStart()).toUtf8().constData());
-        heading_attributes.emplace(heading, attributes);
     }
+    auto line_start = [&](int line) {
+        return line >= 1 && static_cast<std::size_t>(line) <= line_starts.size()
+                   ? line_starts[static_cast<std::size_t>(line) - 1]
+                   : text.size();
+    };
+    // Where the text after a block's first characters starts, when the block
+    // stands in the text as its literal says.
+    auto written_at = [&](cmark_node* block, const QString& prefix) -> std::optional<std::size_t> {
+        const std::size_t at = line_start(cmark_node_get_start_line(block));
+        const std::string bytes = prefix.toStdString();
+        if (at > text.size() || text.compare(at, bytes.size(), bytes) != 0) {
+            return std::nullopt;
+        }
+        return at + bytes.size();
+    };
 
-    // Blocks: a last line "{: ...}" of a paragraph, or a paragraph of only
-    // that right under another block.
-    for (cmark_node* paragraph : nodes_of(root, CMARK_NODE_PARAGRAPH)) {
-        cmark_node* last = cmark_node_last_child(paragraph);
-        if (last == nullptr || cmark_node_get_type(last) != CMARK_NODE_TEXT) {
-            continue;
-        }
-        const QRegularExpressionMatch m = whole_attribute_list().match(qliteral(last));
-        if (!m.hasMatch()) {
-            continue;
-        }
-        cmark_node* before = cmark_node_previous(last);
-        const Attributes attributes = parse_attributes(m.captured(1));
-        cmark_node* target = nullptr;
-        if (before != nullptr && cmark_node_get_type(before) == CMARK_NODE_SOFTBREAK) {
-            cmark_node_unlink(last);
-            cmark_node_free(last);
-            cmark_node_unlink(before);
-            cmark_node_free(before);
-            target = paragraph;
-        } else if (before == nullptr) {
-            cmark_node* previous = cmark_node_previous(paragraph);
-            if (previous != nullptr &&
-                cmark_node_get_end_line(previous) + 1 == cmark_node_get_start_line(paragraph)) {
-                target = previous;
-                cmark_node_unlink(paragraph);
-                cmark_node_free(paragraph);
+    // Outer regions first: one inside a gathered region goes with it.
+    std::sort(found.begin(), found.end(), [](const MarkedRegion& a, const MarkedRegion& b) {
+        return cmark_node_get_start_line(a.opening) < cmark_node_get_start_line(b.opening);
+    });
+    int gathered_until = 0;
+    for (const MarkedRegion& region : found) {
+        if (cmark_node_parent(region.opening) == root) {
+            if (cmark_node_get_start_line(region.opening) <= gathered_until) {
+                continue;
+            }
+            const auto inner_start =
+                written_at(region.opening, qliteral(region.opening).left(region.tag.end));
+            const auto close_at =
+                written_at(region.closing, qliteral(region.closing).left(region.close));
+            if (inner_start && close_at && *inner_start <= *close_at) {
+                const int last_line = cmark_node_get_end_line(region.closing);
+                const std::size_t end = std::max(*close_at, line_start(last_line + 1));
+                MarkedOpening tag = region.tag;
+                tag.tag = QString::fromStdString(unmark(tag.tag.toStdString(), true));
+                regions.whole.emplace(
+                    region.opening,
+                    MarkedRegions::Whole{tag, text.substr(*inner_start, *close_at - *inner_start),
+                                         unmark(text.substr(*close_at, end - *close_at), true)});
+                regions.end_lines[region.opening] = last_line;
+                for (cmark_node* next = cmark_node_next(region.opening); next != nullptr;) {
+                    cmark_node* after = next == region.closing ? nullptr : cmark_node_next(next);
+                    cmark_node_unlink(next);
+                    graveyard.push_back(next);
+                    next = after;
+                }
+                gathered_until = last_line;
+                continue;
             }
         }
-        if (target == nullptr) {
-            continue;
+        regions.openings.emplace(region.opening, region.tag);
+        const auto [it, added] = regions.closings.emplace(region.closing, region.close);
+        if (!added) {
+            it->second = std::min(it->second, region.close);
         }
-        if (!attributes.id.isEmpty()) {
-            doc.used_ids.insert(attributes.id);
-        }
-        if (cmark_node_get_type(target) == CMARK_NODE_HEADING) {
-            heading_attributes.emplace(target, attributes);
-            continue;
-        }
-        const std::string html = with_attributes(render(target, extensions), attributes);
-        replace_node(target, make_node(CMARK_NODE_HTML_BLOCK, html));
     }
 }
 
+void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* extensions,
+                                            Document& doc, const MarkedRegions& regions,
+                                            Placements& placements) {
+    const auto& found = attribute_lists.found();
+    auto blank_text = [](cmark_node* node) {
+        return node != nullptr && cmark_node_get_type(node) == CMARK_NODE_TEXT &&
+               qliteral(node).trimmed().isEmpty();
+    };
+    auto remove = [](cmark_node* node) {
+        cmark_node_unlink(node);
+        cmark_node_free(node);
+    };
+    for (cmark_node* node : nodes_of(root, CMARK_NODE_HTML_INLINE)) {
+        const auto it = found.find(node);
+        if (it == found.end()) {
+            continue;
+        }
+        const Attributes& attributes = it->second.attributes;
+        cmark_node* parent = cmark_node_parent(node);
+        cmark_node* previous = cmark_node_previous(node);
+        cmark_node* next = cmark_node_next(node);
+        while (blank_text(next)) {
+            next = cmark_node_next(next);
+        }
+        const bool last = next == nullptr;
+        const cmark_node_type parent_type =
+            parent != nullptr ? cmark_node_get_type(parent) : CMARK_NODE_NONE;
+        // An explicit id is taken before any heading gets its slug.
+        auto reserve_id = [&doc, &attributes] {
+            if (!attributes.id.isEmpty()) {
+                doc.used_ids.insert(attributes.id);
+            }
+        };
+
+        // Inline: "*word*{: .x}" gives the element right before it its
+        // attributes.
+        if (previous != nullptr) {
+            const cmark_node_type type = cmark_node_get_type(previous);
+            if (type == CMARK_NODE_EMPH || type == CMARK_NODE_STRONG || type == CMARK_NODE_LINK) {
+                // Marked rather than written out, so that a heading still
+                // reads the element's text for its id and its entry.
+                reserve_id();
+                mark_tag(previous, attributes, doc);
+                remove(node);
+                continue;
+            }
+            if (type == CMARK_NODE_IMAGE || type == CMARK_NODE_CODE ||
+                cmark_node_get_syntax_extension(previous) != nullptr) {
+                reserve_id();
+                const std::string html = with_attributes(render(previous, extensions), attributes);
+                replace_node(previous, make_node(CMARK_NODE_HTML_INLINE, html));
+                remove(node);
+                continue;
+            }
+        }
+        // At the end of a heading.
+        if (parent_type == CMARK_NODE_HEADING && last) {
+            while (previous != nullptr && cmark_node_get_type(previous) == CMARK_NODE_TEXT) {
+                std::string text = literal_of(previous);
+                text.erase(text.find_last_not_of(" \t") + 1);
+                if (!text.empty()) {
+                    cmark_node_set_literal(previous, text.c_str());
+                    break;
+                }
+                cmark_node* empty = previous;
+                previous = cmark_node_previous(previous);
+                remove(empty);
+            }
+            reserve_id();
+            placements.headings[parent].merge(attributes);
+            remove(node);
+            continue;
+        }
+        if (parent_type == CMARK_NODE_PARAGRAPH && last) {
+            while (blank_text(previous)) {
+                previous = cmark_node_previous(previous);
+            }
+            // The last line of a paragraph.
+            if (previous != nullptr && cmark_node_get_type(previous) == CMARK_NODE_SOFTBREAK) {
+                while (cmark_node* after = cmark_node_next(previous)) {
+                    remove(after);
+                }
+                remove(previous);
+                reserve_id();
+                placements.add_block(parent, attributes);
+                continue;
+            }
+            // A paragraph of its own, on the line right under a block.
+            cmark_node* block = cmark_node_previous(parent);
+            if (previous == nullptr && block != nullptr &&
+                regions.end_line(block) + 1 == cmark_node_get_start_line(parent)) {
+                reserve_id();
+                if (cmark_node_get_type(block) == CMARK_NODE_HEADING) {
+                    placements.headings[block].merge(attributes);
+                } else {
+                    placements.add_block(block, attributes);
+                }
+                cmark_node_unlink(parent);
+                graveyard.push_back(parent);
+                continue;
+            }
+        }
+        restore_attribute_list(node, it->second.raw);
+    }
+}
+
+void Converter::Impl::restore_attribute_list(cmark_node* node, const std::string& raw) {
+    // Braces that no element takes read as the parser reads any text: smart
+    // quotes, escapes, references. Plain words need no parse.
+    const bool plain = std::all_of(raw.begin(), raw.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || std::isalnum(u) != 0 ||
+               (c != '\0' && std::strchr(" #={}:,;+%", c) != nullptr);
+    });
+    if (plain) {
+        replace_node(node, make_node(CMARK_NODE_TEXT, raw));
+        return;
+    }
+    cmark_parser* parser = cmark_parser_new(cmark_options());
+    for (cmark_syntax_extension* extension : core) {
+        cmark_parser_attach_syntax_extension(parser, extension);
+    }
+    cmark_parser_feed(parser, raw.data(), raw.size());
+    cmark_node* text_root = cmark_parser_finish(parser);
+    cmark_parser_free(parser);
+    cmark_node* paragraph = cmark_node_first_child(text_root);
+    if (paragraph != nullptr && cmark_node_get_type(paragraph) == CMARK_NODE_PARAGRAPH) {
+        for (cmark_node* child : children_of(paragraph)) {
+            cmark_node_unlink(child);
+            cmark_node_insert_before(node, child);
+        }
+    } else {
+        cmark_node_insert_before(node, make_node(CMARK_NODE_TEXT, raw));
+    }
+    cmark_node_unlink(node);
+    cmark_node_free(node);
+    // The moved text may still point into its paragraph's buffer.
+    graveyard.push_back(text_root);
+}
+
+void Converter::Impl::place_block_attributes(const Placements& placements,
+                                             cmark_llist* extensions) {
+    // In document order a list comes after every list inside its block, so
+    // a block is written out only after the blocks inside it.
+    for (const auto& [block, attributes] : placements.blocks) {
+        const std::string html = with_attributes(render(block, extensions), attributes);
+        replace_node(block, make_node(CMARK_NODE_HTML_BLOCK, html));
+    }
+}
+
+std::string Converter::Impl::convert_marked_html(const QString& literal, Document& doc) {
+    const std::optional<MarkedOpening> opening = marked_opening(literal);
+    if (!opening) {
+        return literal.toStdString();
+    }
+    const auto close = closing_tag(literal, opening->end, opening->name);
+    if (!close) {
+        return QString(opening->tag + literal.mid(opening->end)).toStdString();
+    }
+    const std::string inner = literal.mid(opening->end, close->first - opening->end).toStdString();
+    std::string html = opening->tag.toStdString();
+    html += opening->span ? convert_fragment(inner, doc, false, true)
+                         : "\n" + convert_fragment(inner, doc, false);
+    html += literal.mid(close->first).toStdString();
+    return html;
+}
+
 void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* extensions,
-                                               Document& doc) {
-    static const QRegularExpression markdown_attribute(QStringLiteral(
-        "^(\\s*<([A-Za-z][A-Za-z0-9-]*)\\b[^>]*?)\\s+markdown\\s*=\\s*(?:\"1\"|'1'|1)([^>]*>)"));
+                                               Document& doc, const MarkedRegions& regions,
+                                               const Placements& placements) {
     std::vector<cmark_node*> nodes;
     {
         cmark_iter* iter = cmark_iter_new(root);
@@ -873,39 +1175,56 @@ void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* ex
         }
         cmark_iter_free(iter);
     }
+
     bool footnotes_reserved = false;
     for (cmark_node* node : nodes) {
         if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) {
+            if (const auto whole = regions.whole.find(node); whole != regions.whole.end()) {
+                const MarkedRegions::Whole& region = whole->second;
+                std::string html = region.tag.tag.toStdString();
+                html += region.tag.span ? convert_fragment(region.inner, doc, false, true)
+                                        : "\n" + convert_fragment(region.inner, doc, false);
+                html += region.tail;
+                cmark_node_set_literal(node, html.c_str());
+                continue;
+            }
+            if (const auto opening = regions.openings.find(node);
+                opening != regions.openings.end()) {
+                const MarkedOpening& tag = opening->second;
+                const std::string rest = qliteral(node).mid(tag.end).toStdString();
+                const bool blank = rest.find_first_not_of(" \t\r\n") == std::string::npos;
+                std::string html = tag.tag.toStdString();
+                if (tag.span) {
+                    html += blank ? std::string() : convert_fragment(rest, doc, false, true);
+                } else {
+                    html += "\n" + (blank ? std::string() : convert_fragment(rest, doc, false));
+                }
+                cmark_node_set_literal(node, html.c_str());
+                continue;
+            }
+            if (const auto closing = regions.closings.find(node);
+                closing != regions.closings.end()) {
+                const QString literal = qliteral(node);
+                const std::string before = literal.left(closing->second).toStdString();
+                if (before.find_first_not_of(" \t\r\n") != std::string::npos) {
+                    const std::string html = convert_fragment(before, doc, false) +
+                                             literal.mid(closing->second).toStdString();
+                    cmark_node_set_literal(node, html.c_str());
+                }
+                continue;
+            }
             const char* literal_chars = cmark_node_get_literal(node);
             if (literal_chars == nullptr || std::strstr(literal_chars, "markdown") == nullptr) {
                 continue;
             }
-            const QString literal = QString::fromUtf8(literal_chars);
-            const QRegularExpressionMatch m = markdown_attribute.match(literal);
-            if (!m.hasMatch()) {
-                continue;
-            }
-            const QString open_tag = m.captured(1) + m.captured(3);
-            const QString rest = literal.mid(m.capturedEnd());
-            const QString close_tag = QStringLiteral("</%1>").arg(m.captured(2));
-            const QString trimmed = rest.trimmed();
-            std::string html;
-            if (trimmed.endsWith(close_tag, Qt::CaseInsensitive)) {
-                const QString inner = trimmed.left(trimmed.size() - close_tag.size());
-                html = QString(open_tag + QLatin1Char('\n')).toStdString() +
-                       convert_fragment(inner.toStdString(), doc, false) +
-                       close_tag.toStdString() + "\n";
-            } else {
-                html = QString(open_tag + rest).toStdString();
-            }
+            const std::string html = convert_marked_html(QString::fromUtf8(literal_chars), doc);
             cmark_node_set_literal(node, html.c_str());
             continue;
         }
         const QString title = plain_text(node).trimmed();
         Attributes attributes;
-        if (const auto it = heading_attributes.find(node); it != heading_attributes.end()) {
+        if (const auto it = placements.headings.find(node); it != placements.headings.end()) {
             attributes = it->second;
-            heading_attributes.erase(it);
         }
         if (attributes.id.isEmpty()) {
             const QString slug = slugify(title);
@@ -935,22 +1254,13 @@ void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* ex
         }
         doc.used_ids.insert(attributes.id);
         doc.headings.push_back({cmark_node_get_heading_level(node), attributes.id, title});
-        // The attributes go into the heading's tag once the page is written;
-        // a marker at the start of its text tells where.
-        const std::string marker = "\x02" + std::to_string(doc.heading_tags.size()) + "\x03";
-        doc.heading_tags.push_back(attributes.html().toStdString());
-        cmark_node* mark = make_node(CMARK_NODE_HTML_INLINE, marker);
-        if (cmark_node* first = cmark_node_first_child(node)) {
-            cmark_node_insert_before(first, mark);
-        } else {
-            cmark_node_append_child(node, mark);
-        }
+        mark_tag(node, attributes, doc);
     }
 }
 
-// Puts each heading's attributes into its tag: "<h2>" + marker becomes
-// "<h2 id=...>".
-std::string place_heading_attributes(const std::string& html, const std::vector<std::string>& tags) {
+// Puts the attributes of each marked element into its tag: "<h2>" + marker
+// becomes "<h2 id=...>".
+std::string place_tag_attributes(const std::string& html, const std::vector<std::string>& tags) {
     if (html.find('\x02') == std::string::npos) {
         return html;
     }

@@ -15,9 +15,11 @@ struct Conversion {
 // Markdown to HTML on cmark-gfm: CommonMark with tables, strikethrough,
 // autolinks, task lists, footnotes, smart punctuation and raw HTML, and on top
 // of it heading ids with a table of contents, math passthrough, definition
-// lists, abbreviations, attribute lists and Markdown inside HTML blocks
-// marked markdown="1". Conversions share process-wide parser tables, so they
-// are serialised across threads.
+// lists, abbreviations, attribute lists ("{: ...}" or "{#id .class k=v}")
+// and Markdown inside HTML elements marked markdown="1", "block" or "span",
+// up to the matching closing tag. Nothing of one conversion carries over to
+// the next. Conversions share process-wide parser tables, so they are
+// serialised across threads.
 class Converter {
 public:
     Converter();

@@ -1,0 +1,196 @@
+// Export of one document of about 100 pages (headings, paragraphs, lists,
+// tables and code): the native PDF engine, the web engine's PDF and the HTML
+// export, each from the Markdown text to the finished file, as the editor's
+// export actions run them with the settings' defaults. Runs headless with its
+// settings and data in a temporary folder.
+#include "services/markdown_renderer.h"
+#include "services/pdf_exporter.h"
+#include "services/print_layout.h"
+#include "services/text_file.h"
+#include "ui/web_pdf_job.h"
+#include "ui/webengine_helpers.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QTemporaryDir* scratch = nullptr;
+
+const tavrin::PdfMargins margins{12.0, 12.0, 12.0, 12.0};
+const tavrin::PdfHeaderFooter header_footer{false,
+                                            true,
+                                            QStringLiteral("{title}"),
+                                            QStringLiteral("{date}"),
+                                            QString(),
+                                            QStringLiteral("{page}/{pages}"),
+                                            true};
+
+QString markdown_text(int sections) {
+    QString text = QStringLiteral("# Informe de prueba\n\n");
+    for (int i = 1; i <= sections; ++i) {
+        text += QStringLiteral(
+                    "## Sección %1\n\n"
+                    "Un párrafo de texto corrido con *énfasis*, **negrita** y `código` en "
+                    "línea, bastante largo para ocupar varias líneas de la página impresa; la "
+                    "niña comió ñandú con acentos: áéíóú. Otra frase más para alargarlo.\n\n"
+                    "- primer elemento de la lista %1\n- segundo elemento\n  - anidado\n"
+                    "- tercero\n\n"
+                    "| columna | valor | nota |\n|---|---|---|\n| a | %1 | uno |\n"
+                    "| b | %2 | dos |\n\n"
+                    "```python\ndef f%1(x):\n    return [y * 2 for y in x if y > %1]\n```\n\n")
+                    .arg(i)
+                    .arg(i * 2);
+    }
+    return text;
+}
+
+// The print content as the document export builds it, cover and index
+// included.
+QString content(const tavrin::RenderResult& result, const QString& date) {
+    return tavrin::document_export_content(
+        tavrin::make_cover_html(QStringLiteral("informe.md"), QStringLiteral("/d/informe.md"),
+                                date),
+        result.toc_html, tavrin::extract_body_html(result.html), true);
+}
+
+int pdf_page_count(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    return int(QString::fromLatin1(file.readAll()).count(page));
+}
+
+constexpr int sections = 250;
+
+void native_pdf(benchmark::State& state) {
+    const QString text = markdown_text(sections);
+    const QString out = scratch->filePath(QStringLiteral("nativo.pdf"));
+    tavrin::MarkdownRenderer renderer;
+    const tavrin::PdfExporter pdf;
+    for (auto _ : state) {
+        const QString date = tavrin::export_date_text(QDateTime::currentDateTime());
+        const tavrin::RenderResult result = renderer.render_html(text);
+        pdf.export_html_to_pdf({tavrin::wrap_pdf_html(content(result, date), margins,
+                                                      QStringLiteral("light"), QString()),
+                                out, scratch->path(), true, margins, false, true, QString(),
+                                QString(), QString(), QStringLiteral("{page}/{pages}"),
+                                QStringLiteral("informe.md"), date,
+                                QStringLiteral("/d/informe.md")});
+    }
+    state.counters["pages"] = pdf_page_count(out);
+    state.counters["kb"] = double(QFileInfo(out).size()) / 1024.0;
+}
+BENCHMARK(native_pdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+
+// Runs the event loop until the job reports, or for at most two minutes.
+bool print_with_web_engine(const QString& page, const QString& out) {
+    tavrin::WebPdfJob* job = tavrin::WebPdfJob::start(
+        page, QUrl::fromLocalFile(scratch->path() + QLatin1Char('/')), out, false, nullptr);
+    if (job == nullptr) {
+        return false;
+    }
+    QEventLoop loop;
+    bool printed = false;
+    QObject::connect(job, &tavrin::WebPdfJob::finished, &loop,
+                     [&](tavrin::WebPdfJob::Outcome outcome) {
+                         printed = outcome == tavrin::WebPdfJob::Outcome::printed;
+                         loop.quit();
+                     });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return printed;
+}
+
+void web_engine_pdf(benchmark::State& state) {
+    const QString text = markdown_text(sections);
+    const QString out = scratch->filePath(QStringLiteral("web.pdf"));
+    tavrin::MarkdownRenderer renderer;
+    // The first page starts the engine's helper process; not what is timed.
+    if (!print_with_web_engine(QStringLiteral("<p>x</p>"), out)) {
+        state.SkipWithError("the web engine did not print");
+        return;
+    }
+    for (auto _ : state) {
+        const QString date = tavrin::export_date_text(QDateTime::currentDateTime());
+        const tavrin::RenderResult result = renderer.render_html(text);
+        const tavrin::BodyPadding padding = tavrin::web_body_padding_mm(header_footer);
+        const QString page = tavrin::wrap_pdf_html(
+            content(result, date), margins, QStringLiteral("light"),
+            tavrin::make_header_footer_html(header_footer, QStringLiteral("informe.md"), date,
+                                            QStringLiteral("/d/informe.md")),
+            padding.top_mm, padding.bottom_mm);
+        if (!print_with_web_engine(page, out)) {
+            state.SkipWithError("a print failed");
+            return;
+        }
+    }
+    state.counters["pages"] = pdf_page_count(out);
+    state.counters["kb"] = double(QFileInfo(out).size()) / 1024.0;
+}
+BENCHMARK(web_engine_pdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+
+void html_export(benchmark::State& state) {
+    const QString text = markdown_text(sections);
+    const QString out = scratch->filePath(QStringLiteral("informe.html"));
+    tavrin::MarkdownRenderer renderer;
+    for (auto _ : state) {
+        const QString date = tavrin::export_date_text(QDateTime::currentDateTime());
+        const tavrin::RenderResult result = renderer.render_html(text, QStringLiteral("light"));
+        const QString body = tavrin::document_export_content(
+            tavrin::make_cover_html(QStringLiteral("informe.md"), QStringLiteral("/d/informe.md"),
+                                    date),
+            result.toc_html, tavrin::extract_body_html(result.html), false);
+        tavrin::write_text_file(out, tavrin::replace_body_html(result.html, body));
+    }
+    state.counters["kb"] = double(QFileInfo(out).size()) / 1024.0;
+}
+BENCHMARK(html_export)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir folder;
+    scratch = &folder;
+    qputenv("HOME", QFile::encodeName(folder.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("cache"))));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Qt WebEngine will not start its sandbox as root.
+    if (geteuid() == 0 && !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        flags.append(flags.isEmpty() ? "--no-sandbox" : " --no-sandbox");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+    const tavrin::WebEngineAvailability engine = tavrin::detect_webengine();
+    tavrin::set_webengine_flag(engine.available);
+    if (!engine.available) {
+        std::fprintf(stderr, "The web engine module did not load (%s); its figure is skipped.\n",
+                     qPrintable(engine.reason));
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The last job's page goes before the engine's profile does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}

@@ -1,0 +1,83 @@
+#include "services/pending_file.h"
+
+#include "services/text_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace tavrin {
+
+namespace {
+
+[[noreturn]] void fail(const QString& text) {
+    throw FileError(text.toStdString());
+}
+
+} // namespace
+
+PendingFile::PendingFile(const QString& target_path)
+    : target_(QFileInfo(target_path).absoluteFilePath()) {
+    const QFileInfo target(target_);
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        fail(QStringLiteral("No existe la carpeta %1").arg(QDir::toNativeSeparators(folder)));
+    }
+    // Hidden, and named after the target, so that a file left by a crash
+    // says what it was.
+    QTemporaryFile file(folder + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX.part"));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        fail(QStringLiteral("No se puede escribir en la carpeta %1: %2")
+                 .arg(QDir::toNativeSeparators(folder), file.errorString()));
+    }
+    path_ = file.fileName();
+    file.close();
+    // A temporary file is private to its owner; the finished file gets the
+    // permissions of the one it replaces, or those of any new file.
+    const QFileDevice::Permissions permissions =
+        target.exists()
+            ? QFile::permissions(target_)
+            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(path_, permissions);
+}
+
+PendingFile::~PendingFile() {
+    discard();
+}
+
+void PendingFile::commit() {
+    if (!open_) {
+        fail(QStringLiteral("El archivo temporal ya no existe"));
+    }
+    if (QFileInfo(path_).size() <= 0) {
+        discard();
+        fail(QStringLiteral("No se escribió nada en %1").arg(QDir::toNativeSeparators(target_)));
+    }
+    // std::filesystem::rename replaces an existing target in one step on
+    // every platform, where QFile::rename refuses to.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(path_.toStdU16String()),
+                            std::filesystem::path(target_.toStdU16String()), error);
+    if (error) {
+        discard();
+        fail(QStringLiteral("No se pudo reemplazar %1: %2")
+                 .arg(QDir::toNativeSeparators(target_), QString::fromStdString(error.message())));
+    }
+    open_ = false;
+}
+
+void PendingFile::discard() {
+    if (open_) {
+        QFile::remove(path_);
+        open_ = false;
+    }
+}
+
+} // namespace tavrin

@@ -1,0 +1,150 @@
+#include "ui/web_pdf_job.h"
+
+#include "services/pending_file.h"
+#include "services/text_file.h"
+#include "ui/webengine_helpers.h"
+
+#include <QTimer>
+
+namespace tavrin {
+
+namespace {
+
+constexpr int poll_interval_ms = 100;
+
+// True once the page's libraries are done. Highlighting and typesetting run
+// synchronously in the page script's DOMContentLoaded handler, which has run
+// by the time the document is complete (a library that failed to load never
+// will); Mermaid draws asynchronously after that, so every diagram must hold
+// its svg. The fonts KaTeX asks for must have arrived too, or the formulas
+// print in a fallback font.
+constexpr char scripts_done_script[] =
+    "(function(){"
+    "if(document.readyState!=='complete')return false;"
+    "if(document.fonts&&document.fonts.status!=='loaded')return false;"
+    "if(window.mermaid){var d=document.querySelectorAll('.mermaid');"
+    "for(var i=0;i<d.length;i++){if(!d[i].querySelector('svg'))return false;}}"
+    "return true;})()";
+
+} // namespace
+
+WebPdfJob* WebPdfJob::start(const QString& html, const QUrl& base_url, const QString& output_path,
+                            bool wait_for_scripts, QObject* parent) {
+    if (!webengine_flag()) {
+        return nullptr;
+    }
+    auto* job = new WebPdfJob(parent);
+    job->page_ = create_web_pdf_page(job);
+    if (job->page_ == nullptr) {
+        delete job;
+        return nullptr;
+    }
+    job->output_path_ = output_path;
+    job->wait_for_scripts_ = wait_for_scripts;
+    connect(job->page_, &WebPdfPage::load_finished, job, &WebPdfJob::on_loaded);
+    connect(job->page_, &WebPdfPage::pdf_printing_finished, job,
+            [job](const QString&, bool ok) { job->on_printed(ok); });
+    try {
+        job->pending_ = std::make_unique<PendingFile>(output_path);
+    } catch (const FileError&) {
+        // The folder cannot take the file: the job fails as a print would,
+        // reported from the event loop like every outcome.
+        QTimer::singleShot(0, job, [job] { job->finish(Outcome::print_failed); });
+        return job;
+    }
+    job->page_->set_page(html, base_url);
+    return job;
+}
+
+WebPdfJob::~WebPdfJob() = default;
+
+void WebPdfJob::abandon() {
+    if (done_) {
+        return;
+    }
+    done_ = true;
+    end();
+}
+
+void WebPdfJob::on_loaded(bool ok) {
+    // Only the page's own load counts; anything it loads later does not
+    // start a second print.
+    if (done_ || loaded_) {
+        return;
+    }
+    loaded_ = true;
+    if (!ok) {
+        finish(Outcome::load_failed);
+        return;
+    }
+    if (wait_for_scripts_) {
+        waiting_.start();
+        poll_scripts();
+        return;
+    }
+    print();
+}
+
+void WebPdfJob::poll_scripts() {
+    if (done_ || printing_) {
+        return;
+    }
+    page_->evaluate_script(QString::fromLatin1(scripts_done_script), [this](const QVariant& done) {
+        if (done_ || printing_) {
+            return;
+        }
+        if (done.toBool() || waiting_.elapsed() >= scripts_timeout_ms) {
+            print();
+            return;
+        }
+        QTimer::singleShot(poll_interval_ms, this, &WebPdfJob::poll_scripts);
+    });
+}
+
+void WebPdfJob::print() {
+    if (done_ || printing_) {
+        return;
+    }
+    printing_ = true;
+    page_->print_to_pdf(pending_->path());
+}
+
+void WebPdfJob::on_printed(bool ok) {
+    if (done_ || !printing_) {
+        return;
+    }
+    if (!ok) {
+        finish(Outcome::print_failed);
+        return;
+    }
+    try {
+        pending_->commit();
+    } catch (const FileError&) {
+        finish(Outcome::print_failed);
+        return;
+    }
+    finish(Outcome::printed);
+}
+
+void WebPdfJob::finish(Outcome outcome) {
+    if (done_) {
+        return;
+    }
+    done_ = true;
+    end();
+    Q_EMIT finished(outcome, output_path_);
+}
+
+void WebPdfJob::end() {
+    if (pending_ != nullptr) {
+        pending_->discard();
+    }
+    if (page_ != nullptr) {
+        page_->disconnect(this);
+        // Not deleted at once: this may run inside one of the page's signals.
+        page_->deleteLater();
+    }
+    deleteLater();
+}
+
+} // namespace tavrin

@@ -1,0 +1,342 @@
+// PDFs printed by the web engine: the print job on its own, and the document
+// export of the editor sub-window with the web engine in the process.
+#include "scripted_dialogs.h"
+#include "services/settings.h"
+#include "services/vendor_assets.h"
+#include "test_files.h"
+#include "test_main.h"
+#include "ui/editor_subwindow.h"
+#include "ui/web_pdf_job.h"
+#include "ui/webengine_helpers.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace tavrin;
+using tavrin::testing::read_bytes;
+using tavrin::testing::ScriptedDialogs;
+using tavrin::testing::write_bytes;
+
+namespace {
+
+// The first page of a run starts Qt WebEngine's helper process, which takes a
+// while on a busy machine; every wait ends as soon as its condition holds.
+constexpr int print_ms = 120000;
+
+QString pdf_text(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList pdf_pages(const QString& path) {
+    QStringList pages = pdf_text(path).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {
+        pages.removeLast();
+    }
+    return pages;
+}
+
+// Runs a message box by pressing the button with this text.
+std::function<int(QDialog&)> press(const QString& text) {
+    return [text](QDialog& dialog) {
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+            if (button->text() == text) {
+                button->click();
+                return dialog.result();
+            }
+        }
+        QTest::qFail(qPrintable(QStringLiteral("no button ") + text), __FILE__, __LINE__);
+        return 0;
+    };
+}
+
+QStringList part_files(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+}
+
+QString small_page(const QString& text) {
+    return QStringLiteral("<!doctype html><html><body><h1>") + text +
+           QStringLiteral("</h1></body></html>");
+}
+
+// A job with a spy on its one report.
+struct Started {
+    QPointer<WebPdfJob> job;
+    std::unique_ptr<QSignalSpy> finished;
+};
+
+Started start_job(const QString& html, const QString& folder, const QString& output,
+                  QObject* parent) {
+    Started started;
+    started.job = WebPdfJob::start(html, QUrl::fromLocalFile(folder + QLatin1Char('/')), output,
+                                   false, parent);
+    if (started.job != nullptr) {
+        started.finished = std::make_unique<QSignalSpy>(started.job.data(), &WebPdfJob::finished);
+    }
+    return started;
+}
+
+} // namespace
+
+class TestExportWebEngine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        QSettings().clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        folder_ = QDir(dir_->path()).canonicalPath();
+    }
+
+    // The settings' defaults: a cover page, then the index, then the
+    // document; the footer box on every page.
+    void document_pdf_with_default_settings() {
+        const QString document = folder_ + QStringLiteral("/notas.md");
+        write_bytes(document, "# Informe anual\n\nPrimer párrafo.\n\n## Resultados\n\nFin.\n");
+        EditorSubWindow editor(document);
+        const QString out = folder_ + QStringLiteral("/notas.pdf");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
+        QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("dialog"));
+
+        const QStringList pages = pdf_pages(out);
+        QCOMPARE(pages.size(), 3);
+        QVERIFY(pages.at(0).contains(QStringLiteral("Generado: ")));
+        QVERIFY(pages.at(0).contains(document));
+        QVERIFY(!pages.at(0).contains(QStringLiteral("Índice")));
+        QVERIFY(pages.at(1).contains(QStringLiteral("Índice")));
+        QVERIFY(!pages.at(1).contains(QStringLiteral("Primer párrafo")));
+        QVERIFY(pages.at(2).contains(QStringLiteral("Informe anual")));
+        QVERIFY(pages.at(2).contains(QStringLiteral("Primer párrafo.")));
+        // The web engine cannot number pages: the footer's right cell keeps
+        // the template's slash.
+        for (const QString& page : pages) {
+            QVERIFY(page.contains(QStringLiteral("/\n")));
+        }
+        QVERIFY(part_files(folder_).isEmpty());
+    }
+
+    // A document of a few megabytes makes a print page too long to hand to
+    // the engine as text.
+    void document_pdf_of_several_megabytes() {
+        SettingsService().save_pdf_structure({false, false, true, true});
+        const QString document = folder_ + QStringLiteral("/grande.md");
+        QByteArray text = "# Grande\n\n<!--\n";
+        while (text.size() < 3 * 1024 * 1024) {
+            text += "relleno que no se imprime, con acentos: \xc3\xa1\xc3\xa9\n";
+        }
+        text += "-->\n\nFinalDelDocumento\n";
+        write_bytes(document, text);
+        EditorSubWindow editor(document);
+        const QString out = folder_ + QStringLiteral("/grande.pdf");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
+        QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("dialog"));
+        QVERIFY(pdf_text(out).contains(QStringLiteral("FinalDelDocumento")));
+    }
+
+    void document_pdf_failure_is_reported_once() {
+        const QString document = folder_ + QStringLiteral("/notas.md");
+        write_bytes(document, "Texto.\n");
+        write_bytes(folder_ + QStringLiteral("/bloqueo"), "x");
+        EditorSubWindow editor(document);
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(folder_ + QStringLiteral("/bloqueo/notas.pdf")).answer(QMessageBox::Ok);
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
+        QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("critical"));
+        QCOMPARE(dialogs.asked().at(1).text, QStringLiteral("No se pudo generar el PDF."));
+        QCOMPARE(read_bytes(folder_ + QStringLiteral("/bloqueo")), QByteArray("x"));
+        QVERIFY(part_files(folder_).isEmpty());
+    }
+
+    // A second export started while the first runs: both print, each
+    // reports once.
+    void two_exports_at_once() {
+        const QString document = folder_ + QStringLiteral("/notas.md");
+        write_bytes(document, "# Dos\n\nTexto.\n");
+        EditorSubWindow editor(document);
+        const QString first = folder_ + QStringLiteral("/uno.pdf");
+        const QString second = folder_ + QStringLiteral("/dos.pdf");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(first)
+            .answer_file(second)
+            .answer_dialog(press(QStringLiteral("Cerrar")))
+            .answer_dialog(press(QStringLiteral("Cerrar")));
+        editor.export_pdf();
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 4, print_ms);
+        QVERIFY(pdf_text(first).contains(QStringLiteral("Texto.")));
+        QVERIFY(pdf_text(second).contains(QStringLiteral("Texto.")));
+        QTRY_VERIFY(editor.findChildren<WebPdfJob*>().isEmpty());
+    }
+
+    // With the setting on, the PDF shows math, diagrams and code as the
+    // preview does; with it off, their source. Real page libraries.
+    void typeset_scripts_data() {
+        QTest::addColumn<bool>("typeset");
+        QTest::newRow("off: source text") << false;
+        QTest::newRow("on: typeset") << true;
+    }
+
+    void typeset_scripts() {
+        QFETCH(bool, typeset);
+        const QString mirror = QStringLiteral(TAVRIN_TEST_ASSETS_DIR);
+        const QString cache = vendor_dir();
+        for (const VendorAsset& asset : vendor_assets()) {
+            const QString from = mirror + QString::fromLatin1(asset.cdn_path);
+            if (QFileInfo(from).size() == 0) {
+                QSKIP(qPrintable(QStringLiteral("The real page libraries are missing from %1; "
+                                                "`scripts/fetch-test-assets %1` puts them there.")
+                                     .arg(mirror)));
+            }
+            const QString to = cache + QLatin1Char('/') + QString::fromLatin1(asset.cache_file);
+            QVERIFY(QDir().mkpath(QFileInfo(to).absolutePath()));
+            QFile::remove(to);
+            QVERIFY2(QFile::copy(from, to), qPrintable(to));
+        }
+        SettingsService settings;
+        settings.save_pdf_typeset_scripts(typeset);
+        settings.save_pdf_structure({false, false, true, true});
+
+        const QString document = folder_ + QStringLiteral("/formulas.md");
+        write_bytes(document, "# Física\n\nLa ecuación $E=mc^2$ es famosa.\n\n"
+                              "```mermaid\ngraph TD\n  A[Inicio] --> B[Final]\n```\n\n"
+                              "```python\ndef saluda(nombre):\n    return nombre\n```\n");
+        EditorSubWindow editor(document);
+        const QString out = folder_ + QStringLiteral("/formulas.pdf");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
+        const QString text = pdf_text(out);
+        QVERIFY(text.contains(QStringLiteral("def saluda")));
+        if (typeset) {
+            QVERIFY2(!text.contains(QStringLiteral("mc^2")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("graph TD")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("Inicio")) &&
+                         text.contains(QStringLiteral("Final")),
+                     qPrintable(text));
+        } else {
+            QVERIFY2(text.contains(QStringLiteral("mc^2")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("graph TD")), qPrintable(text));
+        }
+        if (!qEnvironmentVariableIsEmpty("TAVRIN_KEEP_PDF")) {
+            QFile::copy(out,
+                        qEnvironmentVariable("TAVRIN_KEEP_PDF") +
+                            (typeset ? QStringLiteral("-on.pdf") : QStringLiteral("-off.pdf")));
+        }
+    }
+
+    void job_prints_and_replaces_the_earlier_file() {
+        const QString out = folder_ + QStringLiteral("/informe.pdf");
+        write_bytes(out, "viejo");
+        QObject owner;
+        Started started = start_job(small_page(QStringLiteral("Informe")), folder_, out, &owner);
+        QVERIFY(started.job != nullptr);
+        QVERIFY(started.finished->wait(print_ms));
+        QCOMPARE(started.finished->count(), 1);
+        QCOMPARE(started.finished->first().at(0).value<WebPdfJob::Outcome>(),
+                 WebPdfJob::Outcome::printed);
+        QCOMPARE(started.finished->first().at(1).toString(), out);
+        QVERIFY(read_bytes(out).startsWith("%PDF"));
+        QVERIFY(pdf_text(out).contains(QStringLiteral("Informe")));
+        QVERIFY(part_files(folder_).isEmpty());
+        // The finished job goes by itself.
+        QTRY_VERIFY(started.job == nullptr);
+    }
+
+    // Over the 2 MB that the engine takes as text.
+    void job_prints_a_page_of_several_megabytes() {
+        const QString out = folder_ + QStringLiteral("/grande.pdf");
+        QString html = QStringLiteral("<!doctype html><html><body><h1>Inicio</h1><div hidden>");
+        const QString filler = QStringLiteral("<p>relleno oculto con acentos: áéíóú ñ</p>\n");
+        while (html.size() < 3 * 1024 * 1024) {
+            html += filler;
+        }
+        html += QStringLiteral("</div><p>FinalDelDocumento</p></body></html>");
+        QObject owner;
+        Started started = start_job(html, folder_, out, &owner);
+        QVERIFY(started.finished->wait(print_ms));
+        QCOMPARE(started.finished->first().at(0).value<WebPdfJob::Outcome>(),
+                 WebPdfJob::Outcome::printed);
+        const QString text = pdf_text(out);
+        QVERIFY(text.contains(QStringLiteral("Inicio")));
+        QVERIFY(text.contains(QStringLiteral("FinalDelDocumento")));
+    }
+
+    void job_that_cannot_write_reports_once_and_leaves_nothing() {
+        const QString blocker = folder_ + QStringLiteral("/bloqueo");
+        write_bytes(blocker, "x");
+        QObject owner;
+        Started started = start_job(small_page(QStringLiteral("x")), folder_,
+                                    blocker + QStringLiteral("/salida.pdf"), &owner);
+        QVERIFY(started.finished->wait(print_ms));
+        QCOMPARE(started.finished->first().at(0).value<WebPdfJob::Outcome>(),
+                 WebPdfJob::Outcome::print_failed);
+        QCOMPARE(read_bytes(blocker), QByteArray("x"));
+        QVERIFY(part_files(folder_).isEmpty());
+        QTRY_VERIFY(started.job == nullptr);
+        QCOMPARE(started.finished->count(), 1);
+    }
+
+    // Two jobs at once each keep their page and report once; an abandoned
+    // one reports nothing and leaves the earlier file as it was.
+    void concurrent_and_abandoned_jobs() {
+        const QString first = folder_ + QStringLiteral("/uno.pdf");
+        const QString second = folder_ + QStringLiteral("/dos.pdf");
+        const QString dropped = folder_ + QStringLiteral("/tres.pdf");
+        write_bytes(dropped, "viejo");
+        QObject owner;
+        Started a = start_job(small_page(QStringLiteral("Uno")), folder_, first, &owner);
+        Started b = start_job(small_page(QStringLiteral("Dos")), folder_, second, &owner);
+        Started c = start_job(small_page(QStringLiteral("Tres")), folder_, dropped, &owner);
+        c.job->abandon();
+        QTRY_VERIFY_WITH_TIMEOUT(a.finished->count() == 1 && b.finished->count() == 1, print_ms);
+        QTRY_VERIFY(a.job == nullptr && b.job == nullptr && c.job == nullptr);
+        QCOMPARE(a.finished->count(), 1);
+        QCOMPARE(b.finished->count(), 1);
+        QCOMPARE(c.finished->count(), 0);
+        QVERIFY(pdf_text(first).contains(QStringLiteral("Uno")));
+        QVERIFY(pdf_text(second).contains(QStringLiteral("Dos")));
+        QCOMPARE(read_bytes(dropped), QByteArray("viejo"));
+        QVERIFY(part_files(folder_).isEmpty());
+    }
+
+    // A job destroyed with its owner mid-way leaves no temporary file.
+    void job_dies_with_its_owner() {
+        const QString out = folder_ + QStringLiteral("/cerrado.pdf");
+        auto owner = std::make_unique<QObject>();
+        Started started = start_job(small_page(QStringLiteral("x")), folder_, out, owner.get());
+        QCOMPARE(part_files(folder_).size(), 1);
+        owner.reset();
+        QVERIFY(started.job == nullptr);
+        QVERIFY(part_files(folder_).isEmpty());
+        QVERIFY(!QFile::exists(out));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString folder_;
+};
+
+TAVRIN_TEST_MAIN_WITH_WEBENGINE(TestExportWebEngine)
+
+#include "test_export_webengine.moc"
