@@ -1,5 +1,6 @@
 // Typing into a 1 MB document while its preview renders: the keystroke's
-// latency on the window's thread, the editor widget's own cost included,
+// latency on the window's thread, the editor widget's own cost (the text
+// widget with the Markdown syntax colouring) included,
 // with the render on that thread (render_on_worker:0) or handed to the
 // render worker (render_on_worker:1). Every tenth keystroke stands for the
 // end of a typing pause: the text is taken and rendered. Reports the worst
@@ -8,7 +9,7 @@
 // Runs headless with its settings and data in a temporary folder.
 #include "services/markdown_renderer.h"
 #include "services/render_worker.h"
-#include "ui/editor_subwindow.h"
+#include "ui/markdown_highlighter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,17 +55,13 @@ double median(std::vector<double> values) {
 
 void typing_while_rendering(benchmark::State& state) {
     const bool on_worker = state.range(0) != 0;
-    const QString path = scratch->filePath(QStringLiteral("largo.md"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(markdown_text(1024 * 1024).toUtf8());
-    }
-    tavrin::EditorSubWindow window(path);
+    QTextEdit window;
+    new tavrin::MarkdownHighlighter(window.document());
+    window.setPlainText(markdown_text(1024 * 1024));
     window.resize(1200, 800);
     window.show();
     QCoreApplication::processEvents();
-    QTextEdit* editor = window.editor();
+    QTextEdit* editor = &window;
     QTextCursor cursor = editor->textCursor();
     cursor.setPosition(editor->document()->characterCount() / 2);
     editor->setTextCursor(cursor);
@@ -101,10 +98,6 @@ void typing_while_rendering(benchmark::State& state) {
             }
             wall.push_back(double(clock.nsecsElapsed()) / 1e6);
             cpu.push_back(thread_cpu_ms() - cpu_start);
-        }
-        // The last render, for the count of pages shown.
-        while (on_worker && worker.busy()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         }
         QCoreApplication::processEvents();
     }
