@@ -30,6 +30,7 @@ bench: build
 	@bench/startup.sh $(BUILD_DIR)/bench/bench_startup 30 --no-webengine
 	@bench/startup.sh $(BUILD_DIR)/bench/bench_startup 30
 	@$(BUILD_DIR)/bench/bench_documents
+	@scripts/fetch-bench-corpus $(BUILD_DIR)/bench-corpus || echo "sin corpus: bench_renderer lo omite"
 	@$(BUILD_DIR)/bench/bench_renderer
 	@$(BUILD_DIR)/bench/bench_highlighter
 	@$(BUILD_DIR)/bench/bench_search

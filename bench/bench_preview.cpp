@@ -4,13 +4,18 @@
 // with its settings and data in a temporary folder; the offline cache holds
 // either the real page libraries (from the mirror tree that
 // scripts/fetch-test-assets lays out in the build folder) or one-line
-// stand-ins, which shows what the libraries' own work costs.
+// stand-ins, which shows what the libraries' own work costs. real_libraries:
+// 0 stand-ins, 1 the six files alone (a cache filled before the prefetch
+// fetched KaTeX's fonts: every page waits for the failed font loads), 2 the
+// six files and the fonts.
 #include "services/markdown_renderer.h"
+#include "services/preview_update.h"
 #include "services/vendor_assets.h"
 #include "ui/webengine_helpers.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -50,10 +55,28 @@ QString markdown_text(qsizetype bytes) {
     return text;
 }
 
-// Fills the offline cache: the real libraries, or one-line stand-ins. False
-// when the real ones are not in the mirror tree.
-bool fill_cache(bool real) {
+// Fills the offline cache: the real libraries, or one-line stand-ins; with
+// KaTeX's fonts or without. False when the real ones are not in the mirror
+// tree.
+bool fill_cache(bool real, bool fonts) {
     const QString cache = tavrin::vendor_dir();
+    const QString fonts_to = cache + QLatin1Char('/') + QLatin1String(tavrin::katex_fonts_folder);
+    QDir(fonts_to).removeRecursively();
+    if (fonts) {
+        const QString fonts_from =
+            QStringLiteral(TAVRIN_TEST_ASSETS_DIR) + QLatin1String(tavrin::katex_fonts_cdn_path);
+        QDir().mkpath(fonts_to);
+        const QStringList names = QDir(fonts_from).entryList(QDir::Files);
+        if (names.isEmpty()) {
+            return false;
+        }
+        for (const QString& name : names) {
+            if (!QFile::copy(fonts_from + QLatin1Char('/') + name,
+                             fonts_to + QLatin1Char('/') + name)) {
+                return false;
+            }
+        }
+    }
     for (const tavrin::VendorAsset& asset : tavrin::vendor_assets()) {
         const QString to = cache + QLatin1Char('/') + QString::fromLatin1(asset.cache_file);
         QDir().mkpath(QFileInfo(to).absolutePath());
@@ -113,7 +136,7 @@ bool load(tavrin::WebPreview* preview, const QString& html, const QUrl& base) {
 
 void text_change_to_preview_loaded(benchmark::State& state) {
     const bool real = state.range(0) != 0;
-    if (!fill_cache(real)) {
+    if (!fill_cache(real, state.range(0) == 2)) {
         state.SkipWithError("the real page libraries are missing: run scripts/fetch-test-assets "
                             "with the build folder's test-assets as its destination");
         return;
@@ -157,9 +180,90 @@ BENCHMARK(text_change_to_preview_loaded)
     ->ArgName("real_libraries")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(10.0);
+
+// The answer of a script in the page, spinning the event loop for it.
+QVariant evaluate(tavrin::WebPreview* preview, const QString& script) {
+    QEventLoop loop;
+    QVariant answer;
+    preview->evaluate_script(script, [&](const QVariant& value) {
+        answer = value;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return answer;
+}
+
+// The same change, with the page already loaded: the new body goes into it
+// by the update script, and the time runs until the libraries have done
+// their work on it (the unchanged diagram is reused, not drawn again).
+void text_change_to_preview_updated(benchmark::State& state) {
+    if (!fill_cache(true, true)) {
+        state.SkipWithError("the real page libraries are missing: run scripts/fetch-test-assets "
+                            "with the build folder's test-assets as its destination");
+        return;
+    }
+    const QString folder = scratch->filePath(QStringLiteral("documentos"));
+    QDir().mkpath(folder);
+    const QUrl base = QUrl::fromLocalFile(folder + QLatin1Char('/'));
+    const QString text = markdown_text(100 * 1024);
+
+    QWidget host;
+    host.resize(900, 700);
+    tavrin::WebPreview* preview = tavrin::create_web_preview(&host);
+    if (preview == nullptr) {
+        state.SkipWithError("the web engine module did not load");
+        return;
+    }
+    preview->widget()->resize(900, 700);
+    host.show();
+    tavrin::MarkdownRenderer renderer;
+    QString shown = renderer.render_html(text).html;
+    if (!load(preview, shown, base)) {
+        state.SkipWithError("the first page did not load");
+        return;
+    }
+    // Mermaid draws after the load; typing starts once it has.
+    QElapsedTimer drawing;
+    drawing.start();
+    while (evaluate(preview, QStringLiteral("document.querySelectorAll('.mermaid:not("
+                                            "[data-processed])').length"))
+               .toInt() != 0) {
+        if (drawing.elapsed() > 120000) {
+            state.SkipWithError("the diagrams of the first page were not drawn");
+            return;
+        }
+    }
+
+    quint64 serial = 0;
+    for (auto _ : state) {
+        const QString next = renderer.render_html(text + QString::number(++serial)).html;
+        if (!tavrin::can_update_in_place(shown, next) ||
+            evaluate(preview, tavrin::in_place_update_script(shown, next, serial)) != QVariant(true)) {
+            state.SkipWithError("the page could not be updated in place");
+            return;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (evaluate(preview, QStringLiteral("window.__tavrin_update")).toULongLong() != serial) {
+            if (waited.elapsed() > 120000) {
+                state.SkipWithError("the updated page did not settle");
+                return;
+            }
+        }
+        shown = next;
+    }
+    state.counters["nodes_replaced"] =
+        evaluate(preview, QStringLiteral("window.__tavrin_replaced")).toDouble();
+}
+BENCHMARK(text_change_to_preview_updated)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // The renderer alone, for the share of the figure above that is not the
 // engine's.

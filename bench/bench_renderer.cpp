@@ -1,16 +1,23 @@
 // render_html on a generated 5 MB document beside bare cmark-gfm with the same
-// core options. `bench_renderer --write-document PATH` writes the document,
-// for bench/renderer_python.py to time the same text elsewhere.
+// core options, and the same pair on a corpus of real Markdown (manuals,
+// READMEs and changelogs) that scripts/fetch-bench-corpus gathers in the build
+// tree, one render per file. Compare the CPU columns and bytes_per_second,
+// which is per CPU second: the machine may be busy.
+// `bench_renderer --write-document PATH` writes the generated document, for
+// bench/renderer_python.py to time the same text elsewhere.
 #include "services/markdown/converter.h"
 #include "services/markdown_renderer.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -54,6 +61,76 @@ void bare_cmark_gfm(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(bare_cmark_gfm)->Unit(benchmark::kMillisecond);
+
+// Every file of the corpus as text, in a fixed order; empty when it has not
+// been gathered.
+const std::vector<QString>& corpus() {
+    static const std::vector<QString> files = [] {
+        std::vector<QString> texts;
+        QStringList paths;
+        QDirIterator it(QStringLiteral(TAVRIN_BENCH_CORPUS_DIR), QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            paths.append(it.next());
+        }
+        paths.sort();
+        for (const QString& path : paths) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                texts.push_back(QString::fromUtf8(file.readAll()));
+            }
+        }
+        return texts;
+    }();
+    return files;
+}
+
+bool corpus_missing(benchmark::State& state) {
+    if (corpus().empty()) {
+        state.SkipWithError("no corpus: run scripts/fetch-bench-corpus " TAVRIN_BENCH_CORPUS_DIR);
+        return true;
+    }
+    return false;
+}
+
+void render_html_corpus(benchmark::State& state) {
+    if (corpus_missing(state)) {
+        return;
+    }
+    tavrin::MarkdownRenderer renderer;
+    int64_t bytes = 0;
+    for (const QString& text : corpus()) {
+        bytes += text.toUtf8().size();
+    }
+    for (auto _ : state) {
+        for (const QString& text : corpus()) {
+            benchmark::DoNotOptimize(renderer.render_html(text));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["files"] = double(corpus().size());
+}
+BENCHMARK(render_html_corpus)->Unit(benchmark::kMillisecond);
+
+void bare_cmark_gfm_corpus(benchmark::State& state) {
+    if (corpus_missing(state)) {
+        return;
+    }
+    std::vector<std::string> texts;
+    int64_t bytes = 0;
+    for (const QString& text : corpus()) {
+        texts.push_back(text.toStdString());
+        bytes += static_cast<int64_t>(texts.back().size());
+    }
+    for (auto _ : state) {
+        for (const std::string& text : texts) {
+            benchmark::DoNotOptimize(tavrin::markdown::Converter::bare_cmark_html(text));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["files"] = double(texts.size());
+}
+BENCHMARK(bare_cmark_gfm_corpus)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

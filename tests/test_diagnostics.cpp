@@ -145,6 +145,54 @@ private Q_SLOTS:
         }
     }
 
+    // The fonts are one line after the six files, counted against what the
+    // cached style sheet names.
+    void katex_fonts_line_follows_the_disk_data() {
+        QTest::addColumn<QByteArray>("style_sheet");
+        QTest::addColumn<QStringList>("fonts"); // written with 10 bytes each
+        QTest::addColumn<QString>("expected");
+        const QByteArray two = ".a{src:url(fonts/KaTeX_Main-Regular.woff2) format(\"woff2\"),"
+                               "url(fonts/KaTeX_Main-Regular.ttf)}.b{src:url(fonts/"
+                               "KaTeX_Main-Regular.woff2)}";
+        const QString folder = QDir::toNativeSeparators(QStringLiteral("katex/fonts"));
+        QTest::newRow("no style sheet")
+            << QByteArray() << QStringList{} << QStringLiteral("- FALTA  ") + folder;
+        QTest::newRow("none of the named fonts")
+            << two << QStringList{} << QStringLiteral("- FALTA  %1 (0 de 2 fuentes)").arg(folder);
+        QTest::newRow("one of two, an unnamed file does not count")
+            << two
+            << QStringList{QStringLiteral("KaTeX_Main-Regular.ttf"), QStringLiteral("otra.woff")}
+            << QStringLiteral("- FALTA  %1 (1 de 2 fuentes)").arg(folder);
+        QTest::newRow("all named fonts")
+            << two
+            << QStringList{QStringLiteral("KaTeX_Main-Regular.woff2"),
+                           QStringLiteral("KaTeX_Main-Regular.ttf")}
+            << QStringLiteral("- OK  %1 (2 fuentes, 20 bytes)").arg(folder);
+    }
+
+    void katex_fonts_line_follows_the_disk() {
+        QFETCH(QByteArray, style_sheet);
+        QFETCH(QStringList, fonts);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("vendor"));
+        QVERIFY(QDir().mkpath(folder));
+        if (!style_sheet.isEmpty()) {
+            write_bytes(folder + QStringLiteral("/katex/katex.min.css"), style_sheet);
+        }
+        for (const QString& font : fonts) {
+            write_bytes(folder + QStringLiteral("/katex/fonts/") + font, QByteArray(10, 'f'));
+        }
+        QCOMPARE(katex_fonts_line(inspect_katex_fonts(folder)), expected);
+
+        const QString text = diagnostics_report(
+            {true, QString(), QStringLiteral("/datos/Tavrin"), vendor,
+             states(QList<Kind>(6, Kind::missing)),
+             QStringLiteral("/opt/t/tavrin-prefetch [URL_BASE]"), inspect_katex_fonts(folder)});
+        QCOMPARE(text, QStringLiteral("QtWebEngine disponible: True\n") +
+                           tail(all_missing + QLatin1Char('\n') + expected));
+    }
+
     void cache_file_line_uses_native_separators() {
         const CacheFileState present{Kind::present, QStringLiteral("katex/katex.min.css"),
                                      QStringLiteral("/v/katex/katex.min.css"), 7};

@@ -2,6 +2,7 @@
 // from local files and the network, what its scripts may not read, pages of
 // any size, and the real page libraries at work.
 #include "services/markdown_renderer.h"
+#include "services/preview_update.h"
 #include "services/vendor_assets.h"
 #include "test_files.h"
 #include "test_main.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -222,6 +224,50 @@ QString filler(qsizetype bytes, const QString& piece) {
         text += piece;
     }
     return text;
+}
+
+// Puts the six real page libraries into the offline cache; the path of the
+// first one missing from the mirror tree, or nothing.
+QString copy_real_libraries() {
+    const QString mirror = QStringLiteral(TAVRIN_TEST_ASSETS_DIR);
+    const QString cache = vendor_dir();
+    for (const VendorAsset& asset : vendor_assets()) {
+        const QString from = mirror + QString::fromLatin1(asset.cdn_path);
+        if (QFileInfo(from).size() == 0) {
+            return from;
+        }
+        const QString to = cache + QLatin1Char('/') + QString::fromLatin1(asset.cache_file);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::remove(to);
+        if (!QFile::copy(from, to)) {
+            return to;
+        }
+    }
+    return QString();
+}
+
+// True once the page libraries have done their work on the whole body: every
+// diagram drawn, every code block coloured, every formula typeset.
+bool libraries_done(WebPreview* preview) {
+    return evaluate(preview,
+                    QStringLiteral(
+                        "(function(){var all=function(s,f){return Array.prototype.every.call("
+                        "document.querySelectorAll(s),f);};"
+                        "return all('.mermaid',function(e){return !!e.querySelector('svg');})"
+                        "&&all('pre code',function(e){return e.classList.contains('hljs');})"
+                        "&&all('.arithmatex',function(e){return !!e.querySelector('.katex');});"
+                        "})()"))
+        .toBool();
+}
+
+// The body as the libraries left it, with the ids that Mermaid numbers by the
+// time and by a count that runs through the page's life made equal.
+QString settled_body(WebPreview* preview) {
+    return evaluate(preview, QStringLiteral("document.body.innerHTML"))
+        .toString()
+        .replace(QRegularExpression(QStringLiteral("mermaid-\\d+")), QStringLiteral("mermaid-N"))
+        .replace(QRegularExpression(QStringLiteral("(flowchart-[A-Za-z0-9_]+)-\\d+")),
+                 QStringLiteral("\\1-N"));
 }
 
 } // namespace
@@ -610,6 +656,173 @@ private Q_SLOTS:
                                                  ".textContent"))
                     .toString()
                     .contains(QStringLiteral("Inicio")));
+    }
+
+    // Offline, KaTeX draws with its own fonts once the prefetch has put them
+    // beside its style sheet; without them the same page falls back.
+    void katex_uses_its_own_fonts_offline() {
+        const QString mirror = QStringLiteral(TAVRIN_TEST_ASSETS_DIR);
+        const QString fonts_mirror = mirror + QString::fromLatin1(katex_fonts_cdn_path);
+        if (!QFileInfo(fonts_mirror).isDir()) {
+            QSKIP(qPrintable(QStringLiteral("KaTeX's fonts are missing from %1; "
+                                            "`scripts/fetch-test-assets %1` puts them there.")
+                                 .arg(mirror)));
+        }
+        // The loopback server stands in for the CDN, serving the mirror tree.
+        QDirIterator it(mirror + QStringLiteral("/npm"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            server_.serve(path.mid(mirror.size()), "application/octet-stream", read_bytes(path));
+        }
+        const QString cache = vendor_dir();
+        QVERIFY(QDir(cache + QStringLiteral("/katex")).removeRecursively());
+        for (const VendorAsset& asset : vendor_assets()) {
+            QFile::remove(cache + QLatin1Char('/') + QString::fromLatin1(asset.cache_file));
+        }
+        PrefetchOptions options;
+        options.base_url = server_.url(QString());
+        const qsizetype font_count =
+            katex_font_files(read_bytes(mirror + QString::fromLatin1(vendor_assets()[0].cdn_path)))
+                .size();
+        QVERIFY(font_count >= 20);
+        QCOMPARE(prefetch_assets(QFileInfo(cache).path(), options).size(), 6 + font_count);
+        // Then without the fonts, as a cache filled before they were fetched.
+        const QString fonts = cache + QLatin1Char('/') + QString::fromLatin1(katex_fonts_folder);
+        QVERIFY(QDir(fonts).removeRecursively());
+
+        MarkdownRenderer renderer;
+        const QString document = QStringLiteral("Una fórmula $\\sum_{k=1}^n k = x$ en línea.\n");
+        QVERIFY(!renderer.render_html(document).html.contains(QStringLiteral("https:")));
+        Surface surface(false);
+        QVERIFY(surface.valid());
+        WebPreview* preview = surface.preview();
+        // The states of the faces of KaTeX's main family, once none is loading.
+        const auto main_faces = [preview] {
+            return evaluate(preview, QStringLiteral(
+                                         "(function(){var s=[];document.fonts.forEach(function(f){"
+                                         "if(f.family.replace(/[\"']/g,'')==='KaTeX_Main')"
+                                         "s.push(f.status);});return s.join(',');})()"))
+                .toString()
+                .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        };
+        const auto settled = [&] {
+            const QStringList states = main_faces();
+            return !states.contains(QStringLiteral("loading")) &&
+                   (states.contains(QStringLiteral("loaded")) ||
+                    states.contains(QStringLiteral("error")));
+        };
+        const auto typeset = [preview] {
+            return evaluate(preview, QStringLiteral("document.querySelectorAll('.katex').length"))
+                       .toInt() > 0;
+        };
+
+        QVERIFY(surface.load(renderer.render_html(document).html, base_));
+        QTRY_VERIFY_WITH_TIMEOUT(typeset(), libraries_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), libraries_ms);
+        QVERIFY2(!main_faces().contains(QStringLiteral("loaded")),
+                 qPrintable(main_faces().join(QLatin1Char(','))));
+
+        QStringList written;
+        options.on_written = [&](const QString& path) {
+            written.append(path);
+        };
+        QCOMPARE(prefetch_assets(QFileInfo(cache).path(), options).size(), font_count);
+        QCOMPARE(written.size(), font_count);
+        for (const QString& path : written) {
+            QVERIFY2(path.startsWith(fonts + QLatin1Char('/')), qPrintable(path));
+        }
+        server_.requests.clear();
+        QVERIFY(surface.load(renderer.render_html(document).html, base_));
+        QTRY_VERIFY_WITH_TIMEOUT(typeset(), libraries_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluate(preview, QStringLiteral("document.fonts.check('12px KaTeX_Main')")).toBool(),
+            libraries_ms);
+        QVERIFY2(main_faces().contains(QStringLiteral("loaded")),
+                 qPrintable(main_faces().join(QLatin1Char(','))));
+        // Nothing came from the network.
+        QCOMPARE(server_.requests, QStringList());
+    }
+
+    // A later render of the same document goes into the loaded page by a
+    // script, and the page ends as a full load of the new text would.
+    void in_place_update_matches_a_full_load_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("diagram_redrawn");
+        const QString start =
+            QStringLiteral("# Documento\n\nUn párrafo con $a^2$.\n\n$$\n\\frac{1}{2}\n$$\n\n"
+                           "```mermaid\ngraph TD\n  A[Inicio] --> B[Fin]\n```\n\n"
+                           "```python\nprint('hola')\n```\n");
+        QTest::newRow("text") << start
+                              << QString(start).replace(QStringLiteral("Un párrafo"),
+                                                        QStringLiteral("Otro párrafo más"))
+                              << false;
+        QTest::newRow("a new code block")
+            << start << start + QStringLiteral("\n```cpp\nint main() { return 0; }\n```\n")
+            << false;
+        QTest::newRow("a changed formula")
+            << start
+            << QString(start).replace(QStringLiteral("\\frac{1}{2}"),
+                                      QStringLiteral("\\sum_{k=1}^{n} k^2"))
+            << false;
+        QTest::newRow("a changed diagram")
+            << start << QString(start).replace(QStringLiteral("B[Fin]"), QStringLiteral("C[Final]"))
+            << true;
+        // The diagram leaves the page with the blocks around it and comes
+        // back as it was drawn.
+        QTest::newRow("text on both sides of the diagram")
+            << start
+            << QString(start)
+                   .replace(QStringLiteral("\\frac{1}{2}"), QStringLiteral("\\frac{1}{3}"))
+                   .replace(QStringLiteral("hola"), QStringLiteral("adiós"))
+            << false;
+        QTest::newRow("a paragraph removed")
+            << start << QString(start).remove(QStringLiteral("Un párrafo con $a^2$.\n\n")) << false;
+        QTest::newRow("everything replaced")
+            << start
+            << QStringLiteral("Nada en común: $b$\n\n```mermaid\ngraph LR\n  X --> Y\n```\n")
+            << true;
+    }
+
+    void in_place_update_matches_a_full_load() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, diagram_redrawn);
+        const QString missing = copy_real_libraries();
+        if (!missing.isEmpty()) {
+            QSKIP(qPrintable(QStringLiteral("%1 is missing; scripts/fetch-test-assets puts the "
+                                            "real page libraries there.")
+                                 .arg(missing)));
+        }
+        MarkdownRenderer renderer;
+        const QString shown = renderer.render_html(before).html;
+        const QString next = renderer.render_html(after).html;
+        QVERIFY(can_update_in_place(shown, next));
+
+        Surface updated(false);
+        QVERIFY(updated.valid());
+        updated.preview()->widget()->resize(900, 700);
+        QVERIFY(updated.load(shown, base_));
+        QTRY_VERIFY_WITH_TIMEOUT(libraries_done(updated.preview()), libraries_ms);
+        const QString id_script = QStringLiteral("document.querySelector('.mermaid svg').id");
+        const QString drawn_id = evaluate(updated.preview(), id_script).toString();
+        QVERIFY(!drawn_id.isEmpty());
+        QCOMPARE(evaluate(updated.preview(), in_place_update_script(shown, next, 7)),
+                 QVariant(true));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(updated.preview(), QStringLiteral("window.__tavrin_update")).toInt(), 7,
+            libraries_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(libraries_done(updated.preview()), libraries_ms);
+        // An unchanged diagram is the one drawn before, not drawn again.
+        QCOMPARE(evaluate(updated.preview(), id_script).toString() != drawn_id, diagram_redrawn);
+
+        Surface loaded(false);
+        QVERIFY(loaded.valid());
+        loaded.preview()->widget()->resize(900, 700);
+        QVERIFY(loaded.load(next, base_));
+        QTRY_VERIFY_WITH_TIMEOUT(libraries_done(loaded.preview()), libraries_ms);
+
+        QCOMPARE(settled_body(updated.preview()), settled_body(loaded.preview()));
     }
 
 private:

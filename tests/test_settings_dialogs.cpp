@@ -546,8 +546,10 @@ private Q_SLOTS:
         QCOMPARE(lines.value(3),
                  QStringLiteral("Caché offline (vendor): ") + QDir::toNativeSeparators(vendor));
         QCOMPARE(lines.mid(6, 6).filter(QStringLiteral("- FALTA  ")).size(), 6);
-        QVERIFY(lines.value(14).startsWith(QStringLiteral("- Para precargar caché offline: ")));
-        QVERIFY(lines.value(14).contains(QStringLiteral("tavrin-prefetch")));
+        QCOMPARE(lines.value(12), QStringLiteral("- FALTA  ") +
+                                      QDir::toNativeSeparators(QStringLiteral("katex/fonts")));
+        QVERIFY(lines.value(15).startsWith(QStringLiteral("- Para precargar caché offline: ")));
+        QVERIFY(lines.value(15).contains(QStringLiteral("tavrin-prefetch")));
         QVERIFY(!report.endsWith(QLatin1Char('\n')));
 
         QList<QUrl> opened;

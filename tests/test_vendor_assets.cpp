@@ -450,6 +450,152 @@ private Q_SLOTS:
         QCOMPARE(files_below(vendor), sorted(cache_files));
     }
 
+    void katex_font_files_data() {
+        QTest::addColumn<QByteArray>("style_sheet");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("formats in order, each once")
+            << QByteArray("@font-face{src:url(fonts/KaTeX_AMS-Regular.woff2) format(\"woff2\"),"
+                          "url(fonts/KaTeX_AMS-Regular.woff) format(\"woff\")}"
+                          "@font-face{src:url(fonts/KaTeX_AMS-Regular.woff2)}")
+            << QStringList{QStringLiteral("KaTeX_AMS-Regular.woff2"),
+                           QStringLiteral("KaTeX_AMS-Regular.woff")};
+        QTest::newRow("quoted and spaced")
+            << QByteArray("a{src:url( 'fonts/A.ttf' )}b{src:url(\"fonts/B.ttf\")}")
+            << QStringList{QStringLiteral("A.ttf"), QStringLiteral("B.ttf")};
+        QTest::newRow("nothing outside the fonts folder")
+            << QByteArray("a{src:url(fonts/../../x.js)}b{src:url(fonts/sub/c.ttf)}"
+                          "c{src:url(fonts/..)}d{src:url(other/d.ttf)}e{src:url(fonts/ok.ttf)}")
+            << QStringList{QStringLiteral("ok.ttf")};
+        QTest::newRow("none") << body_of(0) << QStringList{};
+    }
+
+    void katex_font_files() {
+        QFETCH(QByteArray, style_sheet);
+        QFETCH(QStringList, names);
+        QCOMPARE(tavrin::katex_font_files(style_sheet), names);
+    }
+
+    // The fonts that the fetched style sheet names come after the six files,
+    // and only those missing; a failure among them adds none of them.
+    void prefetch_fetches_the_katex_fonts_data() {
+        QTest::addColumn<bool>("six_present");
+        QTest::addColumn<QStringList>("fonts_present");
+        QTest::addColumn<QString>("failing_font");
+        QTest::newRow("empty cache") << false << QStringList{} << QString();
+        QTest::newRow("six present, fonts missing") << true << QStringList{} << QString();
+        QTest::newRow("one font there")
+            << true << QStringList{QStringLiteral("B.woff")} << QString();
+        QTest::newRow("all there: no request")
+            << true
+            << QStringList{QStringLiteral("A.woff2"), QStringLiteral("B.woff"),
+                           QStringLiteral("C.ttf")}
+            << QString();
+        QTest::newRow("a font fails: none of them stays")
+            << false << QStringList{} << QStringLiteral("B.woff");
+    }
+
+    void prefetch_fetches_the_katex_fonts() {
+        QFETCH(bool, six_present);
+        QFETCH(QStringList, fonts_present);
+        QFETCH(QString, failing_font);
+        const QStringList fonts{QStringLiteral("A.woff2"), QStringLiteral("B.woff"),
+                                QStringLiteral("C.ttf")};
+        const QByteArray style_sheet = "@font-face{src:url(fonts/A.woff2),url(fonts/B.woff)}"
+                                       ".x{src:url(fonts/C.ttf)}.y{src:url(fonts/A.woff2)}";
+        const auto font_body = [](const QString& name) -> QByteArray {
+            return QByteArray("fuente ") + name.toUtf8() + QByteArray(5000, 'f');
+        };
+        Mirror mirror;
+        QVERIFY(mirror.start());
+        mirror.serve_all();
+        mirror.answer(cdn_paths[0], {Mirror::Kind::Body, style_sheet});
+        const QString fonts_path = QStringLiteral("/npm/katex@0.16.10/dist/fonts/");
+        for (const QString& font : fonts) {
+            mirror.answer(fonts_path + font, {Mirror::Kind::Body, font_body(font)});
+        }
+        if (!failing_font.isEmpty()) {
+            mirror.answer(fonts_path + failing_font, {Mirror::Kind::Status, "no", 404});
+        }
+
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("datos"));
+        const QString vendor = vendor_dir(data);
+        if (six_present) {
+            for (int i = 0; i < cache_files.size(); ++i) {
+                write_bytes(QDir(vendor).filePath(cache_files[i]),
+                            i == 0 ? style_sheet : body_of(i));
+            }
+        }
+        for (const QString& font : fonts_present) {
+            write_bytes(vendor + QStringLiteral("/katex/fonts/") + font, "ya estaba");
+        }
+
+        PrefetchOptions options;
+        options.base_url = mirror.base_url();
+        QStringList told;
+        options.on_written = [&](const QString& path) {
+            told.append(path);
+        };
+        QStringList expected;
+        QStringList requested;
+        if (!six_present) {
+            expected = paths_in(vendor, {0, 1, 2, 3, 4, 5});
+            requested = cdn_paths;
+        }
+        QStringList fetched_fonts;
+        for (const QString& font : fonts) {
+            if (!fonts_present.contains(font)) {
+                fetched_fonts.append(font);
+            }
+        }
+        for (const QString& font : fetched_fonts) {
+            requested.append(fonts_path + font);
+        }
+
+        if (!failing_font.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(DownloadError, prefetch_assets(data, options));
+            QCOMPARE(told, expected);
+            requested = requested.mid(0, requested.indexOf(fonts_path + failing_font) + 1);
+            QCOMPARE(mirror.requests, requested);
+            // The six stay; no font and no leftover of the gathering.
+            QCOMPARE(files_below(vendor), sorted(cache_files));
+            QCOMPARE(QDir(vendor + QStringLiteral("/katex"))
+                         .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+
+            // The next run brings all of them.
+            mirror.answer(fonts_path + failing_font, {Mirror::Kind::Body, font_body(failing_font)});
+            mirror.requests.clear();
+            told.clear();
+            expected.clear();
+            requested.clear();
+            for (const QString& font : fonts) {
+                requested.append(fonts_path + font);
+            }
+        }
+        for (const QString& font : fetched_fonts) {
+            expected.append(vendor + QStringLiteral("/katex/fonts/") + font);
+        }
+        QCOMPARE(prefetch_assets(data, options), expected);
+        QCOMPARE(told, expected);
+        QCOMPARE(mirror.requests, requested);
+        QStringList all_files = cache_files;
+        for (const QString& font : fonts) {
+            all_files.append(QStringLiteral("katex/fonts/") + font);
+            QCOMPARE(read_bytes(vendor + QStringLiteral("/katex/fonts/") + font),
+                     fonts_present.contains(font) ? QByteArray("ya estaba") : font_body(font));
+        }
+        QCOMPARE(files_below(vendor), sorted(all_files));
+        QCOMPARE(QDir(vendor + QStringLiteral("/katex"))
+                     .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("fonts")});
+
+        // A complete cache asks for nothing more.
+        mirror.requests.clear();
+        QCOMPARE(prefetch_assets(data, options), QStringList());
+        QCOMPARE(mirror.requests, QStringList());
+    }
+
     void prefetch_tool_data() {
         QTest::addColumn<QList<int>>("present");
         QTest::addColumn<int>("not_found");

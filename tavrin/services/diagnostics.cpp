@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -65,6 +66,45 @@ QString cache_file_line(const CacheFileState& state) {
     return QStringLiteral("- ERROR  %1").arg(QDir::toNativeSeparators(state.path));
 }
 
+CacheFontsState inspect_katex_fonts(const QString& vendor_folder) {
+    const QString relative = QString::fromLatin1(katex_fonts_folder);
+    QFile style_sheet(QDir(vendor_folder).filePath(QStringLiteral("katex/katex.min.css")));
+    // The pages use an empty style sheet from the CDN, whose fonts come from
+    // there too.
+    if (QFileInfo(style_sheet).size() == 0 || !style_sheet.open(QIODevice::ReadOnly)) {
+        return {relative, false, 0, 0, 0};
+    }
+    const QStringList names = katex_font_files(style_sheet.readAll());
+    const QDir fonts(QDir(vendor_folder).filePath(relative));
+    int present = 0;
+    qint64 size = 0;
+    for (const QString& name : names) {
+        const QFileInfo info(fonts.filePath(name));
+        if (info.isFile() && info.size() > 0) {
+            ++present;
+            size += info.size();
+        }
+    }
+    return {relative, true, int(names.size()), present, size};
+}
+
+QString katex_fonts_line(const CacheFontsState& state) {
+    const QString relative = QDir::toNativeSeparators(state.relative);
+    if (!state.named) {
+        return QStringLiteral("- FALTA  %1").arg(relative);
+    }
+    if (state.present < state.total) {
+        return QStringLiteral("- FALTA  %1 (%2 de %3 fuentes)")
+            .arg(relative)
+            .arg(state.present)
+            .arg(state.total);
+    }
+    return QStringLiteral("- OK  %1 (%2 fuentes, %3 bytes)")
+        .arg(relative)
+        .arg(state.total)
+        .arg(state.size);
+}
+
 QString diagnostics_report(const DiagnosticsFacts& facts) {
     QStringList lines;
     lines.append(
@@ -79,6 +119,9 @@ QString diagnostics_report(const DiagnosticsFacts& facts) {
     lines.append(QStringLiteral("\nEstado de caché:"));
     for (const CacheFileState& state : facts.cache_files) {
         lines.append(cache_file_line(state));
+    }
+    if (facts.katex_fonts.has_value()) {
+        lines.append(katex_fonts_line(*facts.katex_fonts));
     }
     lines.append(QStringLiteral("\nConsejo:"));
     lines.append(QStringLiteral("- Para precargar caché offline: %1").arg(facts.prefetch_command));

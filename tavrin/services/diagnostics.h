@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tavrin {
@@ -30,6 +31,23 @@ std::vector<CacheFileState> inspect_cache_files(const QString& vendor_folder);
 // platform's notation.
 QString cache_file_line(const CacheFileState& state);
 
+// What the report says about the fonts that the cached KaTeX style sheet
+// names, all in one line.
+struct CacheFontsState {
+    const QString relative; // the fonts folder inside the cache folder, with '/'
+    const bool named;       // false without a style sheet to name them
+    const int total;        // fonts the style sheet names
+    const int present;      // of those, non-empty files in the folder
+    const qint64 size;      // bytes of the present ones
+};
+
+// Reads the cached style sheet and the fonts folder.
+CacheFontsState inspect_katex_fonts(const QString& vendor_folder);
+
+// "- OK  katex/fonts (60 fuentes, 1162233 bytes)", or FALTA with how many of
+// them are there.
+QString katex_fonts_line(const CacheFontsState& state);
+
 // Everything the diagnostics report shows, gathered by the caller.
 struct DiagnosticsFacts {
     const bool webengine_available;
@@ -38,6 +56,8 @@ struct DiagnosticsFacts {
     const QString vendor_folder;
     const std::vector<CacheFileState> cache_files;
     const QString prefetch_command;
+    // Its line follows the six files when given.
+    const std::optional<CacheFontsState> katex_fonts = std::nullopt;
 };
 
 // The plain-text report, lines joined with "\n" and no break after the last.

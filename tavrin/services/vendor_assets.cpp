@@ -8,8 +8,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -149,7 +151,80 @@ void download(QNetworkAccessManager& manager, const QUrl& url, const QString& pa
     }
 }
 
+[[noreturn]] void cannot_write(const QString& path, const QString& reason) {
+    throw FileError(QStringLiteral("no se pudo escribir %1: %2")
+                        .arg(QDir::toNativeSeparators(path), reason)
+                        .toStdString());
+}
+
+// The fonts that the cached style sheet names and the cache lacks, fetched
+// into a folder beside their own and moved into place only when all of them
+// are there: a page then finds either every font or the ones of an earlier
+// complete run, never a set cut short by a failure.
+QStringList prefetch_katex_fonts(QNetworkAccessManager& manager, const QString& folder,
+                                 const PrefetchOptions& options) {
+    QFile style_sheet(QDir(folder).filePath(QStringLiteral("katex/katex.min.css")));
+    if (!is_present(QFileInfo(style_sheet)) || !style_sheet.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QString fonts = QDir(folder).filePath(QString::fromLatin1(katex_fonts_folder));
+    QStringList missing;
+    for (const QString& name : katex_font_files(style_sheet.readAll())) {
+        if (!is_present(QFileInfo(QDir(fonts).filePath(name)))) {
+            missing.append(name);
+        }
+    }
+    if (missing.isEmpty()) {
+        return {};
+    }
+
+    QTemporaryDir staging(QDir(folder).filePath(QStringLiteral("katex/.fonts-XXXXXX")));
+    if (!staging.isValid()) {
+        cannot_write(staging.path(), staging.errorString());
+    }
+    const VendorAsset fonts_asset{"", katex_fonts_cdn_path};
+    const QString base = asset_url(options.base_url, fonts_asset);
+    for (const QString& name : missing) {
+        download(manager, QUrl(base + QLatin1Char('/') + name), staging.filePath(name),
+                 options.stall_timeout_ms);
+    }
+    if (!QDir().mkpath(fonts)) {
+        throw FileError(QStringLiteral("no se pudo crear la carpeta %1")
+                            .arg(QDir::toNativeSeparators(fonts))
+                            .toStdString());
+    }
+    QStringList written;
+    for (const QString& name : missing) {
+        const QString target = QDir(fonts).filePath(name);
+        // Only an empty file can stand there; rename does not replace.
+        QFile::remove(target);
+        QFile staged(staging.filePath(name));
+        if (!staged.rename(target)) {
+            cannot_write(target, staged.errorString());
+        }
+        written.append(target);
+        if (options.on_written) {
+            options.on_written(target);
+        }
+    }
+    return written;
+}
+
 } // namespace
+
+QStringList katex_font_files(const QByteArray& style_sheet) {
+    static const QRegularExpression reference(
+        QStringLiteral(R"(url\(\s*(['"]?)fonts/([A-Za-z0-9_.-]+)\1\s*\))"));
+    QStringList names;
+    const QString text = QString::fromUtf8(style_sheet);
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QString name = it.next().captured(2);
+        if (name != QLatin1String(".") && name != QLatin1String("..") && !names.contains(name)) {
+            names.append(name);
+        }
+    }
+    return names;
+}
 
 const std::array<VendorAsset, 6>& vendor_assets() {
     // highlight.js's own package has no browser build of the script, so the
@@ -222,6 +297,7 @@ QStringList prefetch_assets(const QString& data_dir, const PrefetchOptions& opti
             options.on_written(path);
         }
     }
+    written.append(prefetch_katex_fonts(manager, folder, options));
     return written;
 }
 

@@ -30,6 +30,19 @@ struct VendorAsset {
 // The six assets in the order of AssetUrls, which is also the download order.
 const std::array<VendorAsset, 6>& vendor_assets();
 
+// KaTeX's style sheet refers to its fonts as url(fonts/NAME), relative to
+// itself, so they live beside the cached style sheet and on the CDN beside
+// the published one. Without them the mathematics is drawn in fallback fonts
+// and every page waits for the failed loads.
+inline constexpr char katex_fonts_folder[] = "katex/fonts";
+inline constexpr char katex_fonts_cdn_path[] = "/npm/katex@0.16.10/dist/fonts";
+
+// The font files that a KaTeX style sheet names, as file names inside
+// katex_fonts_folder, each once, in the order of first mention. Names that
+// are not plain file names (a folder part, "..") are left out, so a tampered
+// style sheet cannot steer a download outside the folder.
+QStringList katex_font_files(const QByteArray& style_sheet);
+
 // Where the pages load the libraries from when the cache lacks them.
 inline constexpr char cdn_base_url[] = "https://cdn.jsdelivr.net";
 
@@ -63,7 +76,10 @@ struct PrefetchOptions {
 // Downloads every missing or empty cache file and returns the paths written,
 // in download order. The first failure throws DownloadError (or FileError for
 // the disk) and ends the run: files written before it stay, and the failed
-// one leaves nothing behind. Blocks in a local event loop, so a
+// one leaves nothing behind. After the six files come the fonts that the
+// cached KaTeX style sheet names and the cache lacks, as one unit: they are
+// gathered aside and moved into katex_fonts_folder only once all of them
+// have arrived, so a failure among them adds none. Blocks in a local event loop, so a
 // QCoreApplication must exist; never called from a window.
 QStringList prefetch_assets();
 QStringList prefetch_assets(const QString& data_dir, const PrefetchOptions& options);

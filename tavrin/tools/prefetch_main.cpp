@@ -1,9 +1,9 @@
 // tavrin-prefetch [BASE_URL]: fills the offline copy of the page libraries in
-// the application data folder, so that previews and exports work without a
-// network. Downloads from the CDN, or from BASE_URL, a mirror that serves the
-// same /npm/... paths. Prints each file it wrote, one per line, as it goes;
-// on a failure prints it and exits with status 1. --help prints the usage; an
-// unknown option or a second argument is a usage error, status 2.
+// the application data folder, with the fonts that KaTeX's style sheet names,
+// so that previews and exports work without a network. Downloads from the
+// CDN, or from BASE_URL, a mirror that serves the same /npm/... paths. Prints each file it wrote,
+// one per line, as it goes; on a failure prints it and exits with status 1. --help prints the
+// usage; an unknown option or a second argument is a usage error, status 2.
 #include "services/vendor_assets.h"
 
 #include <QCoreApplication>
@@ -20,7 +20,8 @@ constexpr char usage[] =
     "uso: tavrin-prefetch [URL_BASE]\n"
     "\n"
     "Descarga a la caché offline las bibliotecas de las páginas (KaTeX,\n"
-    "highlight.js, Mermaid) que aún faltan, desde la CDN o desde URL_BASE,\n"
+    "highlight.js, Mermaid) y las fuentes de KaTeX que aún faltan, desde la\n"
+    "CDN o desde URL_BASE,\n"
     "un espejo http:// o https:// que sirva las mismas rutas /npm/...\n"
     "Escribe cada archivo descargado, uno por línea.\n"
     "\n"

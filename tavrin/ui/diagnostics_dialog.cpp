@@ -61,8 +61,8 @@ QString DiagnosticsDialog::build_report(const Probe& probe) const {
         vendor = QDir(app_data).filePath(QStringLiteral("vendor"));
     }
     return diagnostics_report({webengine.available, webengine.reason, app_data, vendor,
-                               inspect_cache_files(vendor),
-                               prefetch_command(prefetch_tool_path())});
+                               inspect_cache_files(vendor), prefetch_command(prefetch_tool_path()),
+                               inspect_katex_fonts(vendor)});
 }
 
 void DiagnosticsDialog::open_vendor() {

@@ -1,0 +1,99 @@
+#include "services/preview_update.h"
+
+#include "services/markdown_renderer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace tavrin {
+
+namespace {
+
+QStringView head_of(const QString& page) {
+    const qsizetype body = page.indexOf(QLatin1String("<body>"));
+    return body < 0 ? QStringView() : QStringView(page).left(body);
+}
+
+// The body's top-level nodes that the new body shares with the shown one at
+// its start and at its end stay in the page as the libraries left them; the
+// ones between are replaced by the new body's, and only those go through the
+// page script's steps in its order: code first, then math, then diagrams.
+// Each step works inside one block, so the page ends as a full load of the
+// new body would. A diagram whose source was drawn before is not drawn again:
+// the drawn ones leaving the page are kept by their sources as parsed (taken
+// before the math step, as the full load's Mermaid sees them), and only the
+// arriving diagrams that found theirs stay in the map, so it never outgrows
+// the document. How many nodes arrived is left in window.__tavrin_replaced.
+// Mermaid's tooltip, which it adds at the end of the body once, stays there.
+// When the page's nodes do not pair with the shown body's (a library still at
+// work), the whole body is replaced.
+constexpr char update_script[] = R"js((function(bodies, serial){
+var parse = function(html){ var t = document.createElement('template'); t.innerHTML = html; return Array.prototype.slice.call(t.content.childNodes); };
+var key = function(n){ return n.nodeType === 1 ? n.outerHTML : n.nodeType + ':' + n.nodeValue; };
+var isTooltip = function(n){ return n.nodeType === 1 && n.classList.contains('mermaidTooltip'); };
+var within = function(n, selector){ if (n.nodeType !== 1) { return []; }
+  var found = Array.prototype.slice.call(n.querySelectorAll(selector)); if (n.matches(selector)) { found.unshift(n); } return found; };
+var shownSource = parse(bodies[0]), nextSource = parse(bodies[1]);
+var nodes = Array.prototype.slice.call(document.body.childNodes);
+var live = nodes.filter(function(n){ return !isTooltip(n); });
+var end = nodes.filter(isTooltip)[0] || null;
+var paired = live.length === shownSource.length;
+var first = 0, last = 0;
+if (paired) {
+  var n = Math.min(shownSource.length, nextSource.length);
+  while (first < n && key(shownSource[first]) === key(nextSource[first])) { first++; }
+  while (last < n - first && key(shownSource[shownSource.length - 1 - last]) === key(nextSource[nextSource.length - 1 - last])) { last++; }
+}
+var drawn = window.__tavrin_diagrams || new Map();
+var leaving = live.slice(first, live.length - last);
+if (paired) {
+  leaving.forEach(function(node, i){
+    var shownDiagrams = within(node, '.mermaid'), sources = within(shownSource[first + i], '.mermaid');
+    if (shownDiagrams.length !== sources.length) { return; }
+    shownDiagrams.forEach(function(d, j){
+      if (d.getAttribute('data-processed') && d.querySelector('svg')) { drawn.set(sources[j].textContent, d.innerHTML); }
+    });
+  });
+}
+var x = window.scrollX, y = window.scrollY;
+var anchor = last > 0 ? live[live.length - last] : end;
+leaving.forEach(function(node){ node.remove(); });
+var arriving = nextSource.slice(first, nextSource.length - last);
+arriving.forEach(function(node){ document.body.insertBefore(node, anchor); });
+try{ if (window.hljs){ arriving.forEach(function(node){ within(node, 'pre code').forEach(function(el){ hljs.highlightElement(el); }); }); } }catch(e){}
+var diagrams = [];
+arriving.forEach(function(node){ within(node, '.mermaid').forEach(function(el){ diagrams.push([el, el.textContent]); }); });
+try{ if (window.renderMathInElement){ arriving.forEach(function(node){ if (node.nodeType === 1) { renderMathInElement(node,{delimiters:[{left:'$$',right:'$$',display:true},{left:'\\[',right:'\\]',display:true},{left:'\\(',right:'\\)',display:false}]}); } }); } }catch(e){}
+var kept = new Map(), fresh = [];
+diagrams.forEach(function(d){
+  if (drawn.has(d[1])) { d[0].innerHTML = drawn.get(d[1]); d[0].setAttribute('data-processed', 'true'); kept.set(d[1], drawn.get(d[1])); }
+  else { fresh.push(d[0]); }
+});
+window.__tavrin_diagrams = kept;
+window.scrollTo(x, y);
+window.__tavrin_replaced = arriving.length;
+var done = function(){ window.__tavrin_update = serial; };
+if (fresh.length > 0 && window.mermaid && mermaid.run) {
+  try{ mermaid.run({nodes: fresh, suppressErrors: true}).then(done, done); }catch(e){ done(); }
+} else { done(); }
+return true;
+}))js";
+
+} // namespace
+
+bool can_update_in_place(const QString& shown, const QString& next) {
+    const QStringView head = head_of(shown);
+    if (head.isEmpty() || head != head_of(next)) {
+        return false;
+    }
+    return !page_body(next).contains(QLatin1String("<script"), Qt::CaseInsensitive);
+}
+
+QString in_place_update_script(const QString& shown, const QString& next, quint64 serial) {
+    const QJsonArray bodies{page_body(shown), page_body(next)};
+    return QLatin1String(update_script) + QLatin1Char('(') +
+           QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact)) +
+           QLatin1Char(',') + QString::number(serial) + QStringLiteral(");");
+}
+
+} // namespace tavrin

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrin {
+
+// A page that is already loaded in the preview can often take the next
+// render of the same document without a new load: only its body changes,
+// and loading the page again would parse the three libraries again, redraw
+// every diagram, blink and lose the scroll position.
+
+// Whether next can go into the loaded page shown by a script: both pages have
+// the same head (same library URLs and theme) and next's body holds no
+// script of its own, which a full load would run and a body swap would not.
+bool can_update_in_place(const QString& shown, const QString& next);
+
+// The script that puts next's body into the loaded page of shown: it keeps
+// the scroll position, colours the code blocks, typesets the math and draws
+// only the diagrams whose source it has not drawn before, reusing the drawn
+// ones. It evaluates to true once the body is in place; it sets
+// window.__tavrin_update to serial when the diagrams are drawn as well. Any
+// other result means the page is in no known state and wants a full load.
+QString in_place_update_script(const QString& shown, const QString& next, quint64 serial);
+
+} // namespace tavrin

@@ -1,0 +1,76 @@
+// When a new render of a document may go into the loaded preview page by a
+// script instead of a full load, and what that script carries. What it does
+// in the page is checked in the real engine (test_preview_webengine).
+#include "services/markdown_renderer.h"
+#include "services/preview_update.h"
+#include "test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+using namespace tavrin;
+
+class TestPreviewUpdate : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void can_update_in_place_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("in_place");
+        MarkdownRenderer renderer;
+        const QString page = renderer.render_html(QStringLiteral("# Uno\n\n$x$\n")).html;
+        const QString edited = renderer.render_html(QStringLiteral("# Uno\n\n$x$ y *z*\n")).html;
+        QTest::newRow("same document edited") << page << edited << true;
+        QTest::newRow("same text again") << page << page << true;
+        QTest::newRow("nothing loaded yet") << QString() << edited << false;
+        QTest::newRow("theme changed")
+            << page << renderer.render_html(QStringLiteral("# Uno\n"), QStringLiteral("dark")).html
+            << false;
+        // The cache was filled between two renders: other library URLs.
+        QTest::newRow("asset URL changed")
+            << page
+            << QString(edited).replace(QStringLiteral("https://cdn.jsdelivr.net/npm/mermaid"),
+                                       QStringLiteral("file:///datos/vendor/mermaid"))
+            << false;
+        QTest::newRow("raw script in the new body")
+            << page << renderer.render_html(QStringLiteral("Hola\n\n<SCRIPT>x()</SCRIPT>\n")).html
+            << false;
+        QTest::newRow("raw script only in the shown body")
+            << renderer.render_html(QStringLiteral("<script>x()</script>\n")).html << edited
+            << true;
+    }
+
+    void can_update_in_place() {
+        QFETCH(QString, shown);
+        QFETCH(QString, next);
+        QFETCH(bool, in_place);
+        QCOMPARE(tavrin::can_update_in_place(shown, next), in_place);
+    }
+
+    // Both bodies go into the script whole, as data, whatever they hold.
+    void script_carries_both_bodies_and_the_serial() {
+        MarkdownRenderer renderer;
+        const QString shown = renderer.render_html(QStringLiteral("antes\n")).html;
+        const QString next =
+            renderer
+                .render_html(QString::fromUtf8("Comillas \"dobles\" y 'simples', \\barra, "
+                                               "`</script>` y \u2028 separador\n"))
+                .html;
+        const QString script = in_place_update_script(shown, next, 42);
+        QVERIFY(script.endsWith(QStringLiteral(",42);")));
+        // The call's arguments follow the function's closing brace.
+        const qsizetype start = script.indexOf(QStringLiteral("})([")) + 2;
+        QVERIFY(start > 2);
+        const QString data = script.mid(start + 1, script.size() - start - 1 - 5);
+        QJsonParseError error{};
+        const QJsonDocument parsed = QJsonDocument::fromJson(data.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(parsed.array(), (QJsonArray{page_body(shown), page_body(next)}));
+    }
+};
+
+TAVRIN_TEST_MAIN(TestPreviewUpdate)
+
+#include "test_preview_update.moc"
