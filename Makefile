@@ -1,9 +1,12 @@
 # The two commands of the README: `make run` and `make test`. Both install
-# what is missing, configure and build first.
+# what is missing, configure and build first. `make test PRESET=asan` runs the
+# tests built with the address and undefined-behaviour sanitizers.
 PRESET ?= default
-BUILD_DIR := $(if $(filter debug,$(PRESET)),build-debug,build)
+BUILD_DIR := $(if $(filter debug,$(PRESET)),build-debug,$(if $(filter asan,$(PRESET)),build-asan,build))
+# Crash trials of `make stress`; the normal test run makes 200.
+STRESS_TRIALS ?= 2000
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test stress bench clean
 
 all: build
 
@@ -21,6 +24,9 @@ run: build
 
 test: build
 	@ctest --preset $(PRESET) $(CTEST_ARGS)
+
+stress: build
+	@TAVRIN_CRASH_TRIALS=$(STRESS_TRIALS) ctest --preset $(PRESET) -L stress --timeout 3600 $(CTEST_ARGS)
 
 bench: build
 	@bench/startup.sh $(BUILD_DIR)/bench/bench_startup 30 --no-webengine
