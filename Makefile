@@ -1,10 +1,13 @@
 # The two commands of the README: `make run` and `make test`. Both install
 # what is missing, configure and build first; so does `make package`, which
-# writes the Debian package into the build folder.
+# writes the Debian package into the build folder. `make test PRESET=asan` runs
+# the tests built with the address and undefined-behaviour sanitizers.
 PRESET ?= default
-BUILD_DIR := $(if $(filter debug,$(PRESET)),build-debug,build)
+BUILD_DIR := $(if $(filter debug,$(PRESET)),build-debug,$(if $(filter asan,$(PRESET)),build-asan,build))
+# Crash trials of `make stress`; the normal test run makes 200.
+STRESS_TRIALS ?= 2000
 
-.PHONY: all deps configure build run test package bench clean
+.PHONY: all deps configure build run test stress package bench clean
 
 all: build
 
@@ -25,6 +28,9 @@ test: build
 
 package: build
 	@cmake --build --preset $(PRESET) --target package
+
+stress: build
+	@TAVRIN_CRASH_TRIALS=$(STRESS_TRIALS) ctest --preset $(PRESET) -L stress --timeout 3600 $(CTEST_ARGS)
 
 bench: build
 	@bench/startup.sh $(BUILD_DIR)/bench/bench_startup 30 --no-webengine

@@ -223,7 +223,17 @@ SearchMatch::SearchMatch(QString file_path, int line, int col, int length, QStri
     , line_text_(std::move(line_text)) {}
 
 QRegularExpression make_pattern(const QString& needle, bool case_sensitive, bool whole_words) {
-    QString body = QRegularExpression::escape(needle);
+    // Qt escapes a NUL as "\0", which the expression library reads together
+    // with the digits after it as one octal code ("\011" is a tab): each NUL
+    // is written as a hexadecimal code instead.
+    QString body;
+    const QStringList parts = needle.split(QChar(0));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            body += QStringLiteral("\\x{0}");
+        }
+        body += QRegularExpression::escape(parts[i]);
+    }
     if (whole_words && !needle.isEmpty()) {
         // What \b means at each end, decided here from the needle's own edge
         // characters: an assertion that only looks outside the match keeps
