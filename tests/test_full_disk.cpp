@@ -128,9 +128,9 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(path), old);
         QVERIFY(window.is_modified());
         QCOMPARE(window.editor()->toPlainText(), grown);
-        // The backup had room and holds the old text; no temporary file is left.
-        QCOMPARE(read_bytes(path + QStringLiteral(".bak")), old);
-        QCOMPARE(disk.entries(), (QStringList{QStringLiteral("notas.md"), QStringLiteral("notas.md.bak")}));
+        // The backup is made only once the new text is on the disk, so a
+        // save that did not fit leaves none; nor any temporary file.
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("notas.md")});
     }
 
     void save_as_past_the_free_space() {
@@ -151,8 +151,8 @@ private Q_SLOTS:
         QCOMPARE(disk.entries(), QStringList{QStringLiteral("notas.md")});
     }
 
-    // With no room for the backup the save goes on: the earlier backup stays
-    // whole and the new text is written.
+    // With no room for the backup the save goes on and says so: the earlier
+    // backup stays whole and the new text is written.
     void backup_past_the_free_space() {
         MOUNT_SMALL_DISK(disk);
         const QString path = disk.file(QStringLiteral("notas.md"));
@@ -165,7 +165,16 @@ private Q_SLOTS:
         QVERIFY(disk.free_bytes() < old.size());
         EditorSubWindow window(path);
         type_over(window, QStringLiteral("nuevo\n"));
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
         window.save();
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked().first().kind, QStringLiteral("warning"));
+        QVERIFY2(dialogs.asked().first().text.startsWith(
+                     QStringLiteral("Se guardó el documento, pero no se pudo crear la copia de "
+                                    "seguridad:\n%1.bak\n\n")
+                         .arg(path)),
+                 qPrintable(dialogs.asked().first().text));
         QVERIFY(!window.is_modified());
         QCOMPARE(read_bytes(path), QByteArray("nuevo\n"));
         QCOMPARE(read_bytes(path + QStringLiteral(".bak")), QByteArray("copia anterior\n"));
