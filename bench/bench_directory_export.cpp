@@ -7,6 +7,7 @@
 // is timed with one thread and with the default number. Runs headless with
 // its settings and data in a temporary folder; page libraries are not in the
 // cache, so the web engine's time is its own layout and printing.
+#include "bench_support.h"
 #include "services/directory_render.h"
 #include "services/settings.h"
 #include "services/workspace_files.h"
@@ -251,19 +252,8 @@ BENCHMARK(render_files)
 int main(int argc, char** argv) {
     QTemporaryDir folder;
     scratch = &folder;
-    qputenv("HOME", QFile::encodeName(folder.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("cache"))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    // Qt WebEngine will not start its sandbox as root.
-    if (geteuid() == 0 && !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        flags.append(flags.isEmpty() ? "--no-sandbox" : " --no-sandbox");
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
+    tavrin::bench::use_private_folders(folder);
+    tavrin::bench::allow_webengine_as_root();
     const tavrin::WebEngineAvailability engine = tavrin::detect_webengine();
     if (!engine.available) {
         std::fprintf(stderr, "The web engine module did not load: %s\n", qPrintable(engine.reason));
@@ -271,10 +261,6 @@ int main(int argc, char** argv) {
     }
     tavrin::set_webengine_flag(true);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    tavrin::bench::name_application();
+    return tavrin::bench::run_benchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Documents: opening a file to a shown editor, one keystroke, the word and
 // character counts, and listing the Markdown files of a large workspace.
 // Runs headless with its settings and data in a temporary folder.
+#include "bench_support.h"
 #include "services/text_stats.h"
 #include "services/workspace_files.h"
 #include "ui/editor_subwindow.h"
@@ -118,16 +119,8 @@ BENCHMARK(list_markdown)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     QTemporaryDir folder;
     scratch = &folder;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    tavrin::bench::use_private_folders(folder);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    tavrin::bench::name_application();
+    return tavrin::bench::run_benchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // export, each from the Markdown text to the finished file, as the editor's
 // export actions run them with the settings' defaults. Runs headless with its
 // settings and data in a temporary folder.
+#include "bench_support.h"
 #include "services/markdown_renderer.h"
 #include "services/pdf_exporter.h"
 #include "services/print_layout.h"
@@ -165,19 +166,8 @@ BENCHMARK(html_export)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     QTemporaryDir folder;
     scratch = &folder;
-    qputenv("HOME", QFile::encodeName(folder.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("cache"))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    // Qt WebEngine will not start its sandbox as root.
-    if (geteuid() == 0 && !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        flags.append(flags.isEmpty() ? "--no-sandbox" : " --no-sandbox");
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
+    tavrin::bench::use_private_folders(folder);
+    tavrin::bench::allow_webengine_as_root();
     const tavrin::WebEngineAvailability engine = tavrin::detect_webengine();
     tavrin::set_webengine_flag(engine.available);
     if (!engine.available) {
@@ -185,11 +175,8 @@ int main(int argc, char** argv) {
                      qPrintable(engine.reason));
     }
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    tavrin::bench::name_application();
+    tavrin::bench::run_benchmarks(argc, argv);
     // The last job's page goes before the engine's profile does.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;

@@ -3,6 +3,7 @@
 // same run as `grep -rnF --include='*.md'` and `rg -F` over the same tree;
 // then the cost of putting 10,000 matches into the results tree.
 // Runs headless with its settings and data in a temporary folder.
+#include "bench_support.h"
 #include "services/search_in_files.h"
 #include "ui/search_in_files_dialog.h"
 
@@ -206,16 +207,8 @@ BENCHMARK(results_tree)->ArgName("files")->Arg(1)->Arg(500)->Unit(benchmark::kMi
 int main(int argc, char** argv) {
     QTemporaryDir folder;
     scratch = &folder;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    tavrin::bench::use_private_folders(folder);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    tavrin::bench::name_application();
+    return tavrin::bench::run_benchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 // and the median keystroke in wall time and in the window thread's CPU time
 // (the machine may be busy), and how many keystrokes waited for a render.
 // Runs headless with its settings and data in a temporary folder.
+#include "bench_support.h"
 #include "services/markdown_renderer.h"
 #include "services/render_worker.h"
 #include "ui/markdown_highlighter.h"
@@ -120,16 +121,8 @@ BENCHMARK(typing_while_rendering)
 int main(int argc, char** argv) {
     QTemporaryDir folder;
     scratch = &folder;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    tavrin::bench::use_private_folders(folder);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    tavrin::bench::name_application();
+    return tavrin::bench::run_benchmarks(argc, argv);
 }
