@@ -1,11 +1,11 @@
 #include "services/pdf_exporter.h"
 
+#include "services/file_paths.h"
 #include "services/pending_file.h"
 #include "services/text_file.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
-#include <QFileInfo>
 #include <QFont>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -70,10 +70,14 @@ QString format_template(const QString& text, int page, int pages, const QString&
 
 void PdfExporter::export_html_to_pdf(const PdfExportRequest& request) const {
     PendingFile pending(request.output_path);
+    paint_pdf(request, pending.path());
+    pending.commit();
+}
 
+void PdfExporter::paint_pdf(const PdfExportRequest& request, const QString& path) const {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pending.path());
+    printer.setOutputFileName(path);
     if (request.margins_mm) {
         const PdfMargins& m = *request.margins_mm;
         printer.setPageMargins(QMarginsF(m.left, m.top, m.right, m.bottom),
@@ -85,10 +89,7 @@ void PdfExporter::export_html_to_pdf(const PdfExportRequest& request) const {
     // would come out a dozen times too small on a 1200 dpi page.
     document.documentLayout()->setPaintDevice(&printer);
     if (request.base_dir) {
-        const QFileInfo folder(*request.base_dir);
-        const QString absolute =
-            folder.exists() ? folder.canonicalFilePath() : folder.absoluteFilePath();
-        document.setBaseUrl(QUrl::fromLocalFile(absolute + QLatin1Char('/')));
+        document.setBaseUrl(QUrl::fromLocalFile(canonical_path(*request.base_dir) + QLatin1Char('/')));
     }
     document.setHtml(with_native_page_breaks(request.html));
 
@@ -155,7 +156,6 @@ void PdfExporter::export_html_to_pdf(const PdfExportRequest& request) const {
         fail(QStringLiteral("No se pudo terminar el PDF %1")
                  .arg(QDir::toNativeSeparators(request.output_path)));
     }
-    pending.commit();
 }
 
 } // namespace tavrin

@@ -34,6 +34,11 @@ public:
     // Throws FileError when the file cannot be written; an earlier file at
     // output_path is left as it was.
     void export_html_to_pdf(const PdfExportRequest& request) const;
+
+    // The same, painted straight into path, for a caller that holds a
+    // temporary file of its own and replaces the target itself;
+    // request.output_path only names the target in error texts.
+    void paint_pdf(const PdfExportRequest& request, const QString& path) const;
 };
 
 int mm_to_px(double mm, int dpi);

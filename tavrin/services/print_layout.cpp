@@ -1,5 +1,6 @@
 #include "services/print_layout.h"
 
+#include "services/markdown/html_entities.h"
 #include "services/markdown_renderer.h"
 
 #include <array>
@@ -98,30 +99,7 @@ QString export_date_text(const QDateTime& when) {
 }
 
 QString escape_html_text(const QString& text) {
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#x27;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return escape_html(text).replace(QLatin1Char('\''), QLatin1String("&#x27;"));
 }
 
 QString wrap_pdf_html(const QString& content, const PdfMargins& margins_mm, const QString& theme,

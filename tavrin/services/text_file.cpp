@@ -48,18 +48,6 @@ QString decode_text(const QByteArray& bytes) {
     return text;
 }
 
-QString read_text_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(file.errorString());
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        fail(file.errorString());
-    }
-    return decode_text(bytes);
-}
-
 QByteArray read_binary_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -70,6 +58,10 @@ QByteArray read_binary_file(const QString& path) {
         fail(file.errorString());
     }
     return bytes;
+}
+
+QString read_text_file(const QString& path) {
+    return decode_text(read_binary_file(path));
 }
 
 void write_binary_file(const QString& path, const QByteArray& bytes, const WriteOptions& options) {

@@ -1,6 +1,7 @@
 #include "ui/editor_subwindow.h"
 
 #include "services/document_text.h"
+#include "services/file_paths.h"
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
 #include "services/print_layout.h"
@@ -229,6 +230,11 @@ void EditorSubWindow::create_actions() {
     add(QStringLiteral("Copiar HTML"), {}, &EditorSubWindow::copy_html);
 }
 
+QUrl EditorSubWindow::document_base_url() const {
+    return QUrl::fromLocalFile(canonical_path(QFileInfo(file_path_).absolutePath()) +
+                               QLatin1Char('/'));
+}
+
 QString EditorSubWindow::file_name() const {
     return QFileInfo(file_path_).fileName();
 }
@@ -358,9 +364,7 @@ void EditorSubWindow::render_preview() {
     try {
         const RenderResult result = renderer_.render_html(editor_->toPlainText());
         // Relative links and images resolve beside the document.
-        const QUrl base = QUrl::fromLocalFile(
-            QFileInfo(QFileInfo(file_path_).absolutePath()).canonicalFilePath() +
-            QLatin1Char('/'));
+        const QUrl base = document_base_url();
         if (web_preview_ != nullptr) {
             // A page still loading has not been scrolled yet: the place of
             // the last one that loaded stays the one to keep.
@@ -862,8 +866,7 @@ void EditorSubWindow::export_pdf() {
             structure.include_toc_file ? result.toc_html : QString(),
             extract_body_html(result.html), true);
 
-        if ((engine == QLatin1String("webengine") || engine == QLatin1String("auto")) &&
-            webengine_flag()) {
+        if (prints_with_webengine(engine)) {
             const BodyPadding padding = web_body_padding_mm(header_footer);
             QString page =
                 wrap_pdf_html(content, margins, theme,
@@ -894,8 +897,7 @@ void EditorSubWindow::export_pdf() {
 bool EditorSubWindow::export_pdf_webengine(const QString& html, const QString& output_path,
                                            bool wait_for_scripts) {
     // Relative references (images) resolve beside the document.
-    const QUrl base = QUrl::fromLocalFile(
-        QFileInfo(QFileInfo(file_path_).absolutePath()).canonicalFilePath() + QLatin1Char('/'));
+    const QUrl base = document_base_url();
     // Each export keeps its own page until it has reported, so a second
     // export started meanwhile leaves the first one alone.
     WebPdfJob* job = WebPdfJob::start(html, base, output_path, wait_for_scripts, this);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QAction;
+class QUrl;
 class QFileSystemWatcher;
 class QRegularExpression;
 class QLabel;
@@ -123,6 +124,8 @@ private:
     void autosave_if_needed();
     void apply_runtime_settings();
     QString file_name() const;
+    // The document's folder, where relative links and images resolve.
+    QUrl document_base_url() const;
     FindReplaceDialog* ensure_find_dialog();
 
     // The export page of the document as an HTML file or the clipboard has

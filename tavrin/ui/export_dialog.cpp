@@ -36,12 +36,6 @@ namespace {
 const QString pdf_failure = QStringLiteral("No se pudo exportar el directorio a PDF:\n\n");
 const QString html_failure = QStringLiteral("No se pudo exportar el directorio a HTML:\n\n");
 
-bool wants_webengine(const QString& engine) {
-    const QString lowered = engine.toLower();
-    return (lowered == QLatin1String("webengine") || lowered == QLatin1String("auto")) &&
-           webengine_flag();
-}
-
 } // namespace
 
 ExportDirectoryDialog::ExportDirectoryDialog(QWidget* parent, QString root_dir,
@@ -212,7 +206,7 @@ void ExportDirectoryDialog::export_pdf() {
     const QStringList files = ordered_files();
     try {
         const PdfMargins margins = settings_.load_pdf_margins_mm();
-        const bool web = wants_webengine(settings_.load_pdf_engine());
+        const bool web = prints_with_webengine(settings_.load_pdf_engine());
         const PdfStructure structure = settings_.load_pdf_structure();
         const PdfHeaderFooter header_footer = settings_.load_pdf_header_footer();
         const DirectoryPageSettings page{QDir::toNativeSeparators(root_dir_),
@@ -233,7 +227,7 @@ void ExportDirectoryDialog::export_pdf() {
                 run->pending = std::make_unique<PendingFile>(output);
                 export_native(run,
                               {.html = html,
-                               .output_path = run->pending->path(),
+                               .output_path = output,
                                .base_dir = root_dir_,
                                .page_numbers = header_footer.page_numbers,
                                .margins_mm = margins,
@@ -264,9 +258,11 @@ void ExportDirectoryDialog::export_native(const std::shared_ptr<NativeRun>& run,
     native_run_ = run;
     // Laying out and painting hundreds of pages takes seconds; Qt's text
     // document and printer may work on another thread.
-    QThread* thread = QThread::create([run, request, pdf = pdf_] {
+    // The run's pending file stands for the target, so the engine paints
+    // straight into it.
+    QThread* thread = QThread::create([run, request, pdf = pdf_, path = run->pending->path()] {
         try {
-            pdf.export_html_to_pdf(request);
+            pdf.paint_pdf(request, path);
         } catch (const std::exception& e) {
             run->error = QString::fromUtf8(e.what());
         }

@@ -256,7 +256,6 @@ void MainWindow::restore_open_files() {
     }
     // Nothing the user opened: the recent list stays as it was, and the
     // stored list is not cut short should a question be left unanswered.
-    const QStringList recent = recent_files_;
     restoring_open_files_ = true;
     for (const QString& file : files) {
         if (QFileInfo(file).isFile()) {
@@ -264,9 +263,6 @@ void MainWindow::restore_open_files() {
         }
     }
     restoring_open_files_ = false;
-    recent_files_ = recent;
-    settings_->save_recent_files(recent_files_);
-    refresh_recent_menu();
     store_open_files();
 }
 
@@ -295,7 +291,9 @@ void MainWindow::open_file(const QString& path) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     open_editors_.emplace_back(key, editor);
-    push_recent_file(key);
+    if (!restoring_open_files_) {
+        push_recent_file(key);
+    }
     store_open_files();
 }
 

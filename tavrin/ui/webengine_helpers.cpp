@@ -116,6 +116,11 @@ bool webengine_flag() {
     return flag;
 }
 
+bool prints_with_webengine(const QString& engine) {
+    const QString lowered = engine.toLower();
+    return (lowered == QLatin1String("webengine") || lowered == QLatin1String("auto")) && flag;
+}
+
 WebPreview* create_web_preview(QWidget* parent) {
     if (!flag || create_preview == nullptr) {
         return nullptr;

@@ -42,6 +42,11 @@ QString webengine_module_path(const QString& executable_dir);
 void set_webengine_flag(bool available);
 bool webengine_flag();
 
+// Whether a PDF export prints with the web engine: the stored engine is
+// "auto" or "webengine" and the web engine is there; otherwise the native
+// engine prints, without a word.
+bool prints_with_webengine(const QString& engine);
+
 // A web view that shows the preview page. widget() is the view itself, a
 // QWebEngineView owned by its Qt parent; its loadFinished(bool) signal tells
 // when a page set with set_page has loaded.

@@ -471,7 +471,6 @@ Converter::~Converter() = default;
 
 Conversion Converter::convert(const QString& text) {
     const std::lock_guard<std::mutex> lock(parse_mutex());
-    impl_->math.reset();
     Impl::Document doc;
     std::string body = impl_->convert_fragment(text.toUtf8().toStdString(), doc, true);
 
