@@ -18,22 +18,7 @@ const QString light_rules =
     QStringLiteral("body{background:#ffffff; color:#111;}a{color:#0969da;}h1{color:#1f4e79;}"
                    ".muted{color:#666;}pre{background:#f6f8fa;}th,td{border:1px solid #ccc;}");
 
-const QString body_rule =
-    QStringLiteral("body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}");
 const QString heading_rule = QStringLiteral("h1{margin-top:0;}");
-const QString cover_rule = QStringLiteral(
-    ".cover{display:flex; flex-direction:column; justify-content:center; height:92vh;}");
-const QString pagebreak_rule = QStringLiteral(".pagebreak{page-break-after:always;}");
-const QString code_rules = QStringLiteral(
-    "code,pre{font-family:Consolas,Menlo,monospace;}pre{padding:10px; border-radius:6px; "
-    "overflow:auto;}table{border-collapse:collapse;}th,td{padding:6px 8px;}");
-const QString header_footer_rules =
-    QStringLiteral(".pdf-header,.pdf-footer{position:fixed; left:0; right:0; font-size:9pt;}"
-                   ".pdf-header{top:0; padding:6mm 8mm 0 8mm;}"
-                   ".pdf-footer{bottom:0; padding:0 8mm 6mm 8mm;}"
-                   ".pdf-hl{display:flex; justify-content:space-between; gap:12px;}"
-                   ".pdf-hl .left{flex:1 1 auto; text-align:left;}"
-                   ".pdf-hl .right{flex:0 0 auto; text-align:right; white-space:nowrap;}");
 const QString page_break = QStringLiteral("<div class='pagebreak'></div>");
 // Qt's rich-text document gives an empty block's page break to the block after
 // it, which would leave every file's heading alone at the foot of the page
@@ -41,7 +26,7 @@ const QString page_break = QStringLiteral("<div class='pagebreak'></div>");
 const QString native_page_break = QStringLiteral("<div class='pagebreak'>&#160;</div>");
 
 bool is_dark(const QString& theme) {
-    return theme.toLower() == QLatin1String("dark");
+    return normalise_pdf_theme(theme) == QLatin1String("dark");
 }
 
 QString page_start(const DirectoryPageSettings& page) {
@@ -326,11 +311,9 @@ QString build_directory_pdf_page(const std::vector<DirectoryEntry>& files,
     QString html;
     html.reserve(sections.body_size + 8192 + static_cast<qsizetype>(files.size()) * 256);
     html += page_start(page);
-    html += QStringLiteral("@page{margin:") + css_number(margins_mm.top) + QStringLiteral("mm ") +
-            css_number(margins_mm.right) + QStringLiteral("mm ") + css_number(margins_mm.bottom) +
-            QStringLiteral("mm ") + css_number(margins_mm.left) + QStringLiteral("mm;}");
-    html += body_rule + theme_rules(page.theme) + heading_rule + cover_rule + pagebreak_rule +
-            code_rules + header_footer_rules;
+    html += print_rules::page_margins(margins_mm);
+    html += print_rules::body() + theme_rules(page.theme) + heading_rule + print_rules::cover() +
+            print_rules::page_break() + print_rules::code() + print_rules::header_footer();
     // Page numbers alone make no footer box here, so they pad nothing.
     html += QStringLiteral(".pdf-body{padding-top:") +
             css_number(header_footer.header_enabled ? 18.0 : 0.0) +
@@ -361,7 +344,8 @@ QString build_directory_html_page(const std::vector<DirectoryEntry>& files,
     QString html;
     html.reserve(sections.body_size + 8192 + static_cast<qsizetype>(files.size()) * 256);
     html += page_start(page);
-    html += body_rule + theme_rules(page.theme) + heading_rule + cover_rule + code_rules;
+    html += print_rules::body() + theme_rules(page.theme) + heading_rule + print_rules::cover() +
+            print_rules::code();
     html += QStringLiteral("</style></head><body>");
     if (page.include_cover) {
         html += cover_html(page);

@@ -102,6 +102,45 @@ QString escape_html_text(const QString& text) {
     return escape_html(text).replace(QLatin1Char('\''), QLatin1String("&#x27;"));
 }
 
+namespace print_rules {
+
+QString page_margins(const PdfMargins& margins_mm) {
+    return QStringLiteral("@page{margin:") + css_number(margins_mm.top) + QStringLiteral("mm ") +
+           css_number(margins_mm.right) + QStringLiteral("mm ") + css_number(margins_mm.bottom) +
+           QStringLiteral("mm ") + css_number(margins_mm.left) + QStringLiteral("mm;}");
+}
+
+QString body() {
+    return QStringLiteral(
+        "body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}");
+}
+
+QString header_footer() {
+    return QStringLiteral(
+        ".pdf-header,.pdf-footer{position:fixed; left:0; right:0; font-size:9pt;}"
+        ".pdf-header{top:0; padding:6mm 8mm 0 8mm;}.pdf-footer{bottom:0; padding:0 8mm 6mm 8mm;}"
+        ".pdf-hl{display:flex; justify-content:space-between; gap:12px;}"
+        ".pdf-hl .left{flex:1 1 auto; text-align:left;}"
+        ".pdf-hl .right{flex:0 0 auto; text-align:right; white-space:nowrap;}");
+}
+
+QString cover() {
+    return QStringLiteral(
+        ".cover{display:flex; flex-direction:column; justify-content:center; height:92vh;}");
+}
+
+QString page_break() {
+    return QStringLiteral(".pagebreak{page-break-after:always;}");
+}
+
+QString code() {
+    return QStringLiteral(
+        "code,pre{font-family:Consolas,Menlo,monospace;}pre{padding:10px; border-radius:6px; "
+        "overflow:auto;}table{border-collapse:collapse;}th,td{padding:6px 8px;}");
+}
+
+} // namespace print_rules
+
 QString wrap_pdf_html(const QString& content, const PdfMargins& margins_mm, const QString& theme,
                       const QString& header_footer_html, double body_padding_top_mm,
                       double body_padding_bottom_mm) {
@@ -109,28 +148,14 @@ QString wrap_pdf_html(const QString& content, const PdfMargins& margins_mm, cons
     QString page;
     page.reserve(content.size() + header_footer_html.size() + 1500);
     page += page_start;
-    page += QStringLiteral("<style>@page{margin:");
-    // CSS wants top, right, bottom, left.
-    page += css_number(margins_mm.top) + QStringLiteral("mm ") + css_number(margins_mm.right) +
-            QStringLiteral("mm ") + css_number(margins_mm.bottom) + QStringLiteral("mm ") +
-            css_number(margins_mm.left) + QStringLiteral("mm;}");
-    page += QStringLiteral(
-        "body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}");
+    page += QStringLiteral("<style>") + print_rules::page_margins(margins_mm) + print_rules::body();
     page += dark ? dark_print_rules : light_print_rules;
-    page += QStringLiteral(
-        ".pdf-header,.pdf-footer{position:fixed; left:0; right:0; font-size:9pt;}"
-        ".pdf-header{top:0; padding:6mm 8mm 0 8mm;}.pdf-footer{bottom:0; padding:0 8mm 6mm 8mm;}"
-        ".pdf-hl{display:flex; justify-content:space-between; gap:12px;}"
-        ".pdf-hl .left{flex:1 1 auto; text-align:left;}"
-        ".pdf-hl .right{flex:0 0 auto; text-align:right; white-space:nowrap;}"
-        ".pdf-body{padding-top:");
-    page += css_number(body_padding_top_mm) + QStringLiteral("mm; padding-bottom:") +
-            css_number(body_padding_bottom_mm);
-    page += QStringLiteral(
-        "mm;}.cover{display:flex; flex-direction:column; justify-content:center; height:92vh;}"
-        ".pagebreak{page-break-after:always;}code,pre{font-family:Consolas,Menlo,monospace;}"
-        "pre{padding:10px; border-radius:6px; overflow:auto;}table{border-collapse:collapse;}"
-        "th,td{padding:6px 8px;}</style></head><body>");
+    page += print_rules::header_footer();
+    page += QStringLiteral(".pdf-body{padding-top:") + css_number(body_padding_top_mm) +
+            QStringLiteral("mm; padding-bottom:") + css_number(body_padding_bottom_mm) +
+            QStringLiteral("mm;}");
+    page += print_rules::cover() + print_rules::page_break() + print_rules::code() +
+            QStringLiteral("</style></head><body>");
     page += header_footer_html;
     page +=
         QStringLiteral("<div class='pdf-body'>") + content + QStringLiteral("</div></body></html>");

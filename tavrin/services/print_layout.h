@@ -30,6 +30,19 @@ QString export_date_text(const QDateTime& when);
 // HTML-escapes &, <, >, " and '.
 QString escape_html_text(const QString& text);
 
+// Style rules that the print page and the workspace's combined page share,
+// each exactly as it stands in the page.
+namespace print_rules {
+// "@page{margin:…;}" with the margins in CSS order: top, right, bottom, left.
+QString page_margins(const PdfMargins& margins_mm);
+QString body();
+QString header_footer();
+QString cover();
+QString page_break();
+// Code blocks and tables.
+QString code();
+} // namespace print_rules
+
 // The print page around already rendered content.
 QString wrap_pdf_html(const QString& content, const PdfMargins& margins_mm, const QString& theme,
                       const QString& header_footer_html, double body_padding_top_mm = 0.0,
