@@ -1,11 +1,10 @@
 // Crash trials: a writer process runs one of the program's real write paths
 // in a loop and is killed with SIGKILL at a random moment; every time, the
 // file must be exactly one whole text the writer wrote (the old one or a
-// newer one) and nothing else may be left beside it but, rarely, the whole
-// new text under the writer's temporary name (see unexpected_entries), which
-// is counted and reported as a warning. TAVRIN_CRASH_TRIALS sets
-// the number of trials over the three writers (200 by default; `make stress`
-// runs more).
+// newer one), nothing may be left beside it but the file's own temporary
+// name, and the next write of that file must take that one away too (see
+// check_leftovers). TAVRIN_CRASH_TRIALS sets the number of trials over the
+// three writers (200 by default; `make stress` runs more).
 #include "crash_texts.h"
 #include "services/autosave.h"
 #include "services/text_file.h"
@@ -18,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <functional>
 #include <csignal>
 #include <thread>
 
@@ -45,27 +43,27 @@ std::optional<int> generation_in(const QString& path) {
     }
 }
 
-// What is beside the files after a kill, other than the expected names; empty
-// when nothing else is there. The atomic writer's new file is whole before
-// it gets a name of its own (the file's name and six more characters) and is
-// renamed over the old one, and a kill between those two steps leaves that
-// name behind, holding the whole new text: Qt's QSaveFile cannot close that
-// window. Such a leftover is removed and counted; anything else is reported.
-QString unexpected_entries(const QString& folder, const QStringList& expected,
-                           const std::function<bool(const QString& path)>& whole, int& leftovers) {
+// Empty when the folder holds the expected files and nothing else, once the
+// next write of each file is made. A kill between the start of a write and
+// its rename may leave the file's temporary name (counted in `leftovers`);
+// that write's successor, here the same bytes written again, must remove it.
+QString check_leftovers(const QString& folder, const QStringList& expected, int& leftovers) {
+    for (const QString& name : expected) {
+        const QString path = QDir(folder).filePath(name);
+        if (QFileInfo::exists(temporary_path_for(path))) {
+            ++leftovers;
+            try {
+                write_binary_file(path, read_binary_file(path));
+            } catch (const FileError& error) {
+                return QStringLiteral("the next write failed: ") + QString::fromUtf8(error.what());
+            }
+        }
+    }
     QStringList unexpected;
     for (const QString& name : entries(folder)) {
-        if (expected.contains(name)) {
-            continue;
+        if (!expected.contains(name)) {
+            unexpected.append(name);
         }
-        const QString path = QDir(folder).filePath(name);
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot > 0 && name.size() - dot == 7 && expected.contains(name.left(dot)) && whole(path)) {
-            QFile::remove(path);
-            ++leftovers;
-            continue;
-        }
-        unexpected.append(name);
     }
     return unexpected.join(QLatin1Char(' '));
 }
@@ -111,7 +109,6 @@ private Q_SLOTS:
         int generation = 0;
         int writes = 0; // whole writes seen, over all trials
         int leftovers = 0;
-        const auto is_generation = [](const QString& path) { return generation_in(path).has_value(); };
         for (int trial = 0; trial < trials; ++trial) {
             QProcess writer;
             writer.setProgram(QStringLiteral(TAVRIN_CRASH_WRITER));
@@ -142,17 +139,17 @@ private Q_SLOTS:
                 QVERIFY2(now && *now >= generation, qPrintable(where + QStringLiteral(": document torn")));
                 const std::optional<int> backup = generation_in(doc + QStringLiteral(".bak"));
                 QVERIFY2(backup && *backup <= *now, qPrintable(where + QStringLiteral(": backup torn")));
-                const QString left = unexpected_entries(
+                const QString left = check_leftovers(
                     dir.path(), {QStringLiteral("documento.md"), QStringLiteral("documento.md.bak")},
-                    is_generation, leftovers);
+                    leftovers);
                 QVERIFY2(left.isEmpty(), qPrintable(where + QStringLiteral(": left ") + left));
                 writes += *now - generation;
                 generation = *now;
             } else if (mode == QLatin1String("autosave")) {
                 const std::optional<int> now = generation_in(autosave_file);
                 QVERIFY2(now && *now >= generation, qPrintable(where + QStringLiteral(": autosave torn")));
-                const QString left = unexpected_entries(
-                    autosave_folder, {QFileInfo(autosave_file).fileName()}, is_generation, leftovers);
+                const QString left =
+                    check_leftovers(autosave_folder, {QFileInfo(autosave_file).fileName()}, leftovers);
                 QVERIFY2(left.isEmpty(), qPrintable(where + QStringLiteral(": left ") + left));
                 writes += *now - generation;
                 generation = *now;
@@ -163,20 +160,10 @@ private Q_SLOTS:
                                  text == testing::replace_text(QStringLiteral("omega"), i),
                              qPrintable(where + QStringLiteral(": file torn: ") + replace_files[i]));
                 }
-                const auto is_replace_text = [](const QString& path) {
-                    const QString text = read_text_file(path);
-                    for (int i = 0; i < 3; ++i) {
-                        if (text == testing::replace_text(QStringLiteral("alfa"), i) ||
-                            text == testing::replace_text(QStringLiteral("omega"), i)) {
-                            return true;
-                        }
-                    }
-                    return false;
-                };
-                const QString left = unexpected_entries(
+                const QString left = check_leftovers(
                     dir.path(),
                     {QStringLiteral("nota0.md"), QStringLiteral("nota1.md"), QStringLiteral("nota2.md")},
-                    is_replace_text, leftovers);
+                    leftovers);
                 QVERIFY2(left.isEmpty(), qPrintable(where + QStringLiteral(": left ") + left));
             }
         }
@@ -184,10 +171,8 @@ private Q_SLOTS:
             qInfo("%s: %d trials, %d whole writes before the kills", qPrintable(mode), trials,
                   writes);
         }
-        if (leftovers > 0) {
-            qWarning("%s: %d kills left the new file under its temporary name", qPrintable(mode),
-                     leftovers);
-        }
+        qInfo("%s: %d kills left a temporary file, each removed by the next write",
+              qPrintable(mode), leftovers);
     }
 };
 

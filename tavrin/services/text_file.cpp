@@ -1,11 +1,24 @@
 #include "services/text_file.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStringDecoder>
+#include <QWaitCondition>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tavrin {
 
@@ -28,6 +41,98 @@ std::function<bool(const QString&)>& write_fault() {
         fail(QString::fromLocal8Bit(std::strerror(error_number)));
     }
     fail(file.errorString());
+}
+
+constexpr QFileDevice::Permissions default_permissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+    QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+
+// The owner, group and other bits; Qt's "user" flags describe the running
+// user's access and would set the owner's bits.
+QFileDevice::Permissions mode_bits(QFileDevice::Permissions permissions) {
+    return permissions & QFileDevice::Permissions(0x7077);
+}
+
+// The file a write to path lands in: links followed to their end, so that a
+// link stays a link; a path that is no link, or a loop of links, is itself.
+QString resolved_target(const QString& path) {
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth) {
+        info.setFile(info.symLinkTarget());
+    }
+    return info.isSymLink() ? QFileInfo(path).absoluteFilePath() : info.absoluteFilePath();
+}
+
+// Writes to one file from two threads (a save and replace in files, say)
+// take turns: they share the one temporary name.
+class TargetLock {
+public:
+    explicit TargetLock(const QString& target) : target_(target) {
+        QMutexLocker locker(&mutex());
+        while (busy().contains(target_)) {
+            released().wait(&mutex());
+        }
+        busy().insert(target_);
+    }
+    ~TargetLock() {
+        QMutexLocker locker(&mutex());
+        busy().remove(target_);
+        released().wakeAll();
+    }
+    TargetLock(const TargetLock&) = delete;
+    TargetLock& operator=(const TargetLock&) = delete;
+
+private:
+    // All three guarded by mutex().
+    static QMutex& mutex() {
+        static QMutex instance;
+        return instance;
+    }
+    static QWaitCondition& released() {
+        static QWaitCondition instance;
+        return instance;
+    }
+    static QSet<QString>& busy() {
+        static QSet<QString> instance;
+        return instance;
+    }
+
+    const QString target_;
+};
+
+bool sync_to_disk(QFile& file) {
+#ifdef Q_OS_WIN
+    return ::_commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// Whether the open file still bears its name.
+bool still_named(const QFile& file) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(file);
+    return true; // an open file cannot be removed or replaced there
+#else
+    struct stat open_file {};
+    struct stat named {};
+    const QByteArray name = QFile::encodeName(file.fileName());
+    return ::fstat(file.handle(), &open_file) == 0 && ::lstat(name.constData(), &named) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+#endif
+}
+
+// Makes a rename inside the folder last through a power cut; best effort.
+void sync_folder(const QString& folder) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+#else
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#endif
 }
 
 } // namespace
@@ -65,43 +170,101 @@ QString read_text_file(const QString& path) {
 }
 
 void write_binary_file(const QString& path, const QByteArray& bytes, const WriteOptions& options) {
-    QSaveFile file(path);
-    // Unbuffered, so that a failure shows at the write that met it, with the
-    // system's reason still in errno.
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        fail(file.errorString());
+    // A link is written through: its target gets the new contents and the
+    // link stays a link.
+    const QString target = resolved_target(path);
+    const QFileInfo existing(target);
+    if (existing.exists() && !existing.isWritable()) {
+        fail(QStringLiteral("el archivo no admite escritura"));
     }
-    // Before any byte is written: a private document's copy is never readable
-    // by others, not even for a moment.
-    if (options.permissions && !file.setPermissions(*options.permissions)) {
+    const QString temporary = temporary_path_for(target);
+    const TargetLock lock(target);
+    // Whatever is there is the remnant of a write to this file that was cut
+    // short (by a crash or a kill): it never became the file, and goes. A
+    // link planted under the name goes with it instead of being followed.
+    QFile::remove(temporary);
+
+    // Private to its owner from the first moment when the file is private;
+    // never more open than the file it replaces.
+    const QFileDevice::Permissions permissions = mode_bits(
+        options.permissions ? *options.permissions
+                            : (existing.exists() ? existing.permissions() : default_permissions));
+    QFile file(temporary);
+    // Unbuffered, so that a failure shows at the write that met it, with the
+    // system's reason still in errno; a new file only, so that nothing that
+    // appeared under the name meanwhile is written through.
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                   permissions)) {
         fail_with_system_reason(file, errno);
     }
+    // The creation mask may have taken bits away that the old file had.
+    if ((options.permissions || existing.exists()) && mode_bits(file.permissions()) != permissions &&
+        !file.setPermissions(permissions)) {
+        const int error_number = errno;
+        file.remove();
+        fail_with_system_reason(file, error_number);
+    }
+    const auto abandon = [&file](int error_number) {
+        const QString reason = error_number != 0
+                                   ? QString::fromLocal8Bit(std::strerror(error_number))
+                                   : file.errorString();
+        file.close();
+        file.remove();
+        fail(reason);
+    };
     const qsizetype half = bytes.size() / 2;
     errno = 0;
     if (file.write(bytes.constData(), half) != half) {
-        fail_with_system_reason(file, errno);
+        abandon(errno);
     }
     if (write_fault() && write_fault()(path)) {
-        file.cancelWriting();
+        file.close();
+        file.remove();
         fail(QStringLiteral("No queda espacio en el dispositivo"));
     }
     errno = 0;
     if (file.write(bytes.constData() + half, bytes.size() - half) != bytes.size() - half) {
-        fail_with_system_reason(file, errno);
+        abandon(errno);
+    }
+    // On the disk before the name changes: a crash after the rename finds
+    // the whole new contents, never an empty file.
+    errno = 0;
+    if (!sync_to_disk(file)) {
+        abandon(errno);
     }
     if (options.before_commit) {
         try {
             options.before_commit();
         } catch (...) {
-            file.cancelWriting();
+            file.close();
+            file.remove();
             throw;
         }
     }
-    errno = 0;
-    if (!file.commit()) {
-        fail_with_system_reason(file, errno);
+    // Another program writing the same file at the same moment has taken the
+    // name over; renaming now would put its unfinished file in place.
+    if (!still_named(file)) {
+        file.close();
+        fail(QStringLiteral("otro programa está escribiendo el mismo archivo"));
     }
+    file.close();
+    // std::filesystem::rename replaces an existing file in one step on every
+    // platform, where QFile::rename refuses to.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), error);
+    if (error) {
+        QFile::remove(temporary);
+        fail(QString::fromLocal8Bit(error.message().c_str()));
+    }
+    sync_folder(existing.absolutePath());
+}
+
+QString temporary_path_for(const QString& path) {
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+           QStringLiteral(".part");
 }
 
 void write_text_file(const QString& path, const QString& text, const WriteOptions& options) {

@@ -36,12 +36,19 @@ struct WriteOptions {
     const std::function<void()> before_commit = {};
 };
 
-// Writes the bytes to the file, replacing it atomically (a temporary file
-// beside it, renamed over it), so a failed write leaves the old file as it
-// was. An existing file keeps its permissions unless the options give others.
-// Throws FileError with the system's reason.
+// Writes the bytes to the file, replacing it atomically: they go to the
+// file's temporary name (temporary_path_for), reach the disk, and that file
+// is renamed over the old one, so a failed or killed write leaves the old
+// file as it was. A link is written through to its target. An existing file
+// keeps its permissions unless the options give others. Throws FileError with
+// the system's reason.
 void write_binary_file(const QString& path, const QByteArray& bytes,
                        const WriteOptions& options = {});
+
+// The one hidden name beside a file under which its new contents are written
+// before they replace it: ".NAME.part". A write killed before its rename
+// leaves at most this file, and the next write of the same file removes it.
+QString temporary_path_for(const QString& path);
 
 // Writes the text as UTF-8, with the platform's line separator for "\n",
 // through write_binary_file. Throws FileError.
