@@ -4,6 +4,7 @@
 #include "ui/markdown_highlighter.h"
 
 #include <QColor>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -151,6 +152,54 @@ private Q_SLOTS:
         const QStringList looks = paints(highlighter, document);
         QCOMPARE(looks[looks.size() - 2], expected);
         QCOMPARE(looks.last(), QString::fromLatin1(next_inside ? "fffff" : "....."));
+    }
+
+    // The link rule is matched by hand, in one pass over the line; it must
+    // find exactly what its expression finds, bracket soup included.
+    void links_match_their_expression_data() {
+        QTest::addColumn<QString>("line");
+        const char* lines[] = {
+            "[a](b)",          "[](b)",           "[a]()",          "[a] (b)",
+            "[[a](b)",         "[a[b](c)",        "[a](b)(c)",      "[a](b) [c](d)",
+            "[a](b [c](d)",    "[a]](b)",         "[a](b))",        "[a](b",
+            "x[a](b)y[c](d",   "[a]([b](c))",     "]](([[",         "[a](b]c)",
+            "[a][b](c)",       "[ ](\u00a0)",    "[[[[[[",         "[a](((((",
+            "[a](b)[c",        "[a](x) [b]([c](d)",
+        };
+        for (const char* line : lines) {
+            QTest::newRow(line) << QString::fromUtf8(line);
+        }
+    }
+
+    void links_match_their_expression() {
+        QFETCH(QString, line);
+        const QRegularExpression expression(QStringLiteral("\\[[^\\]]+\\]\\(([^)]+)\\)"));
+        QList<QPair<int, int>> expected;
+        QRegularExpressionMatchIterator it = expression.globalMatch(line);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            expected.append({int(match.capturedStart()), int(match.capturedLength())});
+        }
+        QList<QPair<int, int>> found;
+        for (const StyledRange& range : MarkdownLineStyler().style_line(line, false).ranges) {
+            if (range.style == MarkdownStyle::link) {
+                found.append({range.start, range.length});
+            }
+        }
+        QCOMPARE(found, expected);
+    }
+
+    // Lines of brackets that never close a link, which an expression tried
+    // at every bracket took minutes over, are styled at once.
+    void bracket_soup_is_styled_in_one_pass() {
+        const MarkdownLineStyler styler;
+        const QString brackets(200000, QLatin1Char('['));
+        QVERIFY(styler.style_line(brackets + QStringLiteral("]"), false).ranges.empty());
+        const QString opened = QStringLiteral("[a](").repeated(50000);
+        QVERIFY(styler.style_line(opened, false).ranges.empty());
+        const LineStyles closed = styler.style_line(opened + QStringLiteral(")"), false);
+        QCOMPARE(closed.ranges.size(), std::size_t(1));
+        QCOMPARE(closed.ranges[0].length, int(opened.size()) + 1);
     }
 
     void formats_data() {

@@ -42,6 +42,47 @@ void add_matches(std::vector<StyledRange>& ranges, const QRegularExpression& exp
     }
 }
 
+// Every match of the link rule "\[[^\]]+\]\(([^)]+)\)", leftmost first and
+// not overlapping, exactly as the expression finds them, in linear time. The
+// expression, tried at every "[", runs on to the line's end each time it
+// fails, which on a long line of brackets takes minutes. A match from "[" at
+// i ends at the first ")" after the first "]" after i; both are found once
+// and serve every "[" before them.
+void add_links(std::vector<StyledRange>& ranges, const QString& line) {
+    const qsizetype n = line.size();
+    qsizetype close_bracket = -1; // the first "]" after the current "["
+    qsizetype close_paren = -1;   // the first ")" from close_bracket + 2 on
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = line.indexOf(QLatin1Char('['), from);
+        if (open < 0) {
+            return;
+        }
+        if (close_bracket <= open) {
+            close_bracket = line.indexOf(QLatin1Char(']'), open + 1);
+            if (close_bracket < 0) {
+                return; // no later "[" has a "]" either
+            }
+        }
+        if (close_bracket >= open + 2 && close_bracket + 1 < n &&
+            line[close_bracket + 1] == QLatin1Char('(')) {
+            if (close_paren < close_bracket + 2) {
+                close_paren = line.indexOf(QLatin1Char(')'), close_bracket + 2);
+                if (close_paren < 0) {
+                    return; // every later "[" ends at this "]" or a later one
+                }
+            }
+            if (close_paren >= close_bracket + 3) {
+                ranges.push_back({static_cast<int>(open), static_cast<int>(close_paren - open + 1),
+                                  MarkdownStyle::link});
+                from = close_paren + 1;
+                continue;
+            }
+        }
+        from = open + 1;
+    }
+}
+
 } // namespace
 
 MarkdownLineStyler::MarkdownLineStyler()
@@ -49,7 +90,6 @@ MarkdownLineStyler::MarkdownLineStyler()
     , bold_(rule(QStringLiteral("\\*\\*(.+?)\\*\\*")))
     , italic_(rule(QStringLiteral("(?<!\\*)\\*(?!\\*)(.+?)(?<!\\*)\\*(?!\\*)")))
     , inline_code_(rule(QStringLiteral("`([^`]+)`")))
-    , link_(rule(QStringLiteral("\\[[^\\]]+\\]\\(([^)]+)\\)")))
     , quote_(rule(QStringLiteral("^>\\s+")))
     , list_marker_(rule(QStringLiteral("^(\\s*)([-*+]\\s+|\\d+\\.\\s+)"))) {}
 
@@ -94,7 +134,7 @@ LineStyles MarkdownLineStyler::style_line(const QString& line, bool inside_fence
         add_matches(result.ranges, inline_code_, line, MarkdownStyle::inline_code);
     }
     if (line.contains(QLatin1Char('['))) {
-        add_matches(result.ranges, link_, line, MarkdownStyle::link);
+        add_links(result.ranges, line);
     }
     if (line.contains(QLatin1Char('*'))) {
         add_matches(result.ranges, bold_, line, MarkdownStyle::bold);

@@ -58,7 +58,6 @@ private:
     QRegularExpression bold_;
     QRegularExpression italic_;
     QRegularExpression inline_code_;
-    QRegularExpression link_;
     QRegularExpression quote_;
     QRegularExpression list_marker_;
 };
