@@ -1,6 +1,7 @@
 #include "services/autosave.h"
 #include "services/settings.h"
 #include "services/text_file.h"
+#include "services/text_stats.h"
 #include "ui/editor_subwindow.h"
 
 #include "scripted_dialogs.h"
@@ -474,6 +475,51 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(FileError, EditorSubWindow(file(QStringLiteral("l1.md"), "caf\xe9")));
         QVERIFY_THROWS_EXCEPTION(FileError, EditorSubWindow(dir_.filePath(QStringLiteral("no.md"))));
         QCOMPARE(read_bytes(dir_.filePath(QStringLiteral("l1.md"))), QByteArray("caf\xe9"));
+    }
+
+    // A line longer than the editor takes is refused at opening, with the
+    // reason; a reload that would bring one in keeps the editor's text and
+    // says why.
+    void giant_lines_are_refused() {
+        const QByteArray giant(max_editor_line + 1, 'a');
+        const QString path = file(QStringLiteral("larga.md"), "corta\n" + giant + "\nfin");
+        const QString reason = QStringLiteral("tiene una línea de %1 caracteres y el editor solo "
+                                              "abre líneas de hasta %2.")
+                                   .arg(max_editor_line + 1)
+                                   .arg(max_editor_line);
+        try {
+            EditorSubWindow refused(path);
+            QFAIL("a giant line opened");
+        } catch (const FileError& error) {
+            QCOMPARE(QString::fromStdString(error.what()), QStringLiteral("El archivo ") + reason);
+        }
+
+        // A file larger than the editor opens is refused before it is read.
+        const QString huge = file(QStringLiteral("enorme.md"), "x");
+        QVERIFY(QFile(huge).resize(max_editor_bytes + 1));
+        try {
+            EditorSubWindow refused(huge);
+            QFAIL("a huge file opened");
+        } catch (const FileError& error) {
+            QCOMPARE(QString::fromStdString(error.what()),
+                     QStringLiteral("El archivo ") + editor_size_refusal(max_editor_bytes + 1));
+        }
+
+        write_bytes(path, "corta");
+        EditorSubWindow editor(path);
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
+        write_bytes(path, giant);
+        QTRY_COMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("warning"));
+        QCOMPARE(dialogs.asked()[0].text,
+                 QStringLiteral("El archivo cambió en disco y ya no se puede abrir:\n%1\n\n"
+                                "El archivo %2\n\nEl editor conserva su texto, marcado como no "
+                                "guardado.")
+                     .arg(path, reason));
+        QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("corta"));
+        QVERIFY(editor.is_modified());
     }
 
     void outside_changes() {

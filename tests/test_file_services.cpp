@@ -1,5 +1,6 @@
 #include "services/autosave.h"
 #include "services/outline.h"
+#include "services/search_in_files.h"
 #include "services/text_file.h"
 #include "services/text_stats.h"
 #include "services/workspace_files.h"
@@ -75,6 +76,52 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(FileError, read_text_file(dir.filePath(QStringLiteral("no.md"))));
     }
 
+    // A write killed before its rename leaves the file's temporary name
+    // behind, whole or torn; the next write of that file takes it away. A
+    // link planted under that name is removed, never written through.
+    void next_write_clears_a_leftover_data() {
+        QTest::addColumn<QString>("leftover");
+        QTest::newRow("whole new text") << QStringLiteral("text:nuevo");
+        QTest::newRow("torn text") << QStringLiteral("text:nu");
+        QTest::newRow("link to another file") << QStringLiteral("link");
+    }
+
+    void next_write_clears_a_leftover() {
+        QFETCH(QString, leftover);
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        const QString path = dir.filePath(QStringLiteral("doc.md"));
+        const QString other = outside.filePath(QStringLiteral("ajeno.md"));
+        write_bytes(path, "viejo");
+        write_bytes(other, "ajeno");
+        const QString temporary = temporary_path_for(path);
+        QCOMPARE(QFileInfo(temporary).fileName(), QStringLiteral(".doc.md.part"));
+        if (leftover == QLatin1String("link")) {
+            QVERIFY(QFile::link(other, temporary));
+        } else {
+            write_bytes(temporary, leftover.mid(5).toUtf8());
+        }
+        write_text_file(path, QStringLiteral("nuevo texto"));
+        QCOMPARE(read_bytes(path), QByteArray("nuevo texto"));
+        QCOMPARE(read_bytes(other), QByteArray("ajeno"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("doc.md")});
+    }
+
+    void writing_through_a_link_keeps_the_link() {
+        QTemporaryDir dir;
+        const QString real = dir.filePath(QStringLiteral("real.md"));
+        const QString link = dir.filePath(QStringLiteral("enlace.md"));
+        write_bytes(real, "viejo");
+        QVERIFY(QFile::link(real, link));
+        write_text_file(link, QStringLiteral("nuevo"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(read_bytes(real), QByteArray("nuevo"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                            QDir::Name),
+                 (QStringList{QStringLiteral("enlace.md"), QStringLiteral("real.md")}));
+    }
+
     void autosave_store() {
         QTemporaryDir dir;
         const AutosaveService store(dir.filePath(QStringLiteral("data/autosave")));
@@ -145,6 +192,46 @@ private Q_SLOTS:
         QCOMPARE(static_cast<int>(counts.chars), chars);
     }
 
+    void longest_lines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("longest");
+        QTest::addColumn<bool>("editable");
+        const int most = int(max_editor_line);
+        QTest::newRow("empty") << QString() << 0 << true;
+        QTest::newRow("only line feeds") << QStringLiteral("\n\n") << 0 << true;
+        QTest::newRow("middle line") << QStringLiteral("a\nbbb\ncc") << 3 << true;
+        QTest::newRow("last line without a feed") << QStringLiteral("a\nbbbb") << 4 << true;
+        QTest::newRow("the longest the editor takes")
+            << QStringLiteral("x\n") + QString(most, QLatin1Char('a')) << most << true;
+        QTest::newRow("one character more")
+            << QString(most + 1, QLatin1Char('a')) + QStringLiteral("\nx") << most + 1 << false;
+    }
+
+    void longest_lines() {
+        QFETCH(QString, text);
+        QFETCH(int, longest);
+        QFETCH(bool, editable);
+        QCOMPARE(longest_line(text), qsizetype(longest));
+        QCOMPARE(editor_refusal(text).isEmpty(), editable);
+    }
+
+    void size_refusals_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("empty") << qint64(0) << QString();
+        QTest::newRow("the largest the editor opens") << max_editor_bytes << QString();
+        QTest::newRow("50 MB")
+            << qint64(50) * 1024 * 1024
+            << QStringLiteral("ocupa 50,0 MB y el editor solo abre archivos de hasta 16 MB.");
+    }
+
+    void size_refusals() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, refusal);
+        QCOMPARE(editor_size_refusal(bytes), refusal);
+        QVERIFY(!editor_size_refusal(max_editor_bytes + 1).isEmpty());
+    }
+
     void headings() {
         const QString text = QStringLiteral(
             "# Uno\n"         // 1
@@ -172,7 +259,7 @@ private Q_SLOTS:
     void markdown_listing() {
         QTemporaryDir dir;
         for (const char* name : {"B.md", "a.md", "sub/c.md", "sub/deep/Z.markdown", ".oculto.md",
-                                 "notas.txt", "Mayus.MD", "x.md.bak"}) {
+                                 "notas.txt", "Mayus.MD", "x.md.bak", ".a.md.part"}) {
             write_bytes(dir.filePath(QString::fromLatin1(name)), "x");
         }
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("carpeta.md")));
@@ -203,6 +290,38 @@ private Q_SLOTS:
         const QStringList capped = list_workspace_folders(dir.path(), 10);
         QCOMPARE(capped.size(), 10);
         QCOMPARE(capped.first(), dir.path());
+    }
+
+    // A loop of links and a link to the file system's root inside the
+    // workspace: listing for the tree's watcher, for search in files and for
+    // the directory export ends, with the workspace's own notes only.
+    void links_are_not_walked_data() {
+        QTest::addColumn<QString>("link_target"); // "" for the workspace itself: a loop
+        QTest::newRow("loop of links") << QString();
+        QTest::newRow("link to the root") << QStringLiteral("/");
+    }
+
+    void links_are_not_walked() {
+        QFETCH(QString, link_target);
+        QTemporaryDir dir;
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        write_bytes(root + QStringLiteral("/a.md"), "aguja");
+        write_bytes(root + QStringLiteral("/sub/b.md"), "aguja");
+        QVERIFY(QFile::link(link_target.isEmpty() ? root : link_target,
+                            root + QStringLiteral("/sub/enlace")));
+        const QStringList notes{QDir::toNativeSeparators(root + QStringLiteral("/a.md")),
+                                QDir::toNativeSeparators(root + QStringLiteral("/sub/b.md"))};
+        QCOMPARE(list_markdown_files(root), notes);
+        QCOMPARE(iter_markdown_files(root), notes);
+        QCOMPARE(list_workspace_folders(root, 1500),
+                 (QStringList{root, root + QStringLiteral("/sub")}));
+        SearchWorker worker(root, QStringLiteral("aguja"), false, false);
+        QStringList found;
+        connect(&worker, &SearchWorker::file_matches, this,
+                [&found](const QString& full_path) { found.append(full_path); });
+        worker.run();
+        found.sort();
+        QCOMPARE(found, notes);
     }
 
     void removing_never_follows_links() {

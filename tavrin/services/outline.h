@@ -10,6 +10,8 @@ struct Heading {
     const int line;  // 1-based
     const int level; // 1..6
     const QString title;
+
+    bool operator==(const Heading&) const = default;
 };
 
 // The "#" headings of a Markdown text, outside backtick fences, in order.

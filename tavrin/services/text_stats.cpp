@@ -1,5 +1,7 @@
 #include "services/text_stats.h"
 
+#include <algorithm>
+
 namespace tavrin {
 
 bool is_count_space(char16_t c) {
@@ -47,6 +49,42 @@ QString trim_count_space(const QString& text) {
         --end;
     }
     return text.mid(begin, end - begin);
+}
+
+qsizetype longest_line(const QString& text) {
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        longest = std::max(longest, (end < 0 ? text.size() : end) - start);
+        if (end < 0) {
+            return longest;
+        }
+        start = end + 1;
+    }
+}
+
+QString editor_refusal(const QString& text) {
+    const qsizetype longest = longest_line(text);
+    if (longest > max_editor_line) {
+        return QStringLiteral("tiene una línea de %1 caracteres y el editor solo abre líneas de "
+                              "hasta %2.")
+            .arg(longest)
+            .arg(max_editor_line);
+    }
+    return QString();
+}
+
+QString editor_size_refusal(qint64 bytes) {
+    if (bytes <= max_editor_bytes) {
+        return QString();
+    }
+    const auto megabytes = [](qint64 count) {
+        return QString::number(double(count) / (1024.0 * 1024.0), 'f', 1)
+            .replace(QLatin1Char('.'), QLatin1Char(','));
+    };
+    return QStringLiteral("ocupa %1 MB y el editor solo abre archivos de hasta %2 MB.")
+        .arg(megabytes(bytes), QString::number(max_editor_bytes / (1024 * 1024)));
 }
 
 } // namespace tavrin

@@ -21,4 +21,27 @@ TextCounts count_text(const QString& text);
 // The text without the white space above at either end.
 QString trim_count_space(const QString& text);
 
+// The length of the text's longest line (the runs between line feeds), in
+// UTF-16 code units.
+qsizetype longest_line(const QString& text);
+
+// The longest line the editor takes. The text widget lays a whole line out
+// again at every keystroke in it and at every change of width, so its cost
+// grows with the line: a line of 100,000 characters takes a fifth of a
+// second a keystroke, one of 50 million never finished opening.
+inline constexpr qsizetype max_editor_line = 200000;
+
+// Why the editor does not take the text, as a sentence for the user; empty
+// when it does.
+QString editor_refusal(const QString& text);
+
+// The largest file the editor opens. A 10 MB document already takes seconds
+// to open and several hundred MB of memory in the text widget; far larger
+// ones would take minutes and gigabytes.
+inline constexpr qint64 max_editor_bytes = 16 * 1024 * 1024;
+
+// Why the editor does not open a file of this many bytes, as a sentence for
+// the user; empty when it does. Asked before the file is read.
+QString editor_size_refusal(qint64 bytes);
+
 } // namespace tavrin

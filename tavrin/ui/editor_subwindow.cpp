@@ -489,10 +489,19 @@ void EditorSubWindow::set_scroll_sync(bool enabled) {
 }
 
 void EditorSubWindow::refresh_outline() {
+    // Rebuilding the tree of a long document's thousands of headings froze
+    // the window at every pause in typing, though typing in a paragraph
+    // changes none of them.
+    std::vector<Heading> headings = parse_headings(editor_->toPlainText());
+    if (outline_built_ && headings == outline_headings_) {
+        return;
+    }
+    outline_headings_ = std::move(headings);
+    outline_built_ = true;
     outline_->setUpdatesEnabled(false);
     outline_->clear();
     std::vector<std::pair<int, QTreeWidgetItem*>> stack;
-    for (const Heading& heading : parse_headings(editor_->toPlainText())) {
+    for (const Heading& heading : outline_headings_) {
         auto* item = new QTreeWidgetItem(QStringList{heading.title});
         item->setData(0, Qt::UserRole, QVariantList{heading.line, heading.level});
         while (!stack.empty() && stack.back().first >= heading.level) {
@@ -525,8 +534,20 @@ void EditorSubWindow::on_outline_activated(QTreeWidgetItem* item) {
 // --- The document and the disk ---------------------------------------------
 
 void EditorSubWindow::load_file() {
+    // Refused before the text goes in: the text widget would freeze the
+    // window for minutes over a giant file or laying out a giant line.
+    if (const QString refusal = editor_size_refusal(QFileInfo(file_path_).size());
+        !refusal.isEmpty()) {
+        throw FileError(QStringLiteral("El archivo %1").arg(refusal).toStdString());
+    }
     const QString disk_text = read_text_file(file_path_);
-    const std::optional<QString> saved = autosave_.read_autosave(file_path_);
+    if (const QString refusal = editor_refusal(disk_text); !refusal.isEmpty()) {
+        throw FileError(QStringLiteral("El archivo %1").arg(refusal).toStdString());
+    }
+    std::optional<QString> saved = autosave_.read_autosave(file_path_);
+    if (saved && !editor_refusal(*saved).isEmpty()) {
+        saved.reset();
+    }
     bool restored = false;
     if (saved && *saved != disk_text &&
         ask_question(this, QStringLiteral("Se encontró una versión de autoguardado diferente para "
@@ -581,8 +602,15 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
         return;
     }
     QString text;
+    QString refused; // why the editor will not take the new contents
     try {
-        text = read_text_file(file_path_);
+        if (const QString refusal = editor_size_refusal(QFileInfo(file_path_).size());
+            !refusal.isEmpty()) {
+            refused = refusal;
+        } else {
+            text = read_text_file(file_path_);
+            refused = editor_refusal(text);
+        }
     } catch (const FileError& error) {
         // Left unmodified, the editor's text would be saved over the file
         // without a word, or lost at closing.
@@ -593,6 +621,17 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
                                           "marcado como no guardado. Si lo guardas, el contenido "
                                           "actual del archivo quedará en la copia .bak.")
                                .arg(file_path_, QString::fromStdString(error.what())));
+        rearm_watcher();
+        return;
+    }
+    if (!refused.isEmpty()) {
+        // As for unreadable contents: the editor's text stays, marked unsaved.
+        editor_->document()->setModified(true);
+        update_title();
+        show_warning(this, QStringLiteral("El archivo cambió en disco y ya no se puede abrir:\n%1"
+                                          "\n\nEl archivo %2\n\nEl editor conserva su texto, "
+                                          "marcado como no guardado.")
+                               .arg(file_path_, refused));
         rearm_watcher();
         return;
     }

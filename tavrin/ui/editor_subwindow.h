@@ -2,6 +2,7 @@
 
 #include "services/autosave.h"
 #include "services/markdown_renderer.h"
+#include "services/outline.h"
 #include "services/pdf_exporter.h"
 #include "services/settings.h"
 
@@ -161,6 +162,10 @@ private:
     QLabel* pos_label_ = nullptr;
     QLabel* stats_label_ = nullptr;
     QAction* action_scroll_sync_ = nullptr;
+    // The headings the outline shows; a pause in typing that leaves them as
+    // they were leaves the tree alone.
+    std::vector<Heading> outline_headings_;
+    bool outline_built_ = false;
 
     QTimer* render_timer_ = nullptr;
     QTimer* outline_timer_ = nullptr;
