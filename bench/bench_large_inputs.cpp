@@ -1,0 +1,340 @@
+// Large and hostile inputs, through the real windows: opening, typing in,
+// going to the end of and saving a 10 MB Markdown document and a 50 MB file
+// of one line; a workspace of 100,000 files and one of 20,000 folders (the
+// tree filling, and the freeze when something changes inside); a workspace
+// holding a loop of links and a link to "/" (listing for the tree's watcher,
+// search in files and the directory export must end).
+//
+// Every figure is one run. "stall_ms" is the longest time the window's event
+// loop went without serving a 5 ms heartbeat: the longest freeze the user
+// sees. Memory is the process's resident set above what it held before.
+// Runs headless with its settings and data in a temporary folder; the large
+// files go to TAVRIN_BENCH_SCRATCH when set (it should have a few hundred MB).
+#include "bench_support.h"
+#include "services/search_in_files.h"
+#include "services/workspace_files.h"
+#include "ui/editor_subwindow.h"
+#include "ui/main_window.h"
+#include "ui/file_model.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <ctime>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QTemporaryDir* scratch = nullptr;
+
+double resident_mb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0.0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+struct Watch {
+    double elapsed_ms = 0.0;
+    double stall_ms = 0.0;
+    bool done = false;
+};
+
+// Runs the window's event loop until `done` holds (then once more for what
+// it set off) or the limit passes, measuring the longest freeze.
+Watch run_loop(const std::function<bool()>& done, int limit_ms) {
+    Watch watch;
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer gap;
+    gap.start();
+    QTimer beat;
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        watch.stall_ms = std::max(watch.stall_ms, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    beat.start();
+    while (total.elapsed() < limit_ms) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (done && done()) {
+            watch.done = true;
+            break;
+        }
+    }
+    watch.stall_ms = std::max(watch.stall_ms, double(gap.nsecsElapsed()) / 1e6);
+    watch.elapsed_ms = double(total.nsecsElapsed()) / 1e6;
+    return watch;
+}
+
+// Lets the loop run for a while: timers that typing set off, late layout.
+Watch settle(int ms) {
+    return run_loop({}, ms);
+}
+
+// The window thread's processor time: what a step costs whatever else the
+// machine is doing.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+double last_cpu_ms = 0.0; // of the last timed_ms
+
+double timed_ms(const std::function<void()>& step) {
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu_start = thread_cpu_ms();
+    step();
+    last_cpu_ms = thread_cpu_ms() - cpu_start;
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+QString scratch_folder() {
+    const QString chosen = qEnvironmentVariable("TAVRIN_BENCH_SCRATCH");
+    return chosen.isEmpty() ? scratch->path() : chosen;
+}
+
+// Plain Markdown of about `bytes` bytes: headings, paragraphs with emphasis,
+// code and links, lists and fenced code.
+QString markdown_text(qsizetype bytes) {
+    QString text;
+    text.reserve(bytes + 1024);
+    for (int i = 0; text.size() < bytes; ++i) {
+        text += QStringLiteral("## Sección %1\n\n"
+                               "Un párrafo con *énfasis*, **negrita**, `código` y un "
+                               "[enlace](https://example.org/%1); la niña y el ñandú.\n\n"
+                               "- elemento uno\n- elemento dos\n\n"
+                               "```python\ndef f%1(x):\n    return x * %1\n```\n\n")
+                    .arg(i);
+    }
+    return text;
+}
+
+// One line of prose with emphasis and links and no line break, as a minified
+// or generated file has.
+QByteArray one_line(qsizetype bytes) {
+    const QByteArray piece = "palabra *énfasis* **negrita** [enlace](https://example.org) `c` ";
+    QByteArray line;
+    line.reserve(bytes + piece.size());
+    while (line.size() < bytes) {
+        line += piece;
+    }
+    return line;
+}
+
+QString large_file(int kind) {
+    const QString path = scratch_folder() + (kind == 0 ? QStringLiteral("/grande-10mb.md")
+                                                       : QStringLiteral("/una-linea-50mb.md"));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(kind == 0 ? markdown_text(10 * 1000 * 1000).toUtf8() : one_line(50 * 1000 * 1000));
+    }
+    return path;
+}
+
+// kind 0: a 10 MB Markdown document; kind 1: a 50 MB file of one line.
+void large_document(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const QString path = large_file(kind);
+    const double size_mb = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    for (auto _ : state) {
+        const double before_mb = resident_mb();
+        std::unique_ptr<tavrin::EditorSubWindow> editor;
+        std::string failure;
+        const double open_ms = timed_ms([&] {
+            try {
+                editor = std::make_unique<tavrin::EditorSubWindow>(path);
+                editor->resize(1200, 800);
+                editor->show();
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+        });
+        state.counters["open_ms"] = open_ms;
+        state.counters["open_cpu_ms"] = last_cpu_ms;
+        if (!editor) {
+            state.counters["refused"] = 1;
+            state.SetLabel("not opened: " + failure);
+            continue;
+        }
+        const Watch opened = settle(1500);
+        state.counters["after_open_stall_ms"] = opened.stall_ms;
+        state.counters["read_only"] = editor->editor()->isReadOnly() ? 1 : 0;
+        const double open_mb = resident_mb() - before_mb;
+        state.counters["memory_mb"] = open_mb;
+        state.counters["memory_x_size"] = open_mb / size_mb;
+
+        QTextEdit* text = editor->editor();
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(text->document()->characterCount() / 2);
+        text->setTextCursor(cursor);
+        QCoreApplication::processEvents();
+        state.counters["keystroke_ms"] = timed_ms([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QApplication::sendEvent(text, &press);
+            QApplication::sendEvent(text, &release);
+            QCoreApplication::processEvents();
+        });
+        state.counters["keystroke_cpu_ms"] = last_cpu_ms;
+        // The counts, the outline and autosave follow a pause in typing.
+        state.counters["after_keystroke_stall_ms"] = settle(1200).stall_ms;
+        state.counters["to_end_ms"] = timed_ms([&] {
+            text->moveCursor(QTextCursor::End);
+            QCoreApplication::processEvents();
+        });
+        state.counters["to_end_cpu_ms"] = last_cpu_ms;
+        state.counters["save_ms"] = timed_ms([&] { editor->save(); });
+        state.counters["saved"] = editor->is_modified() ? 0 : 1;
+        state.counters["peak_memory_x_size"] = (resident_mb() - before_mb) / size_mb;
+        editor.reset();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(large_document)
+    ->ArgName("one_line_50mb")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// kind 0: 100,000 Markdown files in one folder; kind 1: 20,000 folders (200
+// with 100 each), one file in each.
+QString large_workspace(int kind) {
+    const QString root =
+        scratch_folder() + (kind == 0 ? QStringLiteral("/archivos") : QStringLiteral("/carpetas"));
+    if (QDir(root).exists()) {
+        return root;
+    }
+    QDir().mkpath(root);
+    if (kind == 0) {
+        for (int i = 0; i < 100000; ++i) {
+            QFile(QStringLiteral("%1/nota%2.md").arg(root).arg(i, 6, 10, QLatin1Char('0')))
+                .open(QIODevice::WriteOnly);
+        }
+    } else {
+        for (int i = 0; i < 200; ++i) {
+            for (int j = 0; j < 100; ++j) {
+                const QString folder = QStringLiteral("%1/grupo%2/carpeta%3").arg(root).arg(i).arg(j);
+                QDir().mkpath(folder);
+                QFile(folder + QStringLiteral("/nota.md")).open(QIODevice::WriteOnly);
+            }
+        }
+    }
+    return root;
+}
+
+void large_workspace_tree(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const QString root = QFileInfo(large_workspace(kind)).canonicalFilePath();
+    const int expected = kind == 0 ? 100000 : 200;
+    for (auto _ : state) {
+        tavrin::MainWindow window(std::make_unique<tavrin::SettingsService>(),
+                                  tavrin::AppPreferences());
+        window.resize(1200, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        const double before_mb = resident_mb();
+        tavrin::MarkdownFileSystemModel* model = window.fs_model();
+        double open_ms = 0.0;
+        open_ms = timed_ms([&] { window.open_directory_path(root); });
+        state.counters["open_ms"] = open_ms;
+        const Watch filled = run_loop(
+            [&] { return model->rowCount(model->index(root)) >= expected; }, 120000);
+        state.counters["filled_ms"] = open_ms + filled.elapsed_ms;
+        state.counters["fill_stall_ms"] = std::max(open_ms, filled.stall_ms);
+        state.counters["filled"] = filled.done ? 1 : 0;
+        state.counters["watched_folders"] = window.watched_folders().size();
+        // Another program adds a note (or a folder) inside: the tree shows it.
+        const QString added = kind == 0 ? root + QStringLiteral("/añadida.md")
+                                        : root + QStringLiteral("/añadida");
+        if (kind == 0) {
+            QFile(added).open(QIODevice::WriteOnly);
+        } else {
+            QDir().mkpath(added);
+        }
+        const Watch shown = run_loop(
+            [&] { return model->rowCount(model->index(root)) >= expected + 1; }, 60000);
+        // The refresh of the tree follows the watcher's notice by 350 ms.
+        const Watch after = settle(1500);
+        QDir().rmdir(added);
+        QFile::remove(added);
+        state.counters["change_shown_ms"] = shown.elapsed_ms;
+        state.counters["change_shown"] = shown.done ? 1 : 0;
+        state.counters["change_stall_ms"] = std::max(shown.stall_ms, after.stall_ms);
+        state.counters["memory_mb"] = resident_mb() - before_mb;
+        settle(1500);
+    }
+}
+BENCHMARK(large_workspace_tree)
+    ->ArgName("folders_20000")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A loop of links and a link to "/" beside two notes: every listing ends
+// with the two notes only.
+void hostile_links(benchmark::State& state) {
+    const QString root = scratch_folder() + QStringLiteral("/enlaces");
+    QDir().mkpath(root + QStringLiteral("/sub"));
+    QFile(root + QStringLiteral("/a.md")).open(QIODevice::WriteOnly);
+    QFile(root + QStringLiteral("/sub/b.md")).open(QIODevice::WriteOnly);
+    QFile::link(root, root + QStringLiteral("/sub/bucle"));
+    QFile::link(QStringLiteral("/"), root + QStringLiteral("/raiz"));
+    for (auto _ : state) {
+        state.counters["list_markdown_ms"] = timed_ms([&] {
+            state.counters["markdown_files"] = tavrin::list_markdown_files(root).size();
+        });
+        state.counters["list_folders_ms"] = timed_ms([&] {
+            state.counters["watched_folders"] = tavrin::list_workspace_folders(root, 1500).size();
+        });
+        state.counters["search_ms"] = timed_ms([&] {
+            tavrin::SearchWorker worker(root, QStringLiteral("x"), false, false);
+            worker.run();
+        });
+        tavrin::MainWindow window(std::make_unique<tavrin::SettingsService>(),
+                                  tavrin::AppPreferences());
+        window.show();
+        const QString canonical = QFileInfo(root).canonicalFilePath();
+        window.open_directory_path(canonical);
+        tavrin::MarkdownFileSystemModel* model = window.fs_model();
+        const Watch filled = run_loop(
+            [&] { return model->rowCount(model->index(canonical)) >= 3; }, 30000);
+        // Expanding the loop shows the workspace again, one level at a time.
+        window.tree()->expandAll();
+        const Watch expanded = settle(1000);
+        state.counters["tree_stall_ms"] = std::max(filled.stall_ms, expanded.stall_ms);
+    }
+}
+BENCHMARK(hostile_links)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir folder;
+    scratch = &folder;
+    tavrin::bench::use_private_folders(folder);
+    QApplication app(argc, argv);
+    tavrin::bench::name_application();
+    return tavrin::bench::run_benchmarks(argc, argv);
+}
