@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 using namespace tavrin;
 using tavrin::testing::read_bytes;
 using tavrin::testing::write_bytes;
@@ -104,6 +107,34 @@ private Q_SLOTS:
         write_text_file(path, QStringLiteral("nuevo texto"));
         QCOMPARE(read_bytes(path), QByteArray("nuevo texto"));
         QCOMPARE(read_bytes(other), QByteArray("ajeno"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("doc.md")});
+    }
+
+    // A save on the window's thread and replace in files on its own thread
+    // may write one file at the same moment; they share its temporary name,
+    // so they take turns, and each write lands whole.
+    void two_threads_writing_one_file_take_turns() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.md"));
+        const QString first = QStringLiteral("primero ").repeated(20000);
+        const QString second = QStringLiteral("segundo ").repeated(30000);
+        std::atomic_int failures{0};
+        const auto writer = [&](const QString& text) {
+            for (int i = 0; i < 40; ++i) {
+                try {
+                    write_text_file(path, text);
+                } catch (const FileError&) {
+                    ++failures;
+                }
+            }
+        };
+        std::thread other([&] { writer(second); });
+        writer(first);
+        other.join();
+        QCOMPARE(failures.load(), 0);
+        const QString text = read_text_file(path);
+        QVERIFY(text == first || text == second);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("doc.md")});
     }
