@@ -14,8 +14,8 @@
 #include "services/search_in_files.h"
 #include "services/workspace_files.h"
 #include "ui/editor_subwindow.h"
-#include "ui/main_window.h"
 #include "ui/file_model.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,8 +28,8 @@
 #include <QTreeView>
 
 #include <algorithm>
-#include <ctime>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -146,7 +146,8 @@ QString large_file(int kind) {
     if (!QFile::exists(path)) {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(kind == 0 ? markdown_text(10 * 1000 * 1000).toUtf8() : one_line(50 * 1000 * 1000));
+        file.write(kind == 0 ? markdown_text(10 * 1000 * 1000).toUtf8()
+                             : one_line(50 * 1000 * 1000));
     }
     return path;
 }
@@ -234,7 +235,8 @@ QString large_workspace(int kind) {
     } else {
         for (int i = 0; i < 200; ++i) {
             for (int j = 0; j < 100; ++j) {
-                const QString folder = QStringLiteral("%1/grupo%2/carpeta%3").arg(root).arg(i).arg(j);
+                const QString folder =
+                    QStringLiteral("%1/grupo%2/carpeta%3").arg(root).arg(i).arg(j);
                 QDir().mkpath(folder);
                 QFile(folder + QStringLiteral("/nota.md")).open(QIODevice::WriteOnly);
             }
@@ -258,22 +260,22 @@ void large_workspace_tree(benchmark::State& state) {
         double open_ms = 0.0;
         open_ms = timed_ms([&] { window.open_directory_path(root); });
         state.counters["open_ms"] = open_ms;
-        const Watch filled = run_loop(
-            [&] { return model->rowCount(model->index(root)) >= expected; }, 120000);
+        const Watch filled =
+            run_loop([&] { return model->rowCount(model->index(root)) >= expected; }, 120000);
         state.counters["filled_ms"] = open_ms + filled.elapsed_ms;
         state.counters["fill_stall_ms"] = std::max(open_ms, filled.stall_ms);
         state.counters["filled"] = filled.done ? 1 : 0;
         state.counters["watched_folders"] = window.watched_folders().size();
         // Another program adds a note (or a folder) inside: the tree shows it.
-        const QString added = kind == 0 ? root + QStringLiteral("/añadida.md")
-                                        : root + QStringLiteral("/añadida");
+        const QString added =
+            kind == 0 ? root + QStringLiteral("/añadida.md") : root + QStringLiteral("/añadida");
         if (kind == 0) {
             QFile(added).open(QIODevice::WriteOnly);
         } else {
             QDir().mkpath(added);
         }
-        const Watch shown = run_loop(
-            [&] { return model->rowCount(model->index(root)) >= expected + 1; }, 60000);
+        const Watch shown =
+            run_loop([&] { return model->rowCount(model->index(root)) >= expected + 1; }, 60000);
         // The refresh of the tree follows the watcher's notice by 350 ms.
         const Watch after = settle(1500);
         QDir().rmdir(added);
@@ -302,9 +304,8 @@ void hostile_links(benchmark::State& state) {
     QFile::link(root, root + QStringLiteral("/sub/bucle"));
     QFile::link(QStringLiteral("/"), root + QStringLiteral("/raiz"));
     for (auto _ : state) {
-        state.counters["list_markdown_ms"] = timed_ms([&] {
-            state.counters["markdown_files"] = tavrin::list_markdown_files(root).size();
-        });
+        state.counters["list_markdown_ms"] = timed_ms(
+            [&] { state.counters["markdown_files"] = tavrin::list_markdown_files(root).size(); });
         state.counters["list_folders_ms"] = timed_ms([&] {
             state.counters["watched_folders"] = tavrin::list_workspace_folders(root, 1500).size();
         });
@@ -318,8 +319,8 @@ void hostile_links(benchmark::State& state) {
         const QString canonical = QFileInfo(root).canonicalFilePath();
         window.open_directory_path(canonical);
         tavrin::MarkdownFileSystemModel* model = window.fs_model();
-        const Watch filled = run_loop(
-            [&] { return model->rowCount(model->index(canonical)) >= 3; }, 30000);
+        const Watch filled =
+            run_loop([&] { return model->rowCount(model->index(canonical)) >= 3; }, 30000);
         // Expanding the loop shows the workspace again, one level at a time.
         window.tree()->expandAll();
         const Watch expanded = settle(1000);

@@ -140,7 +140,8 @@ private Q_SLOTS:
                 const std::optional<int> backup = generation_in(doc + QStringLiteral(".bak"));
                 QVERIFY2(backup && *backup <= *now, qPrintable(where + QStringLiteral(": backup torn")));
                 const QString left = check_leftovers(
-                    dir.path(), {QStringLiteral("documento.md"), QStringLiteral("documento.md.bak")},
+                    dir.path(),
+                    {QStringLiteral("documento.md"), QStringLiteral("documento.md.bak")},
                     leftovers);
                 QVERIFY2(left.isEmpty(), qPrintable(where + QStringLiteral(": left ") + left));
                 writes += *now - generation;
@@ -148,8 +149,8 @@ private Q_SLOTS:
             } else if (mode == QLatin1String("autosave")) {
                 const std::optional<int> now = generation_in(autosave_file);
                 QVERIFY2(now && *now >= generation, qPrintable(where + QStringLiteral(": autosave torn")));
-                const QString left =
-                    check_leftovers(autosave_folder, {QFileInfo(autosave_file).fileName()}, leftovers);
+                const QString left = check_leftovers(
+                    autosave_folder, {QFileInfo(autosave_file).fileName()}, leftovers);
                 QVERIFY2(left.isEmpty(), qPrintable(where + QStringLiteral(": left ") + left));
                 writes += *now - generation;
                 generation = *now;
@@ -160,10 +161,11 @@ private Q_SLOTS:
                                  text == testing::replace_text(QStringLiteral("omega"), i),
                              qPrintable(where + QStringLiteral(": file torn: ") + replace_files[i]));
                 }
-                const QString left = check_leftovers(
-                    dir.path(),
-                    {QStringLiteral("nota0.md"), QStringLiteral("nota1.md"), QStringLiteral("nota2.md")},
-                    leftovers);
+                const QString left =
+                    check_leftovers(dir.path(),
+                                    {QStringLiteral("nota0.md"), QStringLiteral("nota1.md"),
+                                     QStringLiteral("nota2.md")},
+                                    leftovers);
                 QVERIFY2(left.isEmpty(), qPrintable(where + QStringLiteral(": left ") + left));
             }
         }

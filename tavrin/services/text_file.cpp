@@ -67,7 +67,8 @@ QString resolved_target(const QString& path) {
 // take turns: they share the one temporary name.
 class TargetLock {
 public:
-    explicit TargetLock(const QString& target) : target_(target) {
+    explicit TargetLock(const QString& target)
+        : target_(target) {
         QMutexLocker locker(&mutex());
         while (busy().contains(target_)) {
             released().wait(&mutex());
@@ -127,7 +128,8 @@ void sync_folder(const QString& folder) {
 #ifdef Q_OS_WIN
     Q_UNUSED(folder);
 #else
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -199,8 +201,8 @@ void write_binary_file(const QString& path, const QByteArray& bytes, const Write
         fail_with_system_reason(file, errno);
     }
     // The creation mask may have taken bits away that the old file had.
-    if ((options.permissions || existing.exists()) && mode_bits(file.permissions()) != permissions &&
-        !file.setPermissions(permissions)) {
+    if ((options.permissions || existing.exists()) &&
+        mode_bits(file.permissions()) != permissions && !file.setPermissions(permissions)) {
         const int error_number = errno;
         file.remove();
         fail_with_system_reason(file, error_number);
@@ -263,8 +265,7 @@ void write_binary_file(const QString& path, const QByteArray& bytes, const Write
 
 QString temporary_path_for(const QString& path) {
     const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-           QStringLiteral(".part");
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
 }
 
 void write_text_file(const QString& path, const QString& text, const WriteOptions& options) {
