@@ -1,9 +1,9 @@
 // Large and hostile inputs, through the real windows: opening, typing in,
-// going to the end of and saving a 10 MB Markdown document and a 50 MB file
-// of one line; a workspace of 100,000 files and one of 20,000 folders (the
-// tree filling, and the freeze when something changes inside); a workspace
-// holding a loop of links and a link to "/" (listing for the tree's watcher,
-// search in files and the directory export must end).
+// going to the end of and saving a 10 MB Markdown document, a 50 MB file of
+// one line and a line as long as the editor takes (kind 0, 1, 2); a workspace of 100,000 files and
+// one of 20,000 folders (the tree filling, and the freeze when something changes inside); a
+// workspace holding a loop of links and a link to "/" (listing for the tree's watcher, search in
+// files and the directory export must end).
 //
 // Every figure is one run. "stall_ms" is the longest time the window's event
 // loop went without serving a 5 ms heartbeat: the longest freeze the user
@@ -12,6 +12,7 @@
 // files go to TAVRIN_BENCH_SCRATCH when set (it should have a few hundred MB).
 #include "bench_support.h"
 #include "services/search_in_files.h"
+#include "services/text_stats.h"
 #include "services/workspace_files.h"
 #include "ui/editor_subwindow.h"
 #include "ui/file_model.h"
@@ -141,18 +142,27 @@ QByteArray one_line(qsizetype bytes) {
 }
 
 QString large_file(int kind) {
-    const QString path = scratch_folder() + (kind == 0 ? QStringLiteral("/grande-10mb.md")
-                                                       : QStringLiteral("/una-linea-50mb.md"));
+    const QString names[] = {QStringLiteral("/grande-10mb.md"),
+                             QStringLiteral("/una-linea-50mb.md"),
+                             QStringLiteral("/linea-maxima.md")};
+    const QString path = scratch_folder() + names[kind];
     if (!QFile::exists(path)) {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(kind == 0 ? markdown_text(10 * 1000 * 1000).toUtf8()
-                             : one_line(50 * 1000 * 1000));
+        if (kind == 0) {
+            file.write(markdown_text(10 * 1000 * 1000).toUtf8());
+        } else if (kind == 1) {
+            file.write(one_line(50 * 1000 * 1000));
+        } else {
+            file.write("# Título\n\n" +
+                       one_line(tavrin::max_editor_line).left(tavrin::max_editor_line) + "\n");
+        }
     }
     return path;
 }
 
-// kind 0: a 10 MB Markdown document; kind 1: a 50 MB file of one line.
+// kind 0: a 10 MB Markdown document; kind 1: a 50 MB file of one line; kind
+// 2: a line as long as the editor takes.
 void large_document(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const QString path = large_file(kind);
@@ -212,9 +222,10 @@ void large_document(benchmark::State& state) {
     }
 }
 BENCHMARK(large_document)
-    ->ArgName("one_line_50mb")
+    ->ArgName("kind")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
