@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringView>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 
 namespace tavrin {
@@ -82,6 +83,11 @@ QByteArray page_file_contents(const QString& html, const QUrl& base_url) {
 } // namespace
 
 void PageLoader::load(const QString& html, const QUrl& base_url) {
+    // Every page set is an entry of the page's history, and the engine keeps
+    // each entry's URL, a page set as text whole in it, up to fifty entries:
+    // a preview rendered again and again would hold that many old pages.
+    // Nothing goes back to an earlier render, so only the current one stays.
+    page_->history()->clear();
     const QByteArray utf8 = html.toUtf8();
     if (data_url_length(utf8) <= max_data_url_length) {
         file_.reset();
