@@ -14,6 +14,7 @@
 //   --no-libraries                the web engine's pages without the page
 //                                 libraries (an empty offline cache, offline)
 //   --processes                   also each process of the tree at every step
+//   --only-large                  only the 1 MB document, in a fresh program
 //   --breakdown                   instead: the heap that each part of an open
 //                                 1 MB document takes, part by part
 //
@@ -47,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <cstdlib>
@@ -65,6 +67,7 @@ constexpr qsizetype small_size = 100 * 1024;
 
 bool show_processes = false;
 bool with_libraries = true;
+bool only_large = false;
 
 struct ProcessMemory {
     int pid = 0;
@@ -124,6 +127,29 @@ ProcessMemory process_memory(int pid) {
     return memory;
 }
 
+// The mappings of this process that hold the most resident memory.
+void print_largest_mappings() {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    std::vector<std::pair<double, QString>> mappings;
+    QString name;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 5 && parts[0].contains('-')) {
+            name = parts.size() >= 6 ? QString::fromLocal8Bit(parts[5]) : QStringLiteral("[anon]");
+        } else if (parts.size() >= 2 && parts[0] == "Rss:") {
+            mappings.emplace_back(parts[1].toDouble() / 1024.0, name);
+        }
+    }
+    std::sort(mappings.begin(), mappings.end(), std::greater<>());
+    for (size_t i = 0; i < mappings.size() && i < 4; ++i) {
+        std::printf("                 %7.1f MiB %s\n", mappings[i].first,
+                    qPrintable(mappings[i].second));
+    }
+}
+
 // This process and every process below it.
 std::vector<ProcessMemory> process_tree() {
     const std::map<int, int> parent_of = parents();
@@ -169,6 +195,9 @@ Figure report(const char* engine, const QString& step) {
         for (const ProcessMemory& process : tree) {
             std::printf("        %7d %-20s RSS %7.1f MiB  PSS %7.1f MiB\n", process.pid,
                         qPrintable(process.name), process.rss_mib, process.pss_mib);
+            if (process.pid == getpid()) {
+                print_largest_mappings();
+            }
         }
     }
     std::fflush(stdout);
@@ -246,6 +275,11 @@ void close_all(tavrin::MainWindow& window) {
     // From the event loop, as a click on the menu does: the sub-windows are
     // deleted there and what follows their deletion runs as it would.
     QTimer::singleShot(0, window.mdi_area(), &QMdiArea::closeAllSubWindows);
+    // A busy machine may take a while to delete a large document.
+    for (int waited = 0; !window.mdi_area()->subWindowList().isEmpty() && waited < 60000;
+         waited += 100) {
+        run_for(100);
+    }
     run_for(2000);
 }
 
@@ -365,7 +399,7 @@ int run_engine(bool web, int argc, char** argv) {
     const Figure idle = report(engine, QStringLiteral("idle"));
 
     std::vector<Figure> closed;
-    for (int round = 1; round <= rounds; ++round) {
+    for (int round = 1; round <= rounds && !only_large; ++round) {
         for (const QString& path : smalls) {
             window->open_file(path);
         }
@@ -378,15 +412,19 @@ int run_engine(bool web, int argc, char** argv) {
     }
 
     // Each with its preview shown once: one page each in the web engine.
-    for (const QString& path : smalls) {
-        window->open_file(path);
-        show_preview(window->editor_for(QFileInfo(path).canonicalFilePath()), web);
+    if (!only_large) {
+        for (const QString& path : smalls) {
+            window->open_file(path);
+            show_preview(window->editor_for(QFileInfo(path).canonicalFilePath()), web);
+        }
+        run_for(settle_ms);
+        report(engine,
+               QStringLiteral("%1 documents of 100 KB, previews shown").arg(small_documents));
+        close_all(*window);
+        report(engine, QStringLiteral("%1 documents with previews closed").arg(small_documents));
     }
-    run_for(settle_ms);
-    report(engine, QStringLiteral("%1 documents of 100 KB, previews shown").arg(small_documents));
-    close_all(*window);
-    report(engine, QStringLiteral("%1 documents with previews closed").arg(small_documents));
 
+    const Figure before = report(engine, QStringLiteral("before the 1 MB document"));
     window->open_file(large);
     tavrin::EditorSubWindow* editor = window->editor_for(QFileInfo(large).canonicalFilePath());
     if (editor == nullptr) {
@@ -403,14 +441,17 @@ int run_engine(bool web, int argc, char** argv) {
 
     std::printf("%-5s 1 MB with preview: %.1f MiB RSS, %.1f MiB PSS (aim: under 600 MiB)\n",
                 engine, with.rss_mib, with.pss_mib);
-    std::printf("%-5s 1 MB without preview above idle: %.1f MiB RSS, %.1fx the document "
-                "(aim: under 15x)\n",
-                engine, without.rss_mib - idle.rss_mib,
-                (without.rss_mib - idle.rss_mib) / (double(large_size) / (1024.0 * 1024.0)));
-    std::printf("%-5s growth over %d rounds after closing: %+.1f MiB RSS, %+.1f MiB PSS "
-                "(round 1 to round %d)\n",
-                engine, rounds, closed.back().rss_mib - closed.front().rss_mib,
-                closed.back().pss_mib - closed.front().pss_mib, rounds);
+    std::printf("%-5s 1 MB without preview, above the figure before it opened: %.1f MiB RSS, "
+                "%.1fx the document (aim: under 15x); above idle: %.1f MiB\n",
+                engine, without.rss_mib - before.rss_mib,
+                (without.rss_mib - before.rss_mib) / (double(large_size) / (1024.0 * 1024.0)),
+                without.rss_mib - idle.rss_mib);
+    if (!closed.empty()) {
+        std::printf("%-5s growth over %d rounds after closing: %+.1f MiB RSS, %+.1f MiB PSS "
+                    "(round 1 to round %d)\n",
+                    engine, rounds, closed.back().rss_mib - closed.front().rss_mib,
+                    closed.back().pss_mib - closed.front().pss_mib, rounds);
+    }
     std::fflush(stdout);
     window->close();
     return 0;
@@ -425,6 +466,8 @@ int main(int argc, char** argv) {
             engine = argv[i] + 9;
         } else if (std::strcmp(argv[i], "--processes") == 0) {
             show_processes = true;
+        } else if (std::strcmp(argv[i], "--only-large") == 0) {
+            only_large = true;
         } else if (std::strcmp(argv[i], "--breakdown") == 0) {
             engine = "breakdown";
         } else if (std::strcmp(argv[i], "--no-libraries") == 0) {
@@ -442,8 +485,10 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const char* one : {"text", "web --no-libraries", "web"}) {
         std::string command = std::string("'") + argv[0] + "' --engine=" + one;
-        if (show_processes) {
-            command += " --processes";
+        for (int i = 1; i < argc; ++i) {
+            if (std::strncmp(argv[i], "--engine=", 9) != 0) {
+                command += std::string(" ") + argv[i];
+            }
         }
         status |= std::system(command.c_str());
     }
