@@ -29,10 +29,10 @@
 #include "services/outline.h"
 #include "services/text_file.h"
 #include "services/vendor_assets.h"
-#include "ui/markdown_highlighter.h"
 #include "startup.h"
 #include "ui/editor_subwindow.h"
 #include "ui/main_window.h"
+#include "ui/markdown_highlighter.h"
 #include "ui/webengine_helpers.h"
 
 #include <QApplication>
@@ -42,17 +42,17 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
-#include <QTreeWidget>
-#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -439,8 +439,8 @@ int run_engine(bool web, int argc, char** argv) {
     close_all(*window);
     report(engine, QStringLiteral("1 MB document closed"));
 
-    std::printf("%-5s 1 MB with preview: %.1f MiB RSS, %.1f MiB PSS (aim: under 600 MiB)\n",
-                engine, with.rss_mib, with.pss_mib);
+    std::printf("%-5s 1 MB with preview: %.1f MiB RSS, %.1f MiB PSS (aim: under 600 MiB)\n", engine,
+                with.rss_mib, with.pss_mib);
     std::printf("%-5s 1 MB without preview, above the figure before it opened: %.1f MiB RSS, "
                 "%.1fx the document (aim: under 15x); above idle: %.1f MiB\n",
                 engine, without.rss_mib - before.rss_mib,

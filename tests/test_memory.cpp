@@ -1,6 +1,5 @@
 // Giving the heap's free memory back to the system.
 #include "services/memory.h"
-
 #include "test_main.h"
 
 #include <QFile>
