@@ -3,9 +3,9 @@
 // and PSS from /proc/PID/smaps_rollup, and the program's heap in use (what
 // the allocator holds but has not given back is not in it). Steps: idle;
 // 5 rounds of opening 20 documents of 100 KB and closing them again (growth
-// from round to round is a leak); a 1 MB Markdown document in the editor,
-// without its preview and then with it (each 5 s after it is shown), and
-// after closing it.
+// from round to round is a leak); the 20 documents with their previews shown;
+// a 1 MB Markdown document in the editor, without its preview and then with
+// it (each 5 s after it is shown), and after closing it.
 //
 //   bench_memory                  both engines, one after the other, the web
 //                                 engine with and without the page libraries
@@ -20,10 +20,8 @@
 //
 // With the web engine the offline cache holds the real page libraries when
 // scripts/fetch-test-assets has laid them out in the build folder, as a user
-// who ran the prefetch has them. Runs
-// offscreen unless QT_QPA_PLATFORM names a platform (xvfb-run -a with
-// QT_QPA_PLATFORM=xcb shows the real window). Settings and data live in a
-// temporary folder.
+// who ran the prefetch has them. Runs offscreen unless QT_QPA_PLATFORM names a platform (xvfb-run
+// -a with QT_QPA_PLATFORM=xcb shows the real window). Settings and data live in a temporary folder.
 #include "bench_support.h"
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
