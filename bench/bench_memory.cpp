@@ -20,8 +20,9 @@
 //
 // With the web engine the offline cache holds the real page libraries when
 // scripts/fetch-test-assets has laid them out in the build folder, as a user
-// who ran the prefetch has them. Runs offscreen unless QT_QPA_PLATFORM names a platform (xvfb-run
-// -a with QT_QPA_PLATFORM=xcb shows the real window). Settings and data live in a temporary folder.
+// who ran the prefetch has them. Runs offscreen unless QT_QPA_PLATFORM names
+// a platform (xvfb-run -a with QT_QPA_PLATFORM=xcb shows the real window).
+// Settings and data live in a temporary folder.
 #include "bench_support.h"
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
