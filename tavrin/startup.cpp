@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "services/memory.h"
 #include "services/resources.h"
 #include "services/settings.h"
 #include "services/theme.h"
@@ -81,6 +82,7 @@ QString ensure_icon(const StartupPaths& paths) {
 }
 
 std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& paths) {
+    tune_allocator();
     // Both names place the settings store and the data folder, so they come
     // before any store or standard path is asked for.
     QApplication::setApplicationName(QStringLiteral("Tavrin"));

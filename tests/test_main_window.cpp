@@ -17,12 +17,16 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QStatusBar>
+#include <QSyntaxHighlighter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <csignal>
 
@@ -486,6 +490,33 @@ private Q_SLOTS:
         QTRY_COMPARE(window->mdi_area()->subWindowList().size(), 0);
         window->findChild<QAction*>(QStringLiteral("action_exit"))->trigger();
         QVERIFY(!window->isVisible());
+    }
+
+    // Everything a document held goes with its sub-window, its text, the
+    // colouring's formats and the preview with the rendered page included.
+    void closing_a_document_deletes_what_it_held() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cerrar.md"));
+        write_bytes(path, "# Título\n\nUn párrafo con *énfasis*.\n");
+        const auto window = make_window();
+        window->show();
+        window->open_file(path);
+        EditorSubWindow* editor = window->editor_for(canonical_path(path));
+        QVERIFY(editor != nullptr);
+        editor->tabs()->setCurrentIndex(1); // renders the preview
+        QList<QPointer<QObject>> parts;
+        parts << QPointer<QObject>(editor) << QPointer<QObject>(editor->editor()->document())
+              << QPointer<QObject>(editor->editor()->document()->findChild<QSyntaxHighlighter*>())
+              << QPointer<QObject>(editor->preview()) << QPointer<QObject>(editor->outline());
+        for (const QPointer<QObject>& part : parts) {
+            QVERIFY(part != nullptr);
+        }
+        window->findChild<QAction*>(QStringLiteral("action_close_all"))->trigger();
+        QTRY_COMPARE(window->mdi_area()->subWindowList().size(), 0);
+        for (const QPointer<QObject>& part : parts) {
+            QTRY_VERIFY(part.isNull());
+        }
+        QVERIFY(window->open_editors().empty());
     }
 };
 

@@ -167,6 +167,53 @@ private Q_SLOTS:
         QCOMPARE(view->property("title").toString(), QStringLiteral("Otra"));
     }
 
+    // A view whose preview is never shown makes no page, and with it starts
+    // nothing of the web engine; once it shows pages, the earlier ones do not
+    // pile up in its history, whether set as text or through a file.
+    void preview_makes_one_page_when_used_and_keeps_no_old_ones_data() {
+        QTest::addColumn<qsizetype>("body_characters");
+        QTest::newRow("pages set as text") << qsizetype(100);
+        // Far past what the engine takes as text.
+        QTest::newRow("pages loaded from a file") << qsizetype(1000000);
+    }
+
+    void preview_makes_one_page_when_used_and_keeps_no_old_ones() {
+        QFETCH(qsizetype, body_characters);
+        const QUrl base = QUrl::fromLocalFile(dir_.path() + QLatin1Char('/'));
+        QWidget host;
+        WebPreview* preview = create_web_preview(&host);
+        QWidget* view = preview->widget();
+        const auto pages = [view] {
+            int count = 0;
+            for (const QObject* child : view->findChildren<QObject*>()) {
+                count += child->inherits("QWebEnginePage") ? 1 : 0;
+            }
+            return count;
+        };
+        QCOMPARE(preview->scroll_position(), QPointF());
+        preview->run_script(QStringLiteral("document.title = 'nada';"));
+        QCOMPARE(pages(), 0);
+
+        QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
+        const QString body(body_characters, QChar(u'é'));
+        for (int i = 1; i <= 4; ++i) {
+            preview->set_page(QStringLiteral("<html><body><p>Página %1</p><p>%2</p></body></html>")
+                                  .arg(i)
+                                  .arg(body),
+                              base);
+            QVERIFY(loaded.wait(first_page_ms));
+            QVERIFY(loaded.takeFirst().at(0).toBool());
+        }
+        QCOMPARE(pages(), 1);
+        QVariantList answers;
+        preview->evaluate_script(
+            QStringLiteral("[history.length, document.body.innerText.indexOf('Página 4') >= 0]"),
+            [&answers](const QVariant& v) { answers = v.toList(); });
+        QTRY_COMPARE(answers.size(), 2);
+        QVERIFY2(answers.at(0).toInt() <= 2, qPrintable(answers.at(0).toString()));
+        QVERIFY(answers.at(1).toBool());
+    }
+
     void pdf_page_prints_data() {
         QTest::addColumn<bool>("default_layout");
         QTest::addColumn<QPageLayout>("layout");

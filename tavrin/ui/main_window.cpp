@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "services/file_paths.h"
+#include "services/memory.h"
 #include "services/text_file.h"
 #include "services/theme.h"
 #include "services/workspace_files.h"
@@ -289,6 +290,10 @@ void MainWindow::open_file(const QString& path) {
     connect(editor, &EditorSubWindow::file_path_changed, this,
             [this, editor](const QString& file_path) { rekey_editor(editor, file_path); });
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // What the document held goes back to the system once all of it is gone,
+    // its widgets deleted after the sub-window's own destructor.
+    connect(sub, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, &release_free_memory); });
     sub->show();
     open_editors_.emplace_back(key, editor);
     if (!restoring_open_files_) {

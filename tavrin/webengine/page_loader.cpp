@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringView>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 
 namespace tavrin {
@@ -82,12 +83,20 @@ QByteArray page_file_contents(const QString& html, const QUrl& base_url) {
 } // namespace
 
 void PageLoader::load(const QString& html, const QUrl& base_url) {
-    const QByteArray utf8 = html.toUtf8();
+    // Every page set is an entry of the page's history, and the engine keeps
+    // each entry's URL, a page set as text whole in it, up to fifty entries:
+    // a preview rendered again and again would hold that many old pages.
+    // Nothing goes back to an earlier render, so only the current one stays.
+    page_->history()->clear();
+    QByteArray utf8 = html.toUtf8();
     if (data_url_length(utf8) <= max_data_url_length) {
         file_.reset();
         page_->setContent(utf8, QString::fromLatin1(html_type), base_url);
         return;
     }
+    // A large page is made afresh for its file; its UTF-8 copy, held at up to
+    // three times its length, goes before that copy is made.
+    utf8 = QByteArray();
     // Owner-only, like every QTemporaryFile; the name ends in .html so that
     // the engine takes the file for HTML.
     auto file =
@@ -97,7 +106,7 @@ void PageLoader::load(const QString& html, const QUrl& base_url) {
         // Handed over as text anyway: the engine then fails the load and says
         // so with loadFinished(false), as for any page it cannot show.
         file_.reset();
-        page_->setContent(utf8, QString::fromLatin1(html_type), base_url);
+        page_->setContent(html.toUtf8(), QString::fromLatin1(html_type), base_url);
         return;
     }
     file->close();

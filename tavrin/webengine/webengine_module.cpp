@@ -11,32 +11,44 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <memory>
 #include <type_traits>
 
 namespace tavrin {
 
 namespace {
 
+constexpr char renderer_process_limit_flag[] = "--renderer-process-limit=1";
+
 class PreviewView final : public QWebEngineView, public WebPreview {
 public:
+    // The view makes its page, and the web engine its browser side and
+    // helper processes, only when first asked for one: a document whose
+    // preview is never shown costs no web engine at all.
     explicit PreviewView(QWidget* parent)
-        : QWebEngineView(parent)
-        , loader_(page()) {
-        guard_local_files(page());
-    }
+        : QWebEngineView(parent) {}
 
     QWidget* widget() override { return this; }
 
     void set_page(const QString& html, const QUrl& base_url) override {
-        loader_.load(html, base_url);
+        ensure_page();
+        loader_->load(html, base_url);
     }
 
-    void run_script(const QString& script) override { page()->runJavaScript(script); }
+    void run_script(const QString& script) override {
+        // Without a page there is no document for the script to act on.
+        if (loader_) {
+            page()->runJavaScript(script);
+        }
+    }
 
-    QPointF scroll_position() const override { return page()->scrollPosition(); }
+    QPointF scroll_position() const override {
+        return loader_ ? page()->scrollPosition() : QPointF();
+    }
 
     void evaluate_script(const QString& script,
                          std::function<void(const QVariant&)> callback) override {
+        ensure_page();
         // The web engine may answer after the view (and whoever owns it) is
         // gone; the guard keeps the callback from touching freed objects.
         page()->runJavaScript(script, [view = QPointer<PreviewView>(this),
@@ -48,7 +60,14 @@ public:
     }
 
 private:
-    PageLoader loader_;
+    void ensure_page() {
+        if (!loader_) {
+            guard_local_files(page());
+            loader_ = std::make_unique<PageLoader>(page());
+        }
+    }
+
+    std::unique_ptr<PageLoader> loader_; // with the page, once there is one
 };
 
 class PdfPage final : public WebPdfPage {
@@ -98,6 +117,18 @@ Q_DECL_EXPORT void tavrin_webengine_prepare() {
     // works when the attribute is set before the application object exists.
     if (QCoreApplication::instance() == nullptr) {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        // By default the engine starts a renderer process for every page,
+        // each with its own copy of the page libraries' compiled code and
+        // heaps: twenty open previews took twenty processes and gigabytes.
+        // The previews and the print pages all show the user's own
+        // documents, so they share one; the engine reads its flags when it
+        // starts, after the application object exists.
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--renderer-process-limit")) {
+            flags.append(flags.isEmpty() ? "" : " ");
+            flags.append(tavrin::renderer_process_limit_flag);
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        }
     }
 }
 
