@@ -6,6 +6,10 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 namespace tavrin {
 
 namespace {
@@ -16,6 +20,20 @@ const QString light_css = QStringLiteral(
 const QString dark_css = QStringLiteral(
     "body{background:#0d1117; color:#c9d1d9;}a{color:#79c0ff;}pre{background:#161b22;}"
     "th,td{border:1px solid #30363d;}");
+
+// Whether the UTF-8 text holds "language-mermaid" in any letter case. Only
+// ASCII letters fold: the Mermaid step's own search cannot match through any
+// other character here, so a body without this needs no UTF-16 search.
+bool mentions_mermaid(const std::string& utf8) {
+    static const std::string needle = "language-mermaid";
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const auto hash = [&lower](char c) { return std::hash<char>()(lower(c)); };
+    const auto equal = [&lower](char a, char b) { return lower(a) == lower(b); };
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end(), hash, equal);
+    return std::search(utf8.begin(), utf8.end(), searcher) != utf8.end();
+}
 
 } // namespace
 
@@ -93,7 +111,9 @@ MarkdownRenderer::~MarkdownRenderer() = default;
 
 RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme) {
     const markdown::Conversion conversion = converter_->convert(text);
-    const QString body = postprocess_mermaid(QString::fromStdString(conversion.body));
+    const QString body = mentions_mermaid(conversion.body)
+                             ? postprocess_mermaid(QString::fromStdString(conversion.body))
+                             : QString::fromStdString(conversion.body);
     const AssetUrls assets = asset_urls();
     const bool dark = theme.toLower() == QLatin1String("dark");
 
