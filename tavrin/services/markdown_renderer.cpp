@@ -6,9 +6,9 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <functional>
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace tavrin {
 
@@ -25,14 +25,35 @@ const QString dark_css = QStringLiteral(
 // ASCII letters fold: the Mermaid step's own search cannot match through any
 // other character here, so a body without this needs no UTF-16 search.
 bool mentions_mermaid(const std::string& utf8) {
-    static const std::string needle = "language-mermaid";
+    static constexpr std::string_view needle = "language-mermaid";
+    static constexpr std::size_t m = needle.size();
     const auto lower = [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     };
-    const auto hash = [&lower](char c) { return std::hash<char>()(lower(c)); };
-    const auto equal = [&lower](char a, char b) { return lower(a) == lower(b); };
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end(), hash, equal);
-    return std::search(utf8.begin(), utf8.end(), searcher) != utf8.end();
+    // Horspool's skip table, both letter cases of each needle byte alike.
+    static const std::array<std::size_t, 256> skip = [] {
+        std::array<std::size_t, 256> table;
+        table.fill(m);
+        for (std::size_t i = 0; i + 1 < m; ++i) {
+            const char c = needle[i];
+            table[static_cast<unsigned char>(c)] = m - 1 - i;
+            if (c >= 'a' && c <= 'z') {
+                table[static_cast<unsigned char>(c - 'a' + 'A')] = m - 1 - i;
+            }
+        }
+        return table;
+    }();
+    for (std::size_t at = 0; at + m <= utf8.size();
+         at += skip[static_cast<unsigned char>(utf8[at + m - 1])]) {
+        std::size_t k = 0;
+        while (k < m && lower(utf8[at + k]) == needle[k]) {
+            ++k;
+        }
+        if (k == m) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace

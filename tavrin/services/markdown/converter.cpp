@@ -24,7 +24,7 @@
 
 namespace tavrin::markdown {
 
-std::string place_tag_attributes(const std::string& html, const std::vector<std::string>& tags);
+std::string place_tag_attributes(std::string html, const std::vector<std::string>& tags);
 
 namespace {
 
@@ -137,23 +137,25 @@ private:
                            &headings_and_html_blocks, &footnote_definitions}) {
             list->clear();
         }
+        // Links read in place, like node_value: this walk visits every node
+        // of the document.
         cmark_node* node = root_;
         while (node != nullptr) {
             visit(node);
-            if (cmark_node* child = cmark_node_first_child(node)) {
-                node = child;
+            if (node->first_child != nullptr) {
+                node = node->first_child;
                 continue;
             }
-            while (node != root_ && cmark_node_next(node) == nullptr) {
-                node = cmark_node_parent(node);
+            while (node != root_ && node->next == nullptr) {
+                node = node->parent;
             }
-            node = node == root_ ? nullptr : cmark_node_next(node);
+            node = node == root_ ? nullptr : node->next;
         }
         stale_ = false;
     }
 
     void visit(cmark_node* node) {
-        switch (cmark_node_get_type(node)) {
+        switch (static_cast<cmark_node_type>(node->type)) {
         case CMARK_NODE_TEXT:
             if (wanted_.texts) {
                 texts.push_back(node);
@@ -672,16 +674,17 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
             static const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
             QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
             QString open_fence;
-            // Both patterns start with a fence character or "*[" after at
-            // most three spaces; other lines need no match.
+            // Both patterns start with "```", "~~~" or "*[" after at most
+            // three spaces; other lines need no match.
             const auto may_match = [](const QString& line) {
                 qsizetype i = 0;
                 while (i < 3 && i < line.size() && line.at(i) == QLatin1Char(' ')) {
                     ++i;
                 }
-                return i < line.size() &&
-                       (line.at(i) == QLatin1Char('`') || line.at(i) == QLatin1Char('~') ||
-                        line.at(i) == QLatin1Char('*'));
+                const QStringView rest = QStringView(line).mid(i);
+                return rest.startsWith(QLatin1String("```")) ||
+                       rest.startsWith(QLatin1String("~~~")) ||
+                       rest.startsWith(QLatin1String("*["));
             };
             for (QString& line : lines) {
                 if (!may_match(line)) {
@@ -805,7 +808,7 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
             }
             html += part;
         }
-        html = place_tag_attributes(html, doc.tags);
+        html = place_tag_attributes(std::move(html), doc.tags);
     } else {
         html = place_tag_attributes(render(root, extensions), doc.tags);
     }
@@ -1420,7 +1423,7 @@ void Converter::Impl::headings_and_html_blocks(const TreeIndex& index,
 
 // Puts the attributes of each marked element into its tag: "<h2>" + marker
 // becomes "<h2 id=...>".
-std::string place_tag_attributes(const std::string& html, const std::vector<std::string>& tags) {
+std::string place_tag_attributes(std::string html, const std::vector<std::string>& tags) {
     if (html.find('\x02') == std::string::npos) {
         return html;
     }
@@ -1457,6 +1460,20 @@ std::string place_tag_attributes(const std::string& html, const std::vector<std:
 QString slugify(const QString& text) {
     QString slug;
     slug.reserve(text.size());
+    // Most titles are ASCII, where the rule needs no Unicode tables.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == ' ') {
+                slug += QLatin1Char('-');
+            } else if (u >= 'A' && u <= 'Z') {
+                slug += QChar(u - 'A' + 'a');
+            } else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-') {
+                slug += c;
+            }
+        }
+        return slug;
+    }
     for (const QChar c : text.toLower()) {
         if (c == QLatin1Char(' ')) {
             slug += QLatin1Char('-');
