@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string.h> // memmem
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -84,6 +85,12 @@ std::string_view node_value(cmark_node* node, NodeValue which) {
     return {reinterpret_cast<const char*>(chunk->data), static_cast<std::size_t>(chunk->len)};
 }
 
+// std::string::find stops at every occurrence of the first character, which
+// for "\n:" is every line; memmem skips through the text.
+bool contains(const std::string& text, std::string_view needle) {
+    return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+}
+
 bool is_line_break(cmark_node* node) {
     const cmark_node_type type = cmark_node_get_type(node);
     return type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK;
@@ -132,7 +139,26 @@ public:
     std::vector<cmark_node*> footnote_definitions;
 
 private:
+    // Headings, HTML blocks and footnote definitions stand only in the
+    // containers of blocks; when no inline node is wanted, the walk leaves
+    // out everything inside paragraphs, headings and tables, most of a
+    // document's nodes.
+    static bool holds_blocks(cmark_node* node) {
+        switch (static_cast<cmark_node_type>(node->type)) {
+        case CMARK_NODE_DOCUMENT:
+        case CMARK_NODE_BLOCK_QUOTE:
+        case CMARK_NODE_LIST:
+        case CMARK_NODE_ITEM:
+        case CMARK_NODE_FOOTNOTE_DEFINITION:
+        case CMARK_NODE_CUSTOM_BLOCK:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     void gather() {
+        const bool inlines = wanted_.texts || wanted_.html_inlines || wanted_.literals;
         for (auto* list : {&texts, &paragraphs, &html_inlines, &html_blocks, &literals,
                            &headings_and_html_blocks, &footnote_definitions}) {
             list->clear();
@@ -142,7 +168,7 @@ private:
         cmark_node* node = root_;
         while (node != nullptr) {
             visit(node);
-            if (node->first_child != nullptr) {
+            if (node->first_child != nullptr && (inlines || holds_blocks(node))) {
                 node = node->first_child;
                 continue;
             }
@@ -668,7 +694,7 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
                                               bool inline_only) {
     if (top_level) {
         // Abbreviation definitions are lines of their own, outside fences.
-        if (text.find("*[") != std::string::npos) {
+        if (contains(text, "*[")) {
             static const QRegularExpression definition(
                 QStringLiteral("^ {0,3}\\*\\[([^\\]]+)\\]:[ \\t]*(.*)$"));
             static const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
@@ -753,8 +779,8 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     cmark_node* root = cmark_parser_finish(parser);
     cmark_llist* extensions = cmark_parser_get_syntax_extensions(parser);
 
-    const bool marked_html = text.find("markdown") != std::string::npos;
-    const bool definitions = text.find("\n:") != std::string::npos || text.rfind(":", 0) == 0;
+    const bool marked_html = contains(text, "markdown");
+    const bool definitions = contains(text, "\n:") || text.rfind(":", 0) == 0;
     const bool abbreviations = !doc.abbreviations.empty();
     TreeIndex::Wanted wanted;
     wanted.texts = definitions || abbreviations;
