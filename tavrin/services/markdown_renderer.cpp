@@ -5,7 +5,9 @@
 #include "services/vendor_assets.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -132,16 +134,12 @@ MarkdownRenderer::~MarkdownRenderer() = default;
 
 RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme) {
     const markdown::Conversion conversion = converter_->convert(text);
-    const QString body = mentions_mermaid(conversion.body)
-                             ? postprocess_mermaid(QString::fromStdString(conversion.body))
-                             : QString::fromStdString(conversion.body);
+    const bool mermaid = mentions_mermaid(conversion.body);
     const AssetUrls assets = asset_urls();
     const bool dark = theme.toLower() == QLatin1String("dark");
 
-    QString html;
-    html.reserve(body.size() + 4096);
-    html += page_head_start(assets, dark ? QStringLiteral("dark") : QStringLiteral("default"));
-    html += QStringLiteral(
+    QString head = page_head_start(assets, dark ? QStringLiteral("dark") : QStringLiteral("default"));
+    head += QStringLiteral(
                 "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}") +
             (dark ? dark_css : light_css) +
             QStringLiteral(
@@ -150,7 +148,32 @@ RenderResult MarkdownRenderer::render_html(const QString& text, const QString& t
                 "monospace;}pre{padding:10px; border-radius:6px; overflow:auto;}"
                 "table{border-collapse:collapse;}th,td{padding:6px 8px;}"
                 ".arithmatex{font-style:normal;}.mermaid{margin: 12px 0;}</style>");
-    html += QStringLiteral("</head><body>") + body + QStringLiteral("</body></html>");
+    head += QLatin1String("</head><body>");
+    const QLatin1String tail("</body></html>");
+
+    QString html;
+    if (mermaid) {
+        const QString body = postprocess_mermaid(QString::fromStdString(conversion.body));
+        html.reserve(head.size() + body.size() + tail.size());
+        html += head;
+        html += body;
+        html += tail;
+    } else {
+        // The body is nearly all of the page: decoded straight into it rather
+        // than into a string of its own that is then copied. The converter's
+        // output is valid UTF-8, and a byte-order mark, which the body never
+        // starts with anyway, is kept as the one-shot decoding keeps it.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const std::string& body = conversion.body;
+        html.resize(head.size() + decoder.requiredSpace(static_cast<qsizetype>(body.size())) +
+                    tail.size());
+        QChar* out = std::copy(head.cbegin(), head.cend(), html.data());
+        out = decoder.appendToBuffer(out, QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
+        for (const char c : std::string_view(tail.data(), static_cast<std::size_t>(tail.size()))) {
+            *out++ = QLatin1Char(c);
+        }
+        html.truncate(out - html.constData());
+    }
     return {html, conversion.toc_html};
 }
 

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string.h> // memmem
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -25,7 +25,7 @@
 
 namespace tavrin::markdown {
 
-std::string place_tag_attributes(std::string html, const std::vector<std::string>& tags);
+std::string place_tag_attributes(std::string_view html, const std::vector<std::string>& tags);
 
 namespace {
 
@@ -85,10 +85,27 @@ std::string_view node_value(cmark_node* node, NodeValue which) {
     return {reinterpret_cast<const char*>(chunk->data), static_cast<std::size_t>(chunk->len)};
 }
 
-// std::string::find stops at every occurrence of the first character, which
-// for "\n:" is every line; memmem skips through the text.
+// Whether the text holds the needle. std::string::find stops at every
+// occurrence of the needle's first character, which for "\n:" is every line.
 bool contains(const std::string& text, std::string_view needle) {
-    return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+    if (needle.size() == 2) {
+        // The second characters here (':', '[') are the rarer ones.
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        for (const char* p = begin + 1; p < end; ++p) {
+            p = static_cast<const char*>(std::memchr(p, needle[1], static_cast<std::size_t>(end - p)));
+            if (p == nullptr) {
+                return false;
+            }
+            if (p[-1] == needle[0]) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return std::search(text.begin(), text.end(),
+                       std::boyer_moore_horspool_searcher(needle.begin(), needle.end())) !=
+           text.end();
 }
 
 bool is_line_break(cmark_node* node) {
@@ -834,9 +851,12 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
             }
             html += part;
         }
-        html = place_tag_attributes(std::move(html), doc.tags);
+        html = place_tag_attributes(html, doc.tags);
     } else {
-        html = place_tag_attributes(render(root, extensions), doc.tags);
+        // Straight from the renderer's buffer: the page is written once.
+        char* rendered = cmark_render_html(root, cmark_options(), extensions);
+        html = place_tag_attributes(rendered, doc.tags);
+        cmark_get_default_mem_allocator()->free(rendered);
     }
     cmark_node_free(root);
     for (cmark_node* node : graveyard) {
@@ -1449,22 +1469,22 @@ void Converter::Impl::headings_and_html_blocks(const TreeIndex& index,
 
 // Puts the attributes of each marked element into its tag: "<h2>" + marker
 // becomes "<h2 id=...>".
-std::string place_tag_attributes(std::string html, const std::vector<std::string>& tags) {
-    if (html.find('\x02') == std::string::npos) {
-        return html;
+std::string place_tag_attributes(std::string_view html, const std::vector<std::string>& tags) {
+    if (html.find('\x02') == std::string_view::npos) {
+        return std::string(html);
     }
     std::string out;
     out.reserve(html.size() + tags.size() * 24);
     std::size_t i = 0;
     while (i < html.size()) {
         const std::size_t mark = html.find('\x02', i);
-        if (mark == std::string::npos) {
-            out.append(html, i, std::string::npos);
+        if (mark == std::string_view::npos) {
+            out.append(html, i, std::string_view::npos);
             break;
         }
         const std::size_t close = html.find('\x03', mark);
         std::size_t index = 0;
-        bool valid = close != std::string::npos && close > mark + 1 && mark > 0 &&
+        bool valid = close != std::string_view::npos && close > mark + 1 && mark > 0 &&
                      html[mark - 1] == '>';
         for (std::size_t k = mark + 1; valid && k < close; ++k) {
             valid = std::isdigit(static_cast<unsigned char>(html[k])) != 0;
