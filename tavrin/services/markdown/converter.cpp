@@ -126,7 +126,11 @@ std::vector<cmark_node*> children_of(cmark_node* parent) {
 // document order, gathered in one walk. A pass that reshapes the tree (frees,
 // moves or adds nodes) says so, and the next pass that asks gets lists
 // gathered afresh; passes that only change literals keep them. So a plain
-// document is walked once, however many extensions look at it.
+// document is walked once, however many extensions look at it. Walking into
+// paragraphs and headings touches most of a document's nodes, and on a large
+// document most of its time goes to waiting for memory: a pass that needs no
+// inline node asks for the block lists alone, which a walk among the
+// containers of blocks gathers.
 class TreeIndex {
 public:
     struct Wanted {
@@ -139,9 +143,11 @@ public:
 
     TreeIndex(cmark_node* root, Wanted wanted) : root_(root), wanted_(wanted) {}
 
-    TreeIndex& fresh() {
-        if (stale_) {
-            gather();
+    // inlines: the lists of inline nodes (texts, html_inlines, literals) are
+    // wanted too; without it only the block lists are up to date.
+    TreeIndex& fresh(bool inlines) {
+        if (stale_ || (inlines && !inlines_gathered_)) {
+            gather(inlines);
         }
         return *this;
     }
@@ -156,10 +162,8 @@ public:
     std::vector<cmark_node*> footnote_definitions;
 
 private:
-    // Headings, HTML blocks and footnote definitions stand only in the
-    // containers of blocks; when no inline node is wanted, the walk leaves
-    // out everything inside paragraphs, headings and tables, most of a
-    // document's nodes.
+    // Headings, HTML blocks, paragraphs and footnote definitions stand only
+    // in the containers of blocks.
     static bool holds_blocks(cmark_node* node) {
         switch (static_cast<cmark_node_type>(node->type)) {
         case CMARK_NODE_DOCUMENT:
@@ -174,14 +178,13 @@ private:
         }
     }
 
-    void gather() {
-        const bool inlines = wanted_.texts || wanted_.html_inlines || wanted_.literals;
+    void gather(bool inlines) {
         for (auto* list : {&texts, &paragraphs, &html_inlines, &html_blocks, &literals,
                            &headings_and_html_blocks, &footnote_definitions}) {
             list->clear();
         }
-        // Links read in place, like node_value: this walk visits every node
-        // of the document.
+        // Links read in place, like node_value: this walk may visit every
+        // node of the document.
         cmark_node* node = root_;
         while (node != nullptr) {
             visit(node);
@@ -195,8 +198,10 @@ private:
             node = node == root_ ? nullptr : node->next;
         }
         stale_ = false;
+        inlines_gathered_ = inlines;
     }
 
+    // Inline nodes are met only by a walk that goes into the blocks.
     void visit(cmark_node* node) {
         switch (static_cast<cmark_node_type>(node->type)) {
         case CMARK_NODE_TEXT:
@@ -251,6 +256,7 @@ private:
     cmark_node* root_;
     Wanted wanted_;
     bool stale_ = true;
+    bool inlines_gathered_ = false;
 };
 
 cmark_node* make_node(cmark_node_type type, const std::string& literal) {
@@ -808,33 +814,34 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     TreeIndex index(root, wanted);
 
     MarkedRegions regions;
-    if (marked_html && find_marked_html(root, index.fresh().html_blocks, text, regions)) {
+    if (marked_html && find_marked_html(root, index.fresh(false).html_blocks, text, regions)) {
         index.reshaped();
     }
     // The text passes look at whole runs of text; the parser leaves them in
     // pieces wherever a special character stopped it.
-    if (wanted.texts && consolidate_text(index.fresh().texts)) {
+    if (wanted.texts && consolidate_text(index.fresh(true).texts)) {
         index.reshaped();
     }
     if (!math.displays().empty()) {
-        place_display_math(index.fresh().html_inlines);
+        place_display_math(index.fresh(true).html_inlines);
         index.reshaped();
     }
     if (doc.marked) {
-        unmark_nodes(index.fresh().literals);
+        unmark_nodes(index.fresh(true).literals);
     }
-    if (definitions && build_definition_lists(index.fresh().paragraphs, extensions)) {
+    if (definitions && build_definition_lists(index.fresh(false).paragraphs, extensions)) {
         index.reshaped();
     }
-    if (abbreviations && apply_abbreviations(index.fresh().texts, doc)) {
+    if (abbreviations && apply_abbreviations(index.fresh(true).texts, doc)) {
         index.reshaped();
     }
     Placements placements;
     if (!attribute_lists.found().empty()) {
-        apply_attribute_lists(index.fresh().html_inlines, extensions, doc, regions, placements);
+        apply_attribute_lists(index.fresh(true).html_inlines, extensions, doc, regions,
+                              placements);
         index.reshaped();
     }
-    headings_and_html_blocks(index.fresh(), extensions, doc, regions, placements);
+    headings_and_html_blocks(index.fresh(false), extensions, doc, regions, placements);
     place_block_attributes(placements, extensions);
 
     std::string html;
