@@ -305,7 +305,8 @@ private Q_SLOTS:
             << "```python\nprint(1)\n```\n"
             << "<pre><code class=\"language-python\">print(1)\n</code></pre>\n";
         QTest::newRow("tex brackets read in links, kept in code and html")
-            << "[a](/u\\(x\\) \"t \\[y\\]\") `c \\(d\\)` f\\\n\n<div title=\"\\(h\\)\">\n\\[k\\]\n</div>\n"
+            << "[a](/u\\(x\\) \"t \\[y\\]\") `c \\(d\\)` f\\\n\n<div "
+               "title=\"\\(h\\)\">\n\\[k\\]\n</div>\n"
             << "<p><a href=\"/u(x)\" title=\"t [y]\">a</a> <code>c \\(d\\)</code> f\\</p>\n"
                "<div title=\"\\(h\\)\">\n\\[k\\]\n</div>\n";
         QTest::newRow("every extension in one document")

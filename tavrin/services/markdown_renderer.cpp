@@ -138,16 +138,18 @@ RenderResult MarkdownRenderer::render_html(const QString& text, const QString& t
     const AssetUrls assets = asset_urls();
     const bool dark = theme.toLower() == QLatin1String("dark");
 
-    QString head = page_head_start(assets, dark ? QStringLiteral("dark") : QStringLiteral("default"));
-    head += QStringLiteral(
-                "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}") +
-            (dark ? dark_css : light_css) +
-            QStringLiteral(
-                ".muted{opacity:0.85;}.cover{display:flex; flex-direction:column; "
-                "justify-content:center; min-height:72vh;}code,pre{font-family:Consolas,Menlo,"
-                "monospace;}pre{padding:10px; border-radius:6px; overflow:auto;}"
-                "table{border-collapse:collapse;}th,td{padding:6px 8px;}"
-                ".arithmatex{font-style:normal;}.mermaid{margin: 12px 0;}</style>");
+    QString head =
+        page_head_start(assets, dark ? QStringLiteral("dark") : QStringLiteral("default"));
+    head +=
+        QStringLiteral(
+            "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}") +
+        (dark ? dark_css : light_css) +
+        QStringLiteral(
+            ".muted{opacity:0.85;}.cover{display:flex; flex-direction:column; "
+            "justify-content:center; min-height:72vh;}code,pre{font-family:Consolas,Menlo,"
+            "monospace;}pre{padding:10px; border-radius:6px; overflow:auto;}"
+            "table{border-collapse:collapse;}th,td{padding:6px 8px;}"
+            ".arithmatex{font-style:normal;}.mermaid{margin: 12px 0;}</style>");
     head += QLatin1String("</head><body>");
     const QLatin1String tail("</body></html>");
 
@@ -168,7 +170,8 @@ RenderResult MarkdownRenderer::render_html(const QString& text, const QString& t
         html.resize(head.size() + decoder.requiredSpace(static_cast<qsizetype>(body.size())) +
                     tail.size());
         QChar* out = std::copy(head.cbegin(), head.cend(), html.data());
-        out = decoder.appendToBuffer(out, QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
+        out = decoder.appendToBuffer(
+            out, QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
         for (const char c : std::string_view(tail.data(), static_cast<std::size_t>(tail.size()))) {
             *out++ = QLatin1Char(c);
         }

@@ -93,7 +93,8 @@ bool contains(const std::string& text, std::string_view needle) {
         const char* const begin = text.data();
         const char* const end = begin + text.size();
         for (const char* p = begin + 1; p < end; ++p) {
-            p = static_cast<const char*>(std::memchr(p, needle[1], static_cast<std::size_t>(end - p)));
+            p = static_cast<const char*>(
+                std::memchr(p, needle[1], static_cast<std::size_t>(end - p)));
             if (p == nullptr) {
                 return false;
             }
@@ -141,7 +142,9 @@ public:
         bool literals = false; // every node with a literal, an address or a title
     };
 
-    TreeIndex(cmark_node* root, Wanted wanted) : root_(root), wanted_(wanted) {}
+    TreeIndex(cmark_node* root, Wanted wanted)
+        : root_(root)
+        , wanted_(wanted) {}
 
     // inlines: the lists of inline nodes (texts, html_inlines, literals) are
     // wanted too; without it only the block lists are up to date.
@@ -183,8 +186,8 @@ private:
                            &headings_and_html_blocks, &footnote_definitions}) {
             list->clear();
         }
-        // Links read in place, like node_value: this walk may visit every
-        // node of the document.
+        // The tree's own child, sibling and parent pointers, read in place
+        // like node_value: this walk may visit every node of the document.
         cmark_node* node = root_;
         while (node != nullptr) {
             visit(node);
@@ -616,13 +619,12 @@ struct Converter::Impl {
     bool find_marked_html(cmark_node* root, const std::vector<cmark_node*>& html_blocks,
                           const std::string& text, MarkedRegions& regions);
     void apply_attribute_lists(const std::vector<cmark_node*>& html_inlines,
-                               cmark_llist* extensions, Document& doc,
-                               const MarkedRegions& regions, Placements& placements);
+                               cmark_llist* extensions, Document& doc, const MarkedRegions& regions,
+                               Placements& placements);
     void restore_attribute_list(cmark_node* node, const std::string& raw);
     void place_block_attributes(const Placements& placements, cmark_llist* extensions);
-    void headings_and_html_blocks(const TreeIndex& index, cmark_llist* extensions,
-                                  Document& doc, const MarkedRegions& regions,
-                                  const Placements& placements);
+    void headings_and_html_blocks(const TreeIndex& index, cmark_llist* extensions, Document& doc,
+                                  const MarkedRegions& regions, const Placements& placements);
     std::string convert_marked_html(const QString& literal, Document& doc);
 
     // A marker at the start of an element's content tells where its
@@ -837,8 +839,7 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     }
     Placements placements;
     if (!attribute_lists.found().empty()) {
-        apply_attribute_lists(index.fresh(true).html_inlines, extensions, doc, regions,
-                              placements);
+        apply_attribute_lists(index.fresh(true).html_inlines, extensions, doc, regions, placements);
         index.reshaped();
     }
     headings_and_html_blocks(index.fresh(false), extensions, doc, regions, placements);
@@ -996,7 +997,7 @@ void Converter::Impl::unmark_nodes(const std::vector<cmark_node*>& nodes) {
 }
 
 bool Converter::Impl::build_definition_lists(const std::vector<cmark_node*>& paragraphs,
-                                            cmark_llist* extensions) {
+                                             cmark_llist* extensions) {
     bool built = false;
     auto starts_definition = [](const std::vector<cmark_node*>& line) {
         if (line.empty() || cmark_node_get_type(line.front()) != CMARK_NODE_TEXT) {
@@ -1219,8 +1220,7 @@ bool Converter::Impl::find_marked_html(cmark_node* root,
 
 void Converter::Impl::apply_attribute_lists(const std::vector<cmark_node*>& html_inlines,
                                             cmark_llist* extensions, Document& doc,
-                                            const MarkedRegions& regions,
-                                            Placements& placements) {
+                                            const MarkedRegions& regions, Placements& placements) {
     const auto& found = attribute_lists.found();
     auto blank_text = [](cmark_node* node) {
         return node != nullptr && cmark_node_get_type(node) == CMARK_NODE_TEXT &&
@@ -1385,9 +1385,8 @@ std::string Converter::Impl::convert_marked_html(const QString& literal, Documen
     return html;
 }
 
-void Converter::Impl::headings_and_html_blocks(const TreeIndex& index,
-                                               cmark_llist* extensions, Document& doc,
-                                               const MarkedRegions& regions,
+void Converter::Impl::headings_and_html_blocks(const TreeIndex& index, cmark_llist* extensions,
+                                               Document& doc, const MarkedRegions& regions,
                                                const Placements& placements) {
     // Taken before any is changed: converting an HTML block as Markdown
     // only rewrites its literal, and marking a heading adds inline nodes.
