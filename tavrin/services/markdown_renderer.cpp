@@ -8,7 +8,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <array>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,33 +26,31 @@ const QString dark_css = QStringLiteral(
 
 // Whether the UTF-8 text holds "language-mermaid" in any letter case. Only
 // ASCII letters fold: the Mermaid step's own search cannot match through any
-// other character here, so a body without this needs no UTF-16 search.
+// other character here, so a body without this needs no UTF-16 search. The
+// hyphen, rarer in a page than any letter of the word, is what memchr looks
+// for.
 bool mentions_mermaid(const std::string& utf8) {
-    static constexpr std::string_view needle = "language-mermaid";
-    static constexpr std::size_t m = needle.size();
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    // Horspool's skip table, both letter cases of each needle byte alike.
-    static const std::array<std::size_t, 256> skip = [] {
-        std::array<std::size_t, 256> table;
-        table.fill(m);
-        for (std::size_t i = 0; i + 1 < m; ++i) {
-            const char c = needle[i];
-            table[static_cast<unsigned char>(c)] = m - 1 - i;
-            if (c >= 'a' && c <= 'z') {
-                table[static_cast<unsigned char>(c - 'a' + 'A')] = m - 1 - i;
+    static constexpr std::string_view before = "language";
+    static constexpr std::string_view after = "mermaid";
+    const auto same = [](const char* text, std::string_view word) {
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            const char c = text[k];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[k]) {
+                return false;
             }
         }
-        return table;
-    }();
-    for (std::size_t at = 0; at + m <= utf8.size();
-         at += skip[static_cast<unsigned char>(utf8[at + m - 1])]) {
-        std::size_t k = 0;
-        while (k < m && lower(utf8[at + k]) == needle[k]) {
-            ++k;
+        return true;
+    };
+    const char* const begin = utf8.data();
+    const char* const end = begin + utf8.size();
+    for (const char* p = begin + before.size(); end - p > static_cast<std::ptrdiff_t>(after.size());
+         ++p) {
+        p = static_cast<const char*>(std::memchr(p, '-', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) {
+            return false;
         }
-        if (k == m) {
+        if (end - p > static_cast<std::ptrdiff_t>(after.size()) &&
+            same(p - before.size(), before) && same(p + 1, after)) {
             return true;
         }
     }

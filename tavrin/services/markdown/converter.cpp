@@ -791,9 +791,17 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     math.reset();
     attribute_lists.reset();
     const bool braces = text.find('{') != std::string::npos;
+    // Math starts at a dollar sign or at a TeX bracket mark, found by its
+    // lead byte. Without either the extension would only turn every run of
+    // text down; attached, its characters would still split the runs into
+    // nodes that the parser then joins again.
+    const bool math_possible =
+        text.find('$') != std::string::npos || text.find('\xEE') != std::string::npos;
 
     cmark_parser* parser = cmark_parser_new(cmark_options());
-    cmark_parser_attach_syntax_extension(parser, math.extension());
+    if (math_possible) {
+        cmark_parser_attach_syntax_extension(parser, math.extension());
+    }
     if (braces) {
         cmark_parser_attach_syntax_extension(parser, attribute_lists.extension());
     }
