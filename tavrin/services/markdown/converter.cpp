@@ -812,6 +812,9 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     cmark_node* root = cmark_parser_finish(parser);
     cmark_llist* extensions = cmark_parser_get_syntax_extensions(parser);
 
+    // Marks that the math extension did not read stand in code, raw HTML,
+    // addresses or titles, and only then does every node need a look.
+    const bool marks_left = doc.marked && math.marks_read() != count_marks(text);
     const bool marked_html = contains(text, "markdown");
     const bool definitions = contains(text, "\n:") || text.rfind(":", 0) == 0;
     const bool abbreviations = !doc.abbreviations.empty();
@@ -820,7 +823,7 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     wanted.paragraphs = definitions;
     wanted.html_inlines = !math.displays().empty() || !attribute_lists.found().empty();
     wanted.html_blocks = marked_html;
-    wanted.literals = doc.marked;
+    wanted.literals = marks_left;
     TreeIndex index(root, wanted);
 
     MarkedRegions regions;
@@ -836,7 +839,7 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
         place_display_math(index.fresh(true).html_inlines);
         index.reshaped();
     }
-    if (doc.marked) {
+    if (marks_left) {
         unmark_nodes(index.fresh(true).literals);
     }
     if (definitions && build_definition_lists(index.fresh(false).paragraphs, extensions)) {

@@ -133,6 +133,29 @@ MathExtension::~MathExtension() {
 void MathExtension::reset() {
     displays_.clear();
     block_ = nullptr;
+    marks_read_ = 0;
+}
+
+cmark_node* MathExtension::bracket_as_text(cmark_inline_parser* inline_parser, int start,
+                                           unsigned char which) {
+    static const char* const brackets[] = {"(", ")", "[", "]"};
+    ++marks_read_;
+    cmark_inline_parser_set_offset(inline_parser, start + 3);
+    cmark_node* node = cmark_node_new(CMARK_NODE_TEXT);
+    cmark_node_set_literal(node, brackets[which - open_paren]);
+    return node;
+}
+
+std::size_t count_marks(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("\xEE\x80"); at != std::string::npos;
+         at = text.find("\xEE\x80", at + 1)) {
+        if (at + 2 < text.size() && static_cast<unsigned char>(text[at + 2]) >= open_paren &&
+            static_cast<unsigned char>(text[at + 2]) <= close_bracket) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 cmark_node* MathExtension::match(cmark_syntax_extension* extension, cmark_parser*,
@@ -183,16 +206,19 @@ cmark_node* MathExtension::match_at(cmark_node* block, cmark_inline_parser* inli
     } else if (mark_at(start, open_bracket)) {
         kind = Kind::display_bracket;
         content_start = start + 3;
+    } else if (mark_at(start, close_paren) || mark_at(start, close_bracket)) {
+        return bracket_as_text(inline_parser, start, data[start + 2]);
     } else {
         return nullptr;
     }
+    const bool bracket = kind == Kind::inline_paren || kind == Kind::display_bracket;
 
     int& limit = kind == Kind::inline_dollar    ? no_dollar_after_
                  : kind == Kind::display_dollar ? no_double_dollar_after_
                  : kind == Kind::inline_paren   ? no_paren_after_
                                                 : no_bracket_after_;
     if (start >= limit) {
-        return nullptr;
+        return bracket ? bracket_as_text(inline_parser, start, data[start + 2]) : nullptr;
     }
 
     int content_end = -1;
@@ -240,7 +266,13 @@ cmark_node* MathExtension::match_at(cmark_node* block, cmark_inline_parser* inli
     if (content_end < 0) {
         // Later openers of this kind in this paragraph cannot close either.
         limit = start;
-        return nullptr;
+        return bracket ? bracket_as_text(inline_parser, start, data[start + 2]) : nullptr;
+    }
+    for (int i = start; i + 2 < after; ++i) {
+        if (data[i] == mark_lead && data[i + 1] == mark_middle && data[i + 2] >= open_paren &&
+            data[i + 2] <= close_bracket) {
+            ++marks_read_;
+        }
     }
 
     const std::string raw(reinterpret_cast<const char*>(data + content_start),
