@@ -13,6 +13,10 @@
 
 #include <zlib.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 
 using namespace tavrin;
 
@@ -300,6 +304,25 @@ private Q_SLOTS:
         QTest::newRow("other fences stay code")
             << "```python\nprint(1)\n```\n"
             << "<pre><code class=\"language-python\">print(1)\n</code></pre>\n";
+        QTest::newRow("tex brackets read in links, kept in code and html")
+            << "[a](/u\\(x\\) \"t \\[y\\]\") `c \\(d\\)` f\\\n\n<div "
+               "title=\"\\(h\\)\">\n\\[k\\]\n</div>\n"
+            << "<p><a href=\"/u(x)\" title=\"t [y]\">a</a> <code>c \\(d\\)</code> f\\</p>\n"
+               "<div title=\"\\(h\\)\">\n\\[k\\]\n</div>\n";
+        QTest::newRow("every extension in one document")
+            << "*[HTML]: Lengua \\(de marcas\\)\n\n# Título \\(x\\) {#t}\n\nTérmino\n"
+               ": HTML en $x$ y \\(y\\)\n\n$$\nz\n$$\n\n<div markdown=\"1\">\n## Dentro\n\n"
+               "HTML *b*{.c}\n</div>\n\n# fn-1\n\nNota[^1].\n\n[^1]: Pie.\n"
+            << "<h1 id=\"t\">Título <span class=\"arithmatex\">\\(x\\)</span></h1>\n<dl>\n"
+               "<dt>Término</dt>\n<dd>HTML en <span class=\"arithmatex\">\\(x\\)</span> y "
+               "<span class=\"arithmatex\">\\(y\\)</span></dd>\n</dl>\n"
+               "<div class=\"arithmatex\">\\[\nz\n\\]</div>\n<div>\n<h2 id=\"dentro\">Dentro</h2>\n"
+               "<p><abbr title=\"Lengua \\(de marcas\\)\">HTML</abbr> <em class=\"c\">b</em></p>\n"
+               "</div>\n<h1 id=\"fn-1-1\">fn-1</h1>\n<p>Nota<sup class=\"footnote-ref\"><a "
+               "href=\"#fn-1\" id=\"fnref-1\" data-footnote-ref>1</a></sup>.</p>\n<section "
+               "class=\"footnotes\" data-footnotes>\n<ol>\n<li id=\"fn-1\">\n<p>Pie. <a "
+               "href=\"#fnref-1\" class=\"footnote-backref\" data-footnote-backref "
+               "aria-label=\"Back to content\">↩</a></p>\n</li>\n</ol>\n</section>\n";
         QTest::newRow("own </body> keeps the body whole")
             << "a\n\n</body>\n\nb" << "<p>a</p>\n</body>\n<p>b</p>\n";
     }
@@ -417,6 +440,31 @@ private Q_SLOTS:
         QCOMPARE(page_body(after.html), page_body(alone.html));
         QCOMPARE(after.html, alone.html);
         QCOMPARE(after.toc_html, alone.toc_html);
+    }
+
+    // The parser's tables are process-wide: renderers made and used on
+    // several threads at once must each give what one gives alone.
+    void renderers_on_several_threads() {
+        const QString text = QStringLiteral(
+            "# T\n\n~~x~~ $a$ \\(b\\) *e*{.c} www.example.com\n\n| a |\n|---|\n| 1 |\n");
+        const RenderResult alone = MarkdownRenderer().render_html(text);
+        std::atomic<int> differing{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t) {
+            threads.emplace_back([&] {
+                MarkdownRenderer renderer;
+                for (int i = 0; i < 40; ++i) {
+                    const RenderResult result = renderer.render_html(text);
+                    if (result.html != alone.html || result.toc_html != alone.toc_html) {
+                        ++differing;
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        QCOMPARE(differing.load(), 0);
     }
 
     // Every example of the GFM spec comes out as bare cmark-gfm makes it,

@@ -5,6 +5,13 @@
 #include "services/vendor_assets.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace tavrin {
 
@@ -16,6 +23,39 @@ const QString light_css = QStringLiteral(
 const QString dark_css = QStringLiteral(
     "body{background:#0d1117; color:#c9d1d9;}a{color:#79c0ff;}pre{background:#161b22;}"
     "th,td{border:1px solid #30363d;}");
+
+// Whether the UTF-8 text holds "language-mermaid" in any letter case. Only
+// ASCII letters fold: the Mermaid step's own search cannot match through any
+// other character here, so a body without this needs no UTF-16 search. The
+// hyphen, rarer in a page than any letter of the word, is what memchr looks
+// for.
+bool mentions_mermaid(const std::string& utf8) {
+    static constexpr std::string_view before = "language";
+    static constexpr std::string_view after = "mermaid";
+    const auto same = [](const char* text, std::string_view word) {
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            const char c = text[k];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[k]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const char* const begin = utf8.data();
+    const char* const end = begin + utf8.size();
+    for (const char* p = begin + before.size(); end - p > static_cast<std::ptrdiff_t>(after.size());
+         ++p) {
+        p = static_cast<const char*>(std::memchr(p, '-', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) {
+            return false;
+        }
+        if (end - p > static_cast<std::ptrdiff_t>(after.size()) &&
+            same(p - before.size(), before) && same(p + 1, after)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -93,23 +133,49 @@ MarkdownRenderer::~MarkdownRenderer() = default;
 
 RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme) {
     const markdown::Conversion conversion = converter_->convert(text);
-    const QString body = postprocess_mermaid(QString::fromStdString(conversion.body));
+    const bool mermaid = mentions_mermaid(conversion.body);
     const AssetUrls assets = asset_urls();
     const bool dark = theme.toLower() == QLatin1String("dark");
 
+    QString head =
+        page_head_start(assets, dark ? QStringLiteral("dark") : QStringLiteral("default"));
+    head +=
+        QStringLiteral(
+            "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}") +
+        (dark ? dark_css : light_css) +
+        QStringLiteral(
+            ".muted{opacity:0.85;}.cover{display:flex; flex-direction:column; "
+            "justify-content:center; min-height:72vh;}code,pre{font-family:Consolas,Menlo,"
+            "monospace;}pre{padding:10px; border-radius:6px; overflow:auto;}"
+            "table{border-collapse:collapse;}th,td{padding:6px 8px;}"
+            ".arithmatex{font-style:normal;}.mermaid{margin: 12px 0;}</style>");
+    head += QLatin1String("</head><body>");
+    const QLatin1String tail("</body></html>");
+
     QString html;
-    html.reserve(body.size() + 4096);
-    html += page_head_start(assets, dark ? QStringLiteral("dark") : QStringLiteral("default"));
-    html += QStringLiteral(
-                "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}") +
-            (dark ? dark_css : light_css) +
-            QStringLiteral(
-                ".muted{opacity:0.85;}.cover{display:flex; flex-direction:column; "
-                "justify-content:center; min-height:72vh;}code,pre{font-family:Consolas,Menlo,"
-                "monospace;}pre{padding:10px; border-radius:6px; overflow:auto;}"
-                "table{border-collapse:collapse;}th,td{padding:6px 8px;}"
-                ".arithmatex{font-style:normal;}.mermaid{margin: 12px 0;}</style>");
-    html += QStringLiteral("</head><body>") + body + QStringLiteral("</body></html>");
+    if (mermaid) {
+        const QString body = postprocess_mermaid(QString::fromStdString(conversion.body));
+        html.reserve(head.size() + body.size() + tail.size());
+        html += head;
+        html += body;
+        html += tail;
+    } else {
+        // The body is nearly all of the page: decoded straight into it rather
+        // than into a string of its own that is then copied. The converter's
+        // output is valid UTF-8, and a byte-order mark, which the body never
+        // starts with anyway, is kept as the one-shot decoding keeps it.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const std::string& body = conversion.body;
+        html.resize(head.size() + decoder.requiredSpace(static_cast<qsizetype>(body.size())) +
+                    tail.size());
+        QChar* out = std::copy(head.cbegin(), head.cend(), html.data());
+        out = decoder.appendToBuffer(
+            out, QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
+        for (const char c : std::string_view(tail.data(), static_cast<std::size_t>(tail.size()))) {
+            *out++ = QLatin1Char(c);
+        }
+        html.truncate(out - html.constData());
+    }
     return {html, conversion.toc_html};
 }
 

@@ -68,7 +68,9 @@ void Attributes::merge(const Attributes& later) {
 QString Attributes::html() const {
     QString out;
     if (!id.isEmpty()) {
-        out += QStringLiteral(" id=\"%1\"").arg(escape_html(id));
+        out += QLatin1String(" id=\"");
+        out += escape_html(id);
+        out += QLatin1Char('"');
     }
     if (!classes.isEmpty()) {
         out += QStringLiteral(" class=\"%1\"").arg(escape_html(classes.join(QLatin1Char(' '))));
@@ -172,8 +174,12 @@ AttributeListExtension::~AttributeListExtension() {
 }
 
 cmark_node* AttributeListExtension::match(cmark_syntax_extension* extension, cmark_parser*,
-                                          cmark_node* parent, unsigned char,
+                                          cmark_node* parent, unsigned char character,
                                           cmark_inline_parser* inline_parser) {
+    // The parser offers every run of text to every extension.
+    if (character != '{') {
+        return nullptr;
+    }
     auto* self =
         static_cast<AttributeListExtension*>(cmark_syntax_extension_get_private(extension));
     return self->match_at(parent, inline_parser);

@@ -10,22 +10,31 @@
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+#include <cmark-gfm/node.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace tavrin::markdown {
 
-std::string place_tag_attributes(const std::string& html, const std::vector<std::string>& tags);
+std::string place_tag_attributes(std::string_view html, const std::vector<std::string>& tags);
 
 namespace {
 
+// cmark-gfm keeps process-wide tables: the registry of syntax extensions,
+// and the table of special inline characters, which every parse changes
+// while it reads inlines (it adds the characters of its own extensions and
+// takes them out again). Two parses at once, or a parse beside the
+// registration, would read each other's characters; so registration and
+// every parse hold this lock.
 std::mutex& parse_mutex() {
     static std::mutex mutex;
     return mutex;
@@ -38,6 +47,66 @@ std::string literal_of(cmark_node* node) {
 
 QString qliteral(cmark_node* node) {
     return QString::fromUtf8(literal_of(node));
+}
+
+// A node's literal, fence info, address or title as the parser keeps it.
+// The getters of the public interface make a terminated copy of every value
+// that still points into the parsed text; a pass that only looks for a few
+// bytes in every node reads the value where it is. The node layout comes
+// from the development package of the very library release linked, whose
+// soname names that release.
+enum class NodeValue { literal, info, url, title };
+std::string_view node_value(cmark_node* node, NodeValue which) {
+    const cmark_chunk* chunk = nullptr;
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_HTML_INLINE:
+    case CMARK_NODE_HTML_BLOCK:
+        chunk = which == NodeValue::literal ? &node->as.literal : nullptr;
+        break;
+    case CMARK_NODE_CODE_BLOCK:
+        chunk = which == NodeValue::literal ? &node->as.code.literal
+                : which == NodeValue::info  ? &node->as.code.info
+                                            : nullptr;
+        break;
+    case CMARK_NODE_LINK:
+    case CMARK_NODE_IMAGE:
+        chunk = which == NodeValue::url     ? &node->as.link.url
+                : which == NodeValue::title ? &node->as.link.title
+                                            : nullptr;
+        break;
+    default:
+        break;
+    }
+    if (chunk == nullptr || chunk->data == nullptr || chunk->len <= 0) {
+        return {};
+    }
+    return {reinterpret_cast<const char*>(chunk->data), static_cast<std::size_t>(chunk->len)};
+}
+
+// Whether the text holds the needle. std::string::find stops at every
+// occurrence of the needle's first character, which for "\n:" is every line.
+bool contains(const std::string& text, std::string_view needle) {
+    if (needle.size() == 2) {
+        // The second characters here (':', '[') are the rarer ones.
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        for (const char* p = begin + 1; p < end; ++p) {
+            p = static_cast<const char*>(
+                std::memchr(p, needle[1], static_cast<std::size_t>(end - p)));
+            if (p == nullptr) {
+                return false;
+            }
+            if (p[-1] == needle[0]) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return std::search(text.begin(), text.end(),
+                       std::boyer_moore_horspool_searcher(needle.begin(), needle.end())) !=
+           text.end();
 }
 
 bool is_line_break(cmark_node* node) {
@@ -54,20 +123,144 @@ std::vector<cmark_node*> children_of(cmark_node* parent) {
     return nodes;
 }
 
-// Every node below root, in document order, taken before any is changed.
-std::vector<cmark_node*> nodes_of(cmark_node* root, cmark_node_type type) {
-    std::vector<cmark_node*> nodes;
-    cmark_iter* iter = cmark_iter_new(root);
-    cmark_event_type event;
-    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
-        cmark_node* node = cmark_iter_get_node(iter);
-        if (event == CMARK_EVENT_ENTER && (type == CMARK_NODE_NONE || cmark_node_get_type(node) == type)) {
-            nodes.push_back(node);
+// The nodes that the passes over a parsed tree look at, each list in
+// document order, gathered in one walk. A pass that reshapes the tree (frees,
+// moves or adds nodes) says so, and the next pass that asks gets lists
+// gathered afresh; passes that only change literals keep them. So a plain
+// document is walked once, however many extensions look at it. Walking into
+// paragraphs and headings touches most of a document's nodes, and on a large
+// document most of its time goes to waiting for memory: a pass that needs no
+// inline node asks for the block lists alone, which a walk among the
+// containers of blocks gathers.
+class TreeIndex {
+public:
+    struct Wanted {
+        bool texts = false;
+        bool paragraphs = false;
+        bool html_inlines = false;
+        bool html_blocks = false;
+        bool literals = false; // every node with a literal, an address or a title
+    };
+
+    TreeIndex(cmark_node* root, Wanted wanted)
+        : root_(root)
+        , wanted_(wanted) {}
+
+    // inlines: the lists of inline nodes (texts, html_inlines, literals) are
+    // wanted too; without it only the block lists are up to date.
+    TreeIndex& fresh(bool inlines) {
+        if (stale_ || (inlines && !inlines_gathered_)) {
+            gather(inlines);
+        }
+        return *this;
+    }
+    void reshaped() { stale_ = true; }
+
+    std::vector<cmark_node*> texts;
+    std::vector<cmark_node*> paragraphs;
+    std::vector<cmark_node*> html_inlines;
+    std::vector<cmark_node*> html_blocks;
+    std::vector<cmark_node*> literals;
+    std::vector<cmark_node*> headings_and_html_blocks;
+    std::vector<cmark_node*> footnote_definitions;
+
+private:
+    // Headings, HTML blocks, paragraphs and footnote definitions stand only
+    // in the containers of blocks.
+    static bool holds_blocks(cmark_node* node) {
+        switch (static_cast<cmark_node_type>(node->type)) {
+        case CMARK_NODE_DOCUMENT:
+        case CMARK_NODE_BLOCK_QUOTE:
+        case CMARK_NODE_LIST:
+        case CMARK_NODE_ITEM:
+        case CMARK_NODE_FOOTNOTE_DEFINITION:
+        case CMARK_NODE_CUSTOM_BLOCK:
+            return true;
+        default:
+            return false;
         }
     }
-    cmark_iter_free(iter);
-    return nodes;
-}
+
+    void gather(bool inlines) {
+        for (auto* list : {&texts, &paragraphs, &html_inlines, &html_blocks, &literals,
+                           &headings_and_html_blocks, &footnote_definitions}) {
+            list->clear();
+        }
+        // The tree's own child, sibling and parent pointers, read in place
+        // like node_value: this walk may visit every node of the document.
+        cmark_node* node = root_;
+        while (node != nullptr) {
+            visit(node);
+            if (node->first_child != nullptr && (inlines || holds_blocks(node))) {
+                node = node->first_child;
+                continue;
+            }
+            while (node != root_ && node->next == nullptr) {
+                node = node->parent;
+            }
+            node = node == root_ ? nullptr : node->next;
+        }
+        stale_ = false;
+        inlines_gathered_ = inlines;
+    }
+
+    // Inline nodes are met only by a walk that goes into the blocks.
+    void visit(cmark_node* node) {
+        switch (static_cast<cmark_node_type>(node->type)) {
+        case CMARK_NODE_TEXT:
+            if (wanted_.texts) {
+                texts.push_back(node);
+            }
+            if (wanted_.literals) {
+                literals.push_back(node);
+            }
+            break;
+        case CMARK_NODE_PARAGRAPH:
+            if (wanted_.paragraphs) {
+                paragraphs.push_back(node);
+            }
+            break;
+        case CMARK_NODE_HTML_INLINE:
+            if (wanted_.html_inlines) {
+                html_inlines.push_back(node);
+            }
+            if (wanted_.literals) {
+                literals.push_back(node);
+            }
+            break;
+        case CMARK_NODE_HTML_BLOCK:
+            if (wanted_.html_blocks) {
+                html_blocks.push_back(node);
+            }
+            if (wanted_.literals) {
+                literals.push_back(node);
+            }
+            headings_and_html_blocks.push_back(node);
+            break;
+        case CMARK_NODE_HEADING:
+            headings_and_html_blocks.push_back(node);
+            break;
+        case CMARK_NODE_FOOTNOTE_DEFINITION:
+            footnote_definitions.push_back(node);
+            break;
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_CODE_BLOCK:
+        case CMARK_NODE_LINK:
+        case CMARK_NODE_IMAGE:
+            if (wanted_.literals) {
+                literals.push_back(node);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    cmark_node* root_;
+    Wanted wanted_;
+    bool stale_ = true;
+    bool inlines_gathered_ = false;
+};
 
 cmark_node* make_node(cmark_node_type type, const std::string& literal) {
     cmark_node* node = cmark_node_new(type);
@@ -83,10 +276,10 @@ void replace_node(cmark_node* old_node, cmark_node* new_node) {
 
 // Joins neighbouring text nodes. cmark_consolidate_text_nodes of this
 // cmark-gfm release can leave a freed literal behind, so the joining is
-// done here, by copying.
-void consolidate_text(cmark_node* root) {
+// done here, by copying. Tells whether it joined any.
+bool consolidate_text(const std::vector<cmark_node*>& texts) {
     std::vector<cmark_node*> merged_nodes;
-    for (cmark_node* node : nodes_of(root, CMARK_NODE_TEXT)) {
+    for (cmark_node* node : texts) {
         if (cmark_node_parent(node) == nullptr) {
             continue; // already merged into the node before it, and freed
         }
@@ -108,6 +301,7 @@ void consolidate_text(cmark_node* root) {
     for (cmark_node* node : merged_nodes) {
         cmark_node_free(node);
     }
+    return !merged_nodes.empty();
 }
 
 // The text a heading or link shows, without markup.
@@ -402,6 +596,8 @@ struct Converter::Impl {
     };
 
     Impl() {
+        // Renderers are made on worker threads too.
+        const std::lock_guard<std::mutex> lock(parse_mutex());
         cmark_gfm_core_extensions_ensure_registered();
         for (const char* name : core_extensions) {
             core.push_back(cmark_find_syntax_extension(name));
@@ -413,16 +609,21 @@ struct Converter::Impl {
                                  bool inline_only = false);
 
     // Passes over the parsed tree.
-    void place_display_math(cmark_node* root);
-    void unmark_tree(cmark_node* root);
-    void build_definition_lists(cmark_node* root, cmark_llist* extensions);
-    void apply_abbreviations(cmark_node* root, const Document& doc);
-    void find_marked_html(cmark_node* root, const std::string& text, MarkedRegions& regions);
-    void apply_attribute_lists(cmark_node* root, cmark_llist* extensions, Document& doc,
-                               const MarkedRegions& regions, Placements& placements);
+    // Each pass takes the nodes it looks at from the index, and those that
+    // may reshape the tree tell whether they did.
+    void place_display_math(const std::vector<cmark_node*>& html_inlines);
+    static void unmark_nodes(const std::vector<cmark_node*>& nodes);
+    bool build_definition_lists(const std::vector<cmark_node*>& paragraphs,
+                                cmark_llist* extensions);
+    static bool apply_abbreviations(const std::vector<cmark_node*>& texts, const Document& doc);
+    bool find_marked_html(cmark_node* root, const std::vector<cmark_node*>& html_blocks,
+                          const std::string& text, MarkedRegions& regions);
+    void apply_attribute_lists(const std::vector<cmark_node*>& html_inlines,
+                               cmark_llist* extensions, Document& doc, const MarkedRegions& regions,
+                               Placements& placements);
     void restore_attribute_list(cmark_node* node, const std::string& raw);
     void place_block_attributes(const Placements& placements, cmark_llist* extensions);
-    void headings_and_html_blocks(cmark_node* root, cmark_llist* extensions, Document& doc,
+    void headings_and_html_blocks(const TreeIndex& index, cmark_llist* extensions, Document& doc,
                                   const MarkedRegions& regions, const Placements& placements);
     std::string convert_marked_html(const QString& literal, Document& doc);
 
@@ -491,22 +692,26 @@ Conversion Converter::convert(const QString& text) {
         stack.push_back(entries.size() - 1);
     }
     QString toc = QStringLiteral("<div class=\"toc\">\n");
+    toc.reserve(64 + static_cast<qsizetype>(doc.headings.size()) * 64);
     std::function<void(std::size_t)> write_list = [&](std::size_t parent) {
-        toc += QStringLiteral("<ul>\n");
+        toc += QLatin1String("<ul>\n");
         for (const std::size_t child : entries[parent].children) {
             const Impl::Heading& heading = *entries[child].heading;
-            toc += QStringLiteral("<li><a href=\"#%1\">%2</a>")
-                       .arg(escape_html(heading.id), escape_html(heading.title));
+            toc += QLatin1String("<li><a href=\"#");
+            toc += escape_html(heading.id);
+            toc += QLatin1String("\">");
+            toc += escape_html(heading.title);
+            toc += QLatin1String("</a>");
             if (!entries[child].children.empty()) {
                 toc += QLatin1Char('\n');
                 write_list(child);
             }
-            toc += QStringLiteral("</li>\n");
+            toc += QLatin1String("</li>\n");
         }
-        toc += QStringLiteral("</ul>\n");
+        toc += QLatin1String("</ul>\n");
     };
     write_list(0);
-    toc += QStringLiteral("</div>\n");
+    toc += QLatin1String("</div>\n");
     return {std::move(body), toc};
 }
 
@@ -514,13 +719,28 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
                                               bool inline_only) {
     if (top_level) {
         // Abbreviation definitions are lines of their own, outside fences.
-        if (text.find("*[") != std::string::npos) {
+        if (contains(text, "*[")) {
             static const QRegularExpression definition(
                 QStringLiteral("^ {0,3}\\*\\[([^\\]]+)\\]:[ \\t]*(.*)$"));
             static const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
             QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
             QString open_fence;
+            // Both patterns start with "```", "~~~" or "*[" after at most
+            // three spaces; other lines need no match.
+            const auto may_match = [](const QString& line) {
+                qsizetype i = 0;
+                while (i < 3 && i < line.size() && line.at(i) == QLatin1Char(' ')) {
+                    ++i;
+                }
+                const QStringView rest = QStringView(line).mid(i);
+                return rest.startsWith(QLatin1String("```")) ||
+                       rest.startsWith(QLatin1String("~~~")) ||
+                       rest.startsWith(QLatin1String("*["));
+            };
             for (QString& line : lines) {
+                if (!may_match(line)) {
+                    continue;
+                }
                 const QRegularExpressionMatch f = fence.match(line);
                 if (f.hasMatch()) {
                     const QString marker = f.captured(1);
@@ -571,9 +791,17 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     math.reset();
     attribute_lists.reset();
     const bool braces = text.find('{') != std::string::npos;
+    // Math starts at a dollar sign or at a TeX bracket mark, found by its
+    // lead byte. Without either the extension would only turn every run of
+    // text down; attached, its characters would still split the runs into
+    // nodes that the parser then joins again.
+    const bool math_possible =
+        text.find('$') != std::string::npos || text.find('\xEE') != std::string::npos;
 
     cmark_parser* parser = cmark_parser_new(cmark_options());
-    cmark_parser_attach_syntax_extension(parser, math.extension());
+    if (math_possible) {
+        cmark_parser_attach_syntax_extension(parser, math.extension());
+    }
     if (braces) {
         cmark_parser_attach_syntax_extension(parser, attribute_lists.extension());
     }
@@ -584,33 +812,48 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     cmark_node* root = cmark_parser_finish(parser);
     cmark_llist* extensions = cmark_parser_get_syntax_extensions(parser);
 
+    // Marks that the math extension did not read stand in code, raw HTML,
+    // addresses or titles, and only then does every node need a look.
+    const bool marks_left = doc.marked && math.marks_read() != count_marks(text);
+    const bool marked_html = contains(text, "markdown");
+    const bool definitions = contains(text, "\n:") || text.rfind(":", 0) == 0;
+    const bool abbreviations = !doc.abbreviations.empty();
+    TreeIndex::Wanted wanted;
+    wanted.texts = definitions || abbreviations;
+    wanted.paragraphs = definitions;
+    wanted.html_inlines = !math.displays().empty() || !attribute_lists.found().empty();
+    wanted.html_blocks = marked_html;
+    wanted.literals = marks_left;
+    TreeIndex index(root, wanted);
+
     MarkedRegions regions;
-    if (text.find("markdown") != std::string::npos) {
-        find_marked_html(root, text, regions);
+    if (marked_html && find_marked_html(root, index.fresh(false).html_blocks, text, regions)) {
+        index.reshaped();
     }
-    const bool definitions = text.find("\n:") != std::string::npos || text.rfind(":", 0) == 0;
     // The text passes look at whole runs of text; the parser leaves them in
     // pieces wherever a special character stopped it.
-    if (definitions || !doc.abbreviations.empty()) {
-        consolidate_text(root);
+    if (wanted.texts && consolidate_text(index.fresh(true).texts)) {
+        index.reshaped();
     }
     if (!math.displays().empty()) {
-        place_display_math(root);
+        place_display_math(index.fresh(true).html_inlines);
+        index.reshaped();
     }
-    if (doc.marked) {
-        unmark_tree(root);
+    if (marks_left) {
+        unmark_nodes(index.fresh(true).literals);
     }
-    if (definitions) {
-        build_definition_lists(root, extensions);
+    if (definitions && build_definition_lists(index.fresh(false).paragraphs, extensions)) {
+        index.reshaped();
     }
-    if (!doc.abbreviations.empty()) {
-        apply_abbreviations(root, doc);
+    if (abbreviations && apply_abbreviations(index.fresh(true).texts, doc)) {
+        index.reshaped();
     }
     Placements placements;
     if (!attribute_lists.found().empty()) {
-        apply_attribute_lists(root, extensions, doc, regions, placements);
+        apply_attribute_lists(index.fresh(true).html_inlines, extensions, doc, regions, placements);
+        index.reshaped();
     }
-    headings_and_html_blocks(root, extensions, doc, regions, placements);
+    headings_and_html_blocks(index.fresh(false), extensions, doc, regions, placements);
     place_block_attributes(placements, extensions);
 
     std::string html;
@@ -629,7 +872,10 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
         }
         html = place_tag_attributes(html, doc.tags);
     } else {
-        html = place_tag_attributes(render(root, extensions), doc.tags);
+        // Straight from the renderer's buffer: the page is written once.
+        char* rendered = cmark_render_html(root, cmark_options(), extensions);
+        html = place_tag_attributes(rendered, doc.tags);
+        cmark_get_default_mem_allocator()->free(rendered);
     }
     cmark_node_free(root);
     for (cmark_node* node : graveyard) {
@@ -640,13 +886,13 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
     return html;
 }
 
-void Converter::Impl::place_display_math(cmark_node* root) {
+void Converter::Impl::place_display_math(const std::vector<cmark_node*>& html_inlines) {
     const auto& displays = math.displays();
     // Each parent once: a paragraph is replaced when it is done, so a second
     // visit would find it freed.
     std::vector<cmark_node*> blocks;
     std::unordered_set<cmark_node*> seen;
-    for (cmark_node* node : nodes_of(root, CMARK_NODE_HTML_INLINE)) {
+    for (cmark_node* node : html_inlines) {
         if (displays.count(node) != 0) {
             cmark_node* parent = cmark_node_parent(node);
             if (seen.insert(parent).second) {
@@ -735,50 +981,35 @@ void Converter::Impl::place_display_math(cmark_node* root) {
     }
 }
 
-void Converter::Impl::unmark_tree(cmark_node* root) {
-    auto restore = [](cmark_node* node, bool as_written) {
-        const char* literal = cmark_node_get_literal(node);
-        if (literal != nullptr && std::strstr(literal, "\xEE\x80") != nullptr) {
-            cmark_node_set_literal(node, unmark(literal, as_written).c_str());
-        }
+void Converter::Impl::unmark_nodes(const std::vector<cmark_node*>& nodes) {
+    auto has_mark = [](cmark_node* node, NodeValue which) {
+        return node_value(node, which).find("\xEE\x80") != std::string_view::npos;
     };
-    for (cmark_node* node : nodes_of(root, CMARK_NODE_NONE)) {
-        switch (cmark_node_get_type(node)) {
-        case CMARK_NODE_TEXT:
-            restore(node, false);
-            break;
-        case CMARK_NODE_CODE:
-        case CMARK_NODE_HTML_INLINE:
-        case CMARK_NODE_HTML_BLOCK:
-            restore(node, true);
-            break;
-        case CMARK_NODE_CODE_BLOCK: {
-            restore(node, true);
-            const char* info = cmark_node_get_fence_info(node);
-            if (info != nullptr) {
-                cmark_node_set_fence_info(node, unmark(info, true).c_str());
+    for (cmark_node* node : nodes) {
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) {
+            if (has_mark(node, NodeValue::url)) {
+                cmark_node_set_url(node, unmark(cmark_node_get_url(node), false).c_str());
             }
-            break;
+            if (has_mark(node, NodeValue::title)) {
+                cmark_node_set_title(node, unmark(cmark_node_get_title(node), false).c_str());
+            }
+            continue;
         }
-        case CMARK_NODE_LINK:
-        case CMARK_NODE_IMAGE: {
-            const char* url = cmark_node_get_url(node);
-            const char* title = cmark_node_get_title(node);
-            if (url != nullptr) {
-                cmark_node_set_url(node, unmark(url, false).c_str());
-            }
-            if (title != nullptr) {
-                cmark_node_set_title(node, unmark(title, false).c_str());
-            }
-            break;
+        if (has_mark(node, NodeValue::literal)) {
+            // Text as the parser would have read it; code and HTML as written.
+            cmark_node_set_literal(
+                node, unmark(cmark_node_get_literal(node), type != CMARK_NODE_TEXT).c_str());
         }
-        default:
-            break;
+        if (type == CMARK_NODE_CODE_BLOCK && has_mark(node, NodeValue::info)) {
+            cmark_node_set_fence_info(node, unmark(cmark_node_get_fence_info(node), true).c_str());
         }
     }
 }
 
-void Converter::Impl::build_definition_lists(cmark_node* root, cmark_llist* extensions) {
+bool Converter::Impl::build_definition_lists(const std::vector<cmark_node*>& paragraphs,
+                                             cmark_llist* extensions) {
+    bool built = false;
     auto starts_definition = [](const std::vector<cmark_node*>& line) {
         if (line.empty() || cmark_node_get_type(line.front()) != CMARK_NODE_TEXT) {
             return false;
@@ -797,7 +1028,7 @@ void Converter::Impl::build_definition_lists(cmark_node* root, cmark_llist* exte
         }
         return lines;
     };
-    for (cmark_node* paragraph : nodes_of(root, CMARK_NODE_PARAGRAPH)) {
+    for (cmark_node* paragraph : paragraphs) {
         std::vector<std::vector<cmark_node*>> lines = split_lines(paragraph);
         std::size_t first = 0;
         while (first < lines.size() && !starts_definition(lines[first])) {
@@ -848,11 +1079,15 @@ void Converter::Impl::build_definition_lists(cmark_node* root, cmark_llist* exte
             cmark_node_unlink(term_paragraph);
             cmark_node_free(term_paragraph);
         }
+        built = true;
     }
+    return built;
 }
 
-void Converter::Impl::apply_abbreviations(cmark_node* root, const Document& doc) {
-    for (cmark_node* text : nodes_of(root, CMARK_NODE_TEXT)) {
+bool Converter::Impl::apply_abbreviations(const std::vector<cmark_node*>& texts,
+                                          const Document& doc) {
+    bool applied = false;
+    for (cmark_node* text : texts) {
         // Not inside a link that shows its own address.
         bool in_url = false;
         for (cmark_node* up = cmark_node_parent(text); up != nullptr; up = cmark_node_parent(up)) {
@@ -899,14 +1134,17 @@ void Converter::Impl::apply_abbreviations(cmark_node* root, const Document& doc)
         }
         cmark_node_unlink(text);
         cmark_node_free(text);
+        applied = true;
     }
+    return applied;
 }
 
-void Converter::Impl::find_marked_html(cmark_node* root, const std::string& text,
-                                       MarkedRegions& regions) {
+bool Converter::Impl::find_marked_html(cmark_node* root,
+                                       const std::vector<cmark_node*>& html_blocks,
+                                       const std::string& text, MarkedRegions& regions) {
     std::vector<MarkedRegion> found;
     std::unordered_set<cmark_node*> walked_parents;
-    for (cmark_node* node : nodes_of(root, CMARK_NODE_HTML_BLOCK)) {
+    for (cmark_node* node : html_blocks) {
         const char* literal_chars = cmark_node_get_literal(node);
         if (literal_chars == nullptr || std::strstr(literal_chars, "markdown") == nullptr ||
             walked_parents.count(cmark_node_parent(node)) != 0) {
@@ -921,7 +1159,7 @@ void Converter::Impl::find_marked_html(cmark_node* root, const std::string& text
         find_marked_regions(node, found);
     }
     if (found.empty()) {
-        return;
+        return false;
     }
 
     std::vector<std::size_t> line_starts{0};
@@ -951,6 +1189,7 @@ void Converter::Impl::find_marked_html(cmark_node* root, const std::string& text
         return cmark_node_get_start_line(a.opening) < cmark_node_get_start_line(b.opening);
     });
     int gathered_until = 0;
+    bool gathered = false;
     for (const MarkedRegion& region : found) {
         if (cmark_node_parent(region.opening) == root) {
             if (cmark_node_get_start_line(region.opening) <= gathered_until) {
@@ -977,6 +1216,7 @@ void Converter::Impl::find_marked_html(cmark_node* root, const std::string& text
                     next = after;
                 }
                 gathered_until = last_line;
+                gathered = true;
                 continue;
             }
         }
@@ -986,11 +1226,12 @@ void Converter::Impl::find_marked_html(cmark_node* root, const std::string& text
             it->second = std::min(it->second, region.close);
         }
     }
+    return gathered;
 }
 
-void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* extensions,
-                                            Document& doc, const MarkedRegions& regions,
-                                            Placements& placements) {
+void Converter::Impl::apply_attribute_lists(const std::vector<cmark_node*>& html_inlines,
+                                            cmark_llist* extensions, Document& doc,
+                                            const MarkedRegions& regions, Placements& placements) {
     const auto& found = attribute_lists.found();
     auto blank_text = [](cmark_node* node) {
         return node != nullptr && cmark_node_get_type(node) == CMARK_NODE_TEXT &&
@@ -1000,7 +1241,7 @@ void Converter::Impl::apply_attribute_lists(cmark_node* root, cmark_llist* exten
         cmark_node_unlink(node);
         cmark_node_free(node);
     };
-    for (cmark_node* node : nodes_of(root, CMARK_NODE_HTML_INLINE)) {
+    for (cmark_node* node : html_inlines) {
         const auto it = found.find(node);
         if (it == found.end()) {
             continue;
@@ -1155,26 +1396,12 @@ std::string Converter::Impl::convert_marked_html(const QString& literal, Documen
     return html;
 }
 
-void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* extensions,
+void Converter::Impl::headings_and_html_blocks(const TreeIndex& index, cmark_llist* extensions,
                                                Document& doc, const MarkedRegions& regions,
                                                const Placements& placements) {
-    std::vector<cmark_node*> nodes;
-    {
-        cmark_iter* iter = cmark_iter_new(root);
-        cmark_event_type event;
-        while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
-            if (event != CMARK_EVENT_ENTER) {
-                continue;
-            }
-            cmark_node* node = cmark_iter_get_node(iter);
-            const cmark_node_type type = cmark_node_get_type(node);
-            if (type == CMARK_NODE_HEADING || type == CMARK_NODE_HTML_BLOCK) {
-                nodes.push_back(node);
-            }
-        }
-        cmark_iter_free(iter);
-    }
-
+    // Taken before any is changed: converting an HTML block as Markdown
+    // only rewrites its literal, and marking a heading adds inline nodes.
+    const std::vector<cmark_node*>& nodes = index.headings_and_html_blocks;
     bool footnotes_reserved = false;
     for (cmark_node* node : nodes) {
         if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) {
@@ -1233,7 +1460,7 @@ void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* ex
                 // shows it. Only needed when a heading could clash.
                 static const QRegularExpression footnote_id(
                     QStringLiteral("<li id=\"fn-([^\"]*)\""));
-                for (cmark_node* definition : nodes_of(root, CMARK_NODE_FOOTNOTE_DEFINITION)) {
+                for (cmark_node* definition : index.footnote_definitions) {
                     const QRegularExpressionMatch m =
                         footnote_id.match(QString::fromStdString(render(definition, extensions)));
                     if (m.hasMatch()) {
@@ -1259,22 +1486,22 @@ void Converter::Impl::headings_and_html_blocks(cmark_node* root, cmark_llist* ex
 
 // Puts the attributes of each marked element into its tag: "<h2>" + marker
 // becomes "<h2 id=...>".
-std::string place_tag_attributes(const std::string& html, const std::vector<std::string>& tags) {
-    if (html.find('\x02') == std::string::npos) {
-        return html;
+std::string place_tag_attributes(std::string_view html, const std::vector<std::string>& tags) {
+    if (html.find('\x02') == std::string_view::npos) {
+        return std::string(html);
     }
     std::string out;
     out.reserve(html.size() + tags.size() * 24);
     std::size_t i = 0;
     while (i < html.size()) {
         const std::size_t mark = html.find('\x02', i);
-        if (mark == std::string::npos) {
-            out.append(html, i, std::string::npos);
+        if (mark == std::string_view::npos) {
+            out.append(html, i, std::string_view::npos);
             break;
         }
         const std::size_t close = html.find('\x03', mark);
         std::size_t index = 0;
-        bool valid = close != std::string::npos && close > mark + 1 && mark > 0 &&
+        bool valid = close != std::string_view::npos && close > mark + 1 && mark > 0 &&
                      html[mark - 1] == '>';
         for (std::size_t k = mark + 1; valid && k < close; ++k) {
             valid = std::isdigit(static_cast<unsigned char>(html[k])) != 0;
@@ -1296,6 +1523,20 @@ std::string place_tag_attributes(const std::string& html, const std::vector<std:
 QString slugify(const QString& text) {
     QString slug;
     slug.reserve(text.size());
+    // Most titles are ASCII, where the rule needs no Unicode tables.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == ' ') {
+                slug += QLatin1Char('-');
+            } else if (u >= 'A' && u <= 'Z') {
+                slug += QChar(u - 'A' + 'a');
+            } else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-') {
+                slug += c;
+            }
+        }
+        return slug;
+    }
     for (const QChar c : text.toLower()) {
         if (c == QLatin1Char(' ')) {
             slug += QLatin1Char('-');

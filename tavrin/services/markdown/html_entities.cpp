@@ -181,6 +181,14 @@ QString decode_html_entities(const QString& text) {
 }
 
 QString escape_html(const QString& text) {
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
+               c == QLatin1Char('"');
+    };
+    // Most ids, titles and addresses have nothing to escape: share the text.
+    if (std::none_of(text.begin(), text.end(), special)) {
+        return text;
+    }
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {

@@ -4,6 +4,7 @@
 #include <cmark-gfm/chunk.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace tavrin::markdown {
 
@@ -54,53 +55,64 @@ bool mark_tex_brackets(std::string& text) {
             }
         }
     }
+    // Only the runs of backslashes matter: the text between them is copied
+    // in one piece, and not at all when nothing is marked.
     std::string out;
-    out.reserve(text.size());
-    std::size_t backslashes = 0;
-    bool marked = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (backslashes % 2 == 1 && (c == '(' || c == ')' || c == '[' || c == ']')) {
-            marked = true;
-            out.pop_back(); // the escaping backslash
+    std::size_t copied = 0;
+    std::size_t i = text.find('\\');
+    while (i != std::string::npos) {
+        std::size_t run_end = i;
+        while (run_end < text.size() && text[run_end] == '\\') {
+            ++run_end;
+        }
+        if (run_end >= text.size()) {
+            break;
+        }
+        const char c = text[run_end];
+        if ((run_end - i) % 2 == 1 && (c == '(' || c == ')' || c == '[' || c == ']')) {
+            if (out.empty()) {
+                out.reserve(text.size());
+            }
+            out.append(text, copied, run_end - 1 - copied); // without the escaping backslash
             out += "\xEE\x80";
             out += static_cast<char>(c == '(' ? open_paren
                                    : c == ')' ? close_paren
                                    : c == '[' ? open_bracket
                                               : close_bracket);
-            backslashes = 0;
-            continue;
+            copied = run_end + 1;
         }
-        backslashes = c == '\\' ? backslashes + 1 : 0;
-        out += c;
+        i = text.find('\\', run_end);
     }
-    if (marked) {
-        text.swap(out);
+    if (copied == 0) {
+        return false;
     }
-    return marked;
+    out.append(text, copied, std::string::npos);
+    text.swap(out);
+    return true;
 }
 
 std::string unmark(const std::string& text, bool as_written) {
-    if (text.find("\xEE\x80") == std::string::npos) {
+    std::size_t at = text.find("\xEE\x80");
+    if (at == std::string::npos) {
         return text;
     }
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == mark_lead && i + 2 < text.size() &&
-            static_cast<unsigned char>(text[i + 1]) == mark_middle &&
-            static_cast<unsigned char>(text[i + 2]) <= close_bracket) {
-            static const char brackets[] = {'(', ')', '[', ']'};
-            if (as_written) {
-                out += '\\';
-            }
-            out += brackets[static_cast<unsigned char>(text[i + 2]) - open_paren];
-            i += 2;
+    std::size_t copied = 0;
+    for (; at != std::string::npos; at = text.find("\xEE\x80", at + 1)) {
+        if (at + 2 >= text.size() || static_cast<unsigned char>(text[at + 2]) > close_bracket) {
             continue;
         }
-        out += static_cast<char>(c);
+        static const char brackets[] = {'(', ')', '[', ']'};
+        out.append(text, copied, at - copied);
+        if (as_written) {
+            out += '\\';
+        }
+        out += brackets[static_cast<unsigned char>(text[at + 2]) - open_paren];
+        copied = at + 3;
+        at += 2;
     }
+    out.append(text, copied, std::string::npos);
     return out;
 }
 
@@ -121,11 +133,39 @@ MathExtension::~MathExtension() {
 void MathExtension::reset() {
     displays_.clear();
     block_ = nullptr;
+    marks_read_ = 0;
+}
+
+cmark_node* MathExtension::bracket_as_text(cmark_inline_parser* inline_parser, int start,
+                                           unsigned char which) {
+    static const char* const brackets[] = {"(", ")", "[", "]"};
+    ++marks_read_;
+    cmark_inline_parser_set_offset(inline_parser, start + 3);
+    cmark_node* node = cmark_node_new(CMARK_NODE_TEXT);
+    cmark_node_set_literal(node, brackets[which - open_paren]);
+    return node;
+}
+
+std::size_t count_marks(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("\xEE\x80"); at != std::string::npos;
+         at = text.find("\xEE\x80", at + 1)) {
+        if (at + 2 < text.size() && static_cast<unsigned char>(text[at + 2]) >= open_paren &&
+            static_cast<unsigned char>(text[at + 2]) <= close_bracket) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 cmark_node* MathExtension::match(cmark_syntax_extension* extension, cmark_parser*,
-                                 cmark_node* parent, unsigned char,
+                                 cmark_node* parent, unsigned char character,
                                  cmark_inline_parser* inline_parser) {
+    // The parser offers every run of text to every extension, whatever its
+    // first character.
+    if (character != '$' && character != mark_lead) {
+        return nullptr;
+    }
     auto* self = static_cast<MathExtension*>(cmark_syntax_extension_get_private(extension));
     return self->match_at(parent, inline_parser);
 }
@@ -166,53 +206,73 @@ cmark_node* MathExtension::match_at(cmark_node* block, cmark_inline_parser* inli
     } else if (mark_at(start, open_bracket)) {
         kind = Kind::display_bracket;
         content_start = start + 3;
+    } else if (mark_at(start, close_paren) || mark_at(start, close_bracket)) {
+        return bracket_as_text(inline_parser, start, data[start + 2]);
     } else {
         return nullptr;
     }
+    const bool bracket = kind == Kind::inline_paren || kind == Kind::display_bracket;
 
     int& limit = kind == Kind::inline_dollar    ? no_dollar_after_
                  : kind == Kind::display_dollar ? no_double_dollar_after_
                  : kind == Kind::inline_paren   ? no_paren_after_
                                                 : no_bracket_after_;
     if (start >= limit) {
-        return nullptr;
+        return bracket ? bracket_as_text(inline_parser, start, data[start + 2]) : nullptr;
     }
 
     int content_end = -1;
     int after = -1;
-    for (int i = content_start; i < len; ++i) {
-        const unsigned char c = data[i];
-        if (c == '\\' && (kind == Kind::inline_dollar || kind == Kind::display_dollar)) {
-            ++i; // "\$" inside a formula is TeX's dollar sign
-            continue;
+    if (kind == Kind::inline_paren || kind == Kind::display_bracket) {
+        // Long paragraphs with an unclosed "\[" are common (changelogs): the
+        // search for the closing mark jumps from one lead byte to the next.
+        const unsigned char closer = kind == Kind::inline_paren ? close_paren : close_bracket;
+        for (int i = content_start; i < len; ++i) {
+            const void* lead = std::memchr(data + i, mark_lead, static_cast<std::size_t>(len - i));
+            if (lead == nullptr) {
+                break;
+            }
+            i = static_cast<int>(static_cast<const unsigned char*>(lead) - data);
+            if (mark_at(i, closer)) {
+                content_end = i;
+                after = i + 3;
+                break;
+            }
         }
-        if (kind == Kind::inline_dollar && c == '$') {
-            if (i > content_start && !is_space(data[i - 1])) {
-                content_end = i;
-                after = i + 1;
-                break;
+    } else {
+        for (int i = content_start; i < len; ++i) {
+            const unsigned char c = data[i];
+            if (c == '\\') {
+                ++i; // "\$" inside a formula is TeX's dollar sign
+                continue;
             }
-        } else if (kind == Kind::display_dollar && c == '$' && i + 1 < len && data[i + 1] == '$') {
-            if (i > content_start) {
-                content_end = i;
-                after = i + 2;
-                break;
+            if (kind == Kind::inline_dollar && c == '$') {
+                if (i > content_start && !is_space(data[i - 1])) {
+                    content_end = i;
+                    after = i + 1;
+                    break;
+                }
+            } else if (kind == Kind::display_dollar && c == '$' && i + 1 < len &&
+                       data[i + 1] == '$') {
+                if (i > content_start) {
+                    content_end = i;
+                    after = i + 2;
+                    break;
+                }
+                ++i;
             }
-            ++i;
-        } else if (kind == Kind::inline_paren && mark_at(i, close_paren)) {
-            content_end = i;
-            after = i + 3;
-            break;
-        } else if (kind == Kind::display_bracket && mark_at(i, close_bracket)) {
-            content_end = i;
-            after = i + 3;
-            break;
         }
     }
     if (content_end < 0) {
         // Later openers of this kind in this paragraph cannot close either.
         limit = start;
-        return nullptr;
+        return bracket ? bracket_as_text(inline_parser, start, data[start + 2]) : nullptr;
+    }
+    for (int i = start; i + 2 < after; ++i) {
+        if (data[i] == mark_lead && data[i + 1] == mark_middle && data[i + 2] >= open_paren &&
+            data[i + 2] <= close_bracket) {
+            ++marks_read_;
+        }
     }
 
     const std::string raw(reinterpret_cast<const char*>(data + content_start),
