@@ -1,9 +1,11 @@
 #include "ui/web_pdf_job.h"
 
+#include "services/pdf_join.h"
 #include "services/pending_file.h"
 #include "services/text_file.h"
 #include "ui/webengine_helpers.h"
 
+#include <QFile>
 #include <QTimer>
 
 namespace tavrin {
@@ -30,7 +32,12 @@ constexpr char scripts_done_script[] =
 
 WebPdfJob* WebPdfJob::start(const QString& html, const QUrl& base_url, const QString& output_path,
                             bool wait_for_scripts, QObject* parent) {
-    if (!webengine_flag()) {
+    return start(QStringList{html}, base_url, output_path, wait_for_scripts, parent);
+}
+
+WebPdfJob* WebPdfJob::start(const QStringList& pieces, const QUrl& base_url,
+                            const QString& output_path, bool wait_for_scripts, QObject* parent) {
+    if (!webengine_flag() || pieces.isEmpty()) {
         return nullptr;
     }
     auto* job = new WebPdfJob(parent);
@@ -40,6 +47,8 @@ WebPdfJob* WebPdfJob::start(const QString& html, const QUrl& base_url, const QSt
         return nullptr;
     }
     job->output_path_ = output_path;
+    job->pieces_ = pieces;
+    job->base_url_ = base_url;
     job->wait_for_scripts_ = wait_for_scripts;
     connect(job->page_, &WebPdfPage::load_finished, job, &WebPdfJob::on_loaded);
     connect(job->page_, &WebPdfPage::pdf_printing_finished, job,
@@ -52,8 +61,17 @@ WebPdfJob* WebPdfJob::start(const QString& html, const QUrl& base_url, const QSt
         QTimer::singleShot(0, job, [job] { job->finish(Outcome::print_failed); });
         return job;
     }
-    job->page_->set_page(html, base_url);
+    job->load_next();
     return job;
+}
+
+void WebPdfJob::load_next() {
+    if (done_) {
+        return;
+    }
+    loaded_ = false;
+    printing_ = false;
+    page_->set_page(pieces_[next_piece_++], base_url_);
 }
 
 WebPdfJob::~WebPdfJob() = default;
@@ -117,9 +135,46 @@ void WebPdfJob::on_printed(bool ok) {
         finish(Outcome::print_failed);
         return;
     }
+    if (pieces_.size() > 1) {
+        // Each piece is printed into the pending file and kept in memory
+        // until the last one is done.
+        QFile piece(pending_->path());
+        if (!piece.open(QIODevice::ReadOnly)) {
+            finish(Outcome::print_failed);
+            return;
+        }
+        printed_ << piece.readAll();
+        piece.close();
+        if (next_piece_ < pieces_.size()) {
+            // Not from inside the page's own signal.
+            QTimer::singleShot(0, this, &WebPdfJob::load_next);
+            return;
+        }
+        join_pieces();
+        return;
+    }
     try {
         pending_->commit();
     } catch (const FileError&) {
+        finish(Outcome::print_failed);
+        return;
+    }
+    finish(Outcome::printed);
+}
+
+void WebPdfJob::join_pieces() {
+    try {
+        const QByteArray joined = join_pdf_documents(printed_);
+        printed_.clear();
+        QFile out(pending_->path());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(joined) != joined.size() || !out.flush()) {
+            finish(Outcome::print_failed);
+            return;
+        }
+        out.close();
+        pending_->commit();
+    } catch (const std::exception&) {
         finish(Outcome::print_failed);
         return;
     }
