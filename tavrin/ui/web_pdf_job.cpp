@@ -6,6 +6,7 @@
 #include "ui/webengine_helpers.h"
 
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 namespace tavrin {
@@ -163,22 +164,47 @@ void WebPdfJob::on_printed(bool ok) {
 }
 
 void WebPdfJob::join_pieces() {
-    try {
-        const QByteArray joined = join_pdf_documents(printed_);
-        printed_.clear();
-        QFile out(pending_->path());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write(joined) != joined.size() || !out.flush()) {
-            finish(Outcome::print_failed);
+    // Joining thousands of pages takes a while; the window keeps repainting
+    // meanwhile. The thread only computes: the file is written here, so an
+    // abandoned job leaves no file behind whenever the thread ends.
+    struct Joined {
+        QByteArray bytes;
+        bool ok = false;
+    };
+    auto joined = std::make_shared<Joined>();
+    QThread* thread = QThread::create([joined, pieces = std::move(printed_)] {
+        try {
+            joined->bytes = join_pdf_documents(pieces);
+            joined->ok = true;
+        } catch (const std::exception&) {
+        }
+    });
+    printed_.clear();
+    const QPointer<WebPdfJob> job(this);
+    connect(thread, &QThread::finished, thread, [job, joined, thread] {
+        thread->deleteLater();
+        if (job == nullptr || job->done_) {
             return;
         }
-        out.close();
-        pending_->commit();
-    } catch (const std::exception&) {
-        finish(Outcome::print_failed);
-        return;
-    }
-    finish(Outcome::printed);
+        if (!joined->ok) {
+            job->finish(Outcome::print_failed);
+            return;
+        }
+        try {
+            QFile out(job->pending_->path());
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                out.write(joined->bytes) != joined->bytes.size() || !out.flush()) {
+                throw FileError("write");
+            }
+            out.close();
+            job->pending_->commit();
+        } catch (const FileError&) {
+            job->finish(Outcome::print_failed);
+            return;
+        }
+        job->finish(Outcome::printed);
+    });
+    thread->start();
 }
 
 void WebPdfJob::finish(Outcome outcome) {
