@@ -294,8 +294,8 @@ void TestDirectoryExport::pdf_pieces_data() {
     QTest::addColumn<qsizetype>("piece_chars");
     QTest::addColumn<QStringList>("pieces"); // each piece's files, by index
 
-    QTest::newRow("everything in one piece") << QList<int>{10, 10, 10} << qsizetype(1000)
-                                             << QStringList{"0,1,2"};
+    QTest::newRow("everything in one piece")
+        << QList<int>{10, 10, 10} << qsizetype(1000) << QStringList{"0,1,2"};
     QTest::newRow("one file") << QList<int>{10} << qsizetype(5) << QStringList{"0"};
     QTest::newRow("cut where the next file would not fit")
         << QList<int>{10, 10, 10, 10, 10} << qsizetype(25) << QStringList{"0,1", "2,3", "4"};
@@ -321,7 +321,8 @@ void TestDirectoryExport::pdf_pieces() {
     const DirectoryPageSettings page{root_text, "light", true, true, date, assets};
     const PdfHeaderFooter boxes{true, true, {}, {}, {}, {}, false};
     const PdfMargins margins{10.0, 10.0, 10.0, 10.0};
-    const QStringList built = build_directory_pdf_pieces(entries, page, margins, boxes, piece_chars);
+    const QStringList built =
+        build_directory_pdf_pieces(entries, page, margins, boxes, piece_chars);
     QCOMPARE(built.size(), pieces.size());
     if (pieces.size() == 1) {
         QCOMPARE(built[0], build_directory_pdf_page(entries, page, margins, boxes, true));
@@ -344,8 +345,7 @@ void TestDirectoryExport::pdf_pieces() {
         QCOMPARE(html.contains("body{margin-top:0; padding-top:0;}"), !first);
         QCOMPARE(html.contains("body{margin-bottom:0; padding-bottom:0;}"), !last);
         QCOMPARE(html.count("<div class='pdf-footer'>"), 1);
-        QCOMPARE(html.count("<div class='pagebreak'></div>"),
-                 files.size() - 1 + (first ? 2 : 0));
+        QCOMPARE(html.count("<div class='pagebreak'></div>"), files.size() - 1 + (first ? 2 : 0));
         // Stand-ins for the other pieces' files in the first; links to its
         // own files in every other; none of them shown.
         const QString hidden = html.mid(html.lastIndexOf("<div style='display:none'>"));

@@ -265,10 +265,16 @@ private Q_SLOTS:
         for (const QString& file : files) {
             entries.push_back(render_directory_file(renderer, root.path(), file));
         }
-        const DirectoryPageSettings page{root.path(), QStringLiteral("light"), true, true,
-                                         QStringLiteral("2025-03-07 14:05"), asset_urls()};
-        const PdfHeaderFooter boxes{true, true, QStringLiteral("{title}"), QStringLiteral("{date}"),
-                                    QStringLiteral("{path}"), QStringLiteral("{page}"), true};
+        const DirectoryPageSettings page{
+            root.path(), QStringLiteral("light"), true, true, QStringLiteral("2025-03-07 14:05"),
+            asset_urls()};
+        const PdfHeaderFooter boxes{true,
+                                    true,
+                                    QStringLiteral("{title}"),
+                                    QStringLiteral("{date}"),
+                                    QStringLiteral("{path}"),
+                                    QStringLiteral("{page}"),
+                                    true};
         const PdfMargins margins{12.0, 12.0, 12.0, 12.0};
         const QStringList pieces = build_directory_pdf_pieces(entries, page, margins, boxes, 1);
         QCOMPARE(pieces.size(), 3);
@@ -297,9 +303,8 @@ private Q_SLOTS:
                                      process.readAllStandardError());
         };
         const QString whole_info = info({whole});
-        const QString pages = QRegularExpression(QStringLiteral("Pages:\\s+\\d+"))
-                                  .match(whole_info)
-                                  .captured();
+        const QString pages =
+            QRegularExpression(QStringLiteral("Pages:\\s+\\d+")).match(whole_info).captured();
         QVERIFY2(!pages.isEmpty(), qPrintable(whole_info));
         QVERIFY2(info({joined}).contains(pages), qPrintable(info({joined})));
         const QString places = info({"-dests", joined});

@@ -79,18 +79,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("onto");
         QTest::addColumn<QStringList>("order");
 
-        QTest::newRow("first row below the last")
-            << QList<int>{0} << 0 << Drop::below_list << -1
-            << QStringList{"b.md", "c.md", "d.md", "a.md"};
-        QTest::newRow("last row above the first")
-            << QList<int>{3} << 3 << Drop::above_row << 0
-            << QStringList{"d.md", "a.md", "b.md", "c.md"};
+        QTest::newRow("first row below the last") << QList<int>{0} << 0 << Drop::below_list << -1
+                                                  << QStringList{"b.md", "c.md", "d.md", "a.md"};
+        QTest::newRow("last row above the first") << QList<int>{3} << 3 << Drop::above_row << 0
+                                                  << QStringList{"d.md", "a.md", "b.md", "c.md"};
         QTest::newRow("two rows apart keep their order together")
             << QList<int>{0, 2} << 2 << Drop::below_list << -1
             << QStringList{"b.md", "d.md", "a.md", "c.md"};
-        QTest::newRow("dropped back where it was")
-            << QList<int>{1} << 1 << Drop::above_row << 1
-            << QStringList{"a.md", "b.md", "c.md", "d.md"};
+        QTest::newRow("dropped back where it was") << QList<int>{1} << 1 << Drop::above_row << 1
+                                                   << QStringList{"a.md", "b.md", "c.md", "d.md"};
     }
 
     void dragging_rows_orders_the_export() {

@@ -49,7 +49,8 @@ QByteArray tiny_pdf(const TinyDocument& document) {
     objects << "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>";
     objects << "<</Title (uno \\(dos\\) 7 0 R)>>";
     for (int i = 0; i < n; ++i) {
-        const QByteArray text = "BT /F1 14 Tf 20 100 Td (" + document.pages[i].toLatin1() + ") Tj ET";
+        const QByteArray text =
+            "BT /F1 14 Tf 20 100 Td (" + document.pages[i].toLatin1() + ") Tj ET";
         objects << "<</Type /Page /Parent 2 0 R /Contents " + QByteArray::number(6 + 2 * i) +
                        " 0 R>>";
         objects << "<</Length " + QByteArray::number(text.size()) + ">>\nstream\n" + text +
@@ -152,9 +153,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("places");
 
-        QTest::newRow("one document")
-            << QList<TinyDocument>{{{"Uno", "Dos"}, {{"a", 1}}}} << QStringList{"Uno", "Dos"}
-            << QStringList{"a@2"};
+        QTest::newRow("one document") << QList<TinyDocument>{{{"Uno", "Dos"}, {{"a", 1}}}}
+                                      << QStringList{"Uno", "Dos"} << QStringList{"a@2"};
         QTest::newRow("three documents keep their order")
             << QList<TinyDocument>{{{"A1", "A2"}, {}}, {{"B1"}, {}}, {{"C1", "C2"}, {}}}
             << QStringList{"A1", "A2", "B1", "C1", "C2"} << QStringList{};
@@ -182,13 +182,14 @@ private Q_SLOTS:
 
         const Read info = run(QStringLiteral("pdfinfo"), {path});
         QVERIFY2(info.err.isEmpty(), qPrintable(info.err));
-        QVERIFY2(info.out.contains(QRegularExpression(
-                     QStringLiteral("Pages:\\s+%1\\n").arg(texts.size()))),
+        QVERIFY2(info.out.contains(
+                     QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(texts.size()))),
                  qPrintable(info.out));
         // The information of the first document, with a string that only
         // looks like a reference.
-        QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Title:\\s+uno \\(dos\\) 7 0 R"))),
-                 qPrintable(info.out));
+        QVERIFY2(
+            info.out.contains(QRegularExpression(QStringLiteral("Title:\\s+uno \\(dos\\) 7 0 R"))),
+            qPrintable(info.out));
         QCOMPARE(page_texts(path), texts);
         QCOMPARE(::places(path), places);
     }
@@ -198,10 +199,10 @@ private Q_SLOTS:
     void documents_of_other_writers() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("joined.pdf"));
-        write_bytes(path, join_pdf_documents({qt_pdf({QStringLiteral("Primera"),
-                                                      QStringLiteral("Segunda")}),
-                                              tiny_pdf({{"Tercera"}, {{"t", 0}}}),
-                                              qt_pdf({QStringLiteral("Cuarta")})}));
+        write_bytes(path,
+                    join_pdf_documents(
+                        {qt_pdf({QStringLiteral("Primera"), QStringLiteral("Segunda")}),
+                         tiny_pdf({{"Tercera"}, {{"t", 0}}}), qt_pdf({QStringLiteral("Cuarta")})}));
         const Read info = run(QStringLiteral("pdfinfo"), {path});
         QVERIFY2(info.err.isEmpty(), qPrintable(info.err));
         QCOMPARE(page_texts(path), (QStringList{"Primera", "Segunda", "Tercera", "Cuarta"}));

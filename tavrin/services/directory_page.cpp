@@ -370,13 +370,13 @@ QString pdf_page_piece(const std::vector<DirectoryEntry>& files, const Sections&
         html += QStringLiteral("<div style='display:none'>");
         if (first) {
             for (std::size_t i = to; i < files.size(); ++i) {
-                html += QStringLiteral("<span id='") +
-                        sections.anchors[static_cast<qsizetype>(i)] + QStringLiteral("'></span>");
+                html += QStringLiteral("<span id='") + sections.anchors[static_cast<qsizetype>(i)] +
+                        QStringLiteral("'></span>");
             }
         } else {
             for (std::size_t i = from; i < to; ++i) {
-                html += QStringLiteral("<a href='#") +
-                        sections.anchors[static_cast<qsizetype>(i)] + QStringLiteral("'></a>");
+                html += QStringLiteral("<a href='#") + sections.anchors[static_cast<qsizetype>(i)] +
+                        QStringLiteral("'></a>");
             }
         }
         html += QStringLiteral("</div>");

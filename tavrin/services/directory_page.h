@@ -66,8 +66,7 @@ QString build_directory_pdf_page(const std::vector<DirectoryEntry>& files,
 QStringList build_directory_pdf_pieces(const std::vector<DirectoryEntry>& files,
                                        const DirectoryPageSettings& page,
                                        const PdfMargins& margins_mm,
-                                       const PdfHeaderFooter& header_footer,
-                                       qsizetype piece_chars);
+                                       const PdfHeaderFooter& header_footer, qsizetype piece_chars);
 
 // The HTML page: no @page rule, no page breaks, no header or footer.
 QString build_directory_html_page(const std::vector<DirectoryEntry>& files,

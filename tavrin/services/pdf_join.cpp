@@ -185,8 +185,7 @@ public:
             const qsizetype start = pos_;
             const Value* length = object.value.get("/Length");
             qsizetype size = -1;
-            if (length != nullptr && length->kind == Value::Kind::atom &&
-                is_integer(length->raw)) {
+            if (length != nullptr && length->kind == Value::Kind::atom && is_integer(length->raw)) {
                 size = length->raw.toLongLong();
             } else if (length != nullptr && length->kind == Value::Kind::ref) {
                 const Value& stored = this->object(length->num).value;
@@ -449,7 +448,7 @@ QByteArray join_pdf_documents(const QList<QByteArray>& documents) {
         fail("ningún documento");
     }
     QByteArray version = "1.4";
-    std::vector<int> page_order; // the joined file's page objects, in order
+    std::vector<int> page_order;                 // the joined file's page objects, in order
     std::vector<std::pair<int, Object>> carried; // new number, object
     Value dests = Value::dict();
     QSet<QByteArray> dest_names;

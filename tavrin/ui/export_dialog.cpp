@@ -222,10 +222,9 @@ void ExportDirectoryDialog::export_pdf() {
                                          asset_urls()};
         render_then(files, pdf_failure, [=, this](const std::vector<DirectoryEntry>& entries) {
             if (web) {
-                export_webengine(
-                    build_directory_pdf_pieces(entries, page, margins, header_footer,
-                                               web_piece_chars),
-                    output);
+                export_webengine(build_directory_pdf_pieces(entries, page, margins, header_footer,
+                                                            web_piece_chars),
+                                 output);
                 return;
             }
             const QString html =
