@@ -9,10 +9,13 @@
 // cache, so the web engine's time is its own layout and printing.
 #include "bench_support.h"
 #include "services/directory_render.h"
+#include "services/markdown_renderer.h"
 #include "services/settings.h"
+#include "services/vendor_assets.h"
 #include "services/workspace_files.h"
 #include "ui/dialogs.h"
 #include "ui/export_dialog.h"
+#include "ui/web_pdf_job.h"
 #include "ui/webengine_helpers.h"
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -213,12 +217,56 @@ BENCHMARK_CAPTURE(export_workspace, native_pdf, Kind::native_pdf)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-// The web engine lays out and prints the whole page in one go; a tenth of
-// the workspace gives a figure in reasonable time on a small machine.
+// The web engine prints the page in pieces of some twenty files; the figures
+// for a tenth, a fifth and two fifths of the workspace show how the time
+// grows with it.
 BENCHMARK_CAPTURE(export_workspace, web_pdf, Kind::web_pdf)
     ->ArgName("files")
     ->Arg(30)
+    ->Arg(60)
+    ->Arg(120)
     ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The same page printed whole, as one piece: the web engine's time per
+// printed page grows with the size of the page, so the whole takes time
+// that grows with the square of the workspace.
+void web_pdf_whole_page(benchmark::State& state) {
+    const QString root = workspace();
+    const QStringList files = tavrin::list_markdown_files(root).mid(0, state.range(0));
+    tavrin::MarkdownRenderer renderer;
+    std::vector<tavrin::DirectoryEntry> entries;
+    for (const QString& file : files) {
+        entries.push_back(tavrin::render_directory_file(renderer, root, file));
+    }
+    const tavrin::SettingsService settings;
+    const QString html = tavrin::build_directory_pdf_page(
+        entries,
+        {root, settings.load_pdf_theme(), true, true, QStringLiteral("2025-03-07 14:05"),
+         tavrin::asset_urls()},
+        settings.load_pdf_margins_mm(), settings.load_pdf_header_footer(), true);
+    const QString output = scratch->filePath(QStringLiteral("entero.pdf"));
+    for (auto _ : state) {
+        tavrin::WebPdfJob* job = tavrin::WebPdfJob::start(
+            html, QUrl::fromLocalFile(root + QLatin1Char('/')), output, true, nullptr);
+        QSignalSpy finished(job, &tavrin::WebPdfJob::finished);
+        if (!finished.wait(3600000) ||
+            finished.first().first().value<tavrin::WebPdfJob::Outcome>() !=
+                tavrin::WebPdfJob::Outcome::printed) {
+            state.SkipWithError("not printed");
+            return;
+        }
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["output_MB"] = static_cast<double>(QFileInfo(output).size()) / 1e6;
+}
+BENCHMARK(web_pdf_whole_page)
+    ->ArgName("files")
+    ->Arg(30)
+    ->Arg(60)
+    ->Arg(120)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -8,6 +8,7 @@
 #include "test_main.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void pdf_page_data();
     void pdf_page();
     void native_page_breaks_stay_before_headings();
+    void pdf_pieces_data();
+    void pdf_pieces();
     void html_page_data();
     void html_page();
     void render_file_rebases_pictures_of_subfolders();
@@ -284,6 +287,75 @@ void TestDirectoryExport::pdf_page() {
                                                   boxes, web_engine);
     QCOMPARE(html,
              page_head_start(assets, head) + "<style>" + style + "</style></head><body>" + body);
+}
+
+void TestDirectoryExport::pdf_pieces_data() {
+    QTest::addColumn<QList<int>>("body_sizes");
+    QTest::addColumn<qsizetype>("piece_chars");
+    QTest::addColumn<QStringList>("pieces"); // each piece's files, by index
+
+    QTest::newRow("everything in one piece")
+        << QList<int>{10, 10, 10} << qsizetype(1000) << QStringList{"0,1,2"};
+    QTest::newRow("one file") << QList<int>{10} << qsizetype(5) << QStringList{"0"};
+    QTest::newRow("cut where the next file would not fit")
+        << QList<int>{10, 10, 10, 10, 10} << qsizetype(25) << QStringList{"0,1", "2,3", "4"};
+    QTest::newRow("a file above the size stands alone")
+        << QList<int>{10, 100, 10, 10} << qsizetype(25) << QStringList{"0", "1", "2,3"};
+}
+
+// Every piece is a page of its own that prints as its files' pages of the
+// whole would: only the first has the cover and the index, only the first and
+// the last keep the body's top and bottom space, and the index of the first
+// still links to the files of the others.
+void TestDirectoryExport::pdf_pieces() {
+    QFETCH(QList<int>, body_sizes);
+    QFETCH(qsizetype, piece_chars);
+    QFETCH(QStringList, pieces);
+
+    std::vector<DirectoryEntry> entries;
+    QStringList anchors;
+    for (qsizetype i = 0; i < body_sizes.size(); ++i) {
+        entries.push_back({QStringLiteral("f%1.md").arg(i), QString(body_sizes[i], QChar(u'x'))});
+        anchors << QStringLiteral("file-f%1-md").arg(i);
+    }
+    const DirectoryPageSettings page{root_text, "light", true, true, date, assets};
+    const PdfHeaderFooter boxes{true, true, {}, {}, {}, {}, false};
+    const PdfMargins margins{10.0, 10.0, 10.0, 10.0};
+    const QStringList built =
+        build_directory_pdf_pieces(entries, page, margins, boxes, piece_chars);
+    QCOMPARE(built.size(), pieces.size());
+    if (pieces.size() == 1) {
+        QCOMPARE(built[0], build_directory_pdf_page(entries, page, margins, boxes, true));
+        return;
+    }
+    static const QRegularExpression heading(QStringLiteral("<h1 id='file-f(\\d+)-md'>"));
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        const QString& html = built[p];
+        const bool first = p == 0;
+        const bool last = p + 1 == pieces.size();
+        QStringList files;
+        for (const QRegularExpressionMatch& match : heading.globalMatch(html)) {
+            files << match.captured(1);
+        }
+        QCOMPARE(files.join(u','), pieces[p]);
+        QCOMPARE(html.contains("<div class='cover'>"), first);
+        QCOMPARE(html.contains("<h1>Índice</h1>"), first);
+        QCOMPARE(html.count("<li><a href='#"), first ? entries.size() : 0);
+        QVERIFY(html.contains(padding(first ? "18.0" : "0.0", last ? "18.0" : "0.0")));
+        QCOMPARE(html.contains("body{margin-top:0; padding-top:0;}"), !first);
+        QCOMPARE(html.contains("body{margin-bottom:0; padding-bottom:0;}"), !last);
+        QCOMPARE(html.count("<div class='pdf-footer'>"), 1);
+        QCOMPARE(html.count("<div class='pagebreak'></div>"), files.size() - 1 + (first ? 2 : 0));
+        // Stand-ins for the other pieces' files in the first; links to its
+        // own files in every other; none of them shown.
+        const QString hidden = html.mid(html.lastIndexOf("<div style='display:none'>"));
+        QVERIFY(hidden.endsWith("</div></body></html>"));
+        for (qsizetype i = 0; i < anchors.size(); ++i) {
+            const bool own = files.contains(QString::number(i));
+            QCOMPARE(hidden.contains("<span id='" + anchors[i] + "'></span>"), first && !own);
+            QCOMPARE(hidden.contains("<a href='#" + anchors[i] + "'></a>"), !first && own);
+        }
+    }
 }
 
 // Qt's rich-text layout, which the native engine prints, gives an empty

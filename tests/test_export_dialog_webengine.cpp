@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -246,6 +247,77 @@ private Q_SLOTS:
 
     // Closing or destroying the dialog while the web engine works: no box
     // later, no file, no crash.
+    // The workspace's page printed in pieces and joined reads as the page
+    // printed whole: the same pages and text, and index links that lead to
+    // the same places.
+    void pieces_print_as_the_whole() {
+        QTemporaryDir root;
+        const QStringList names{"a.md", "docs/b.md", "c.md"};
+        QStringList files;
+        for (const QString& name : names) {
+            write_bytes(root.filePath(name), "# " + name.toUtf8() + "\n\n" +
+                                                 QByteArray("Texto de prueba. ").repeated(400) +
+                                                 "\n\n[enlace](https://example.org)\n");
+            files << root.filePath(name);
+        }
+        MarkdownRenderer renderer;
+        std::vector<DirectoryEntry> entries;
+        for (const QString& file : files) {
+            entries.push_back(render_directory_file(renderer, root.path(), file));
+        }
+        const DirectoryPageSettings page{
+            root.path(), QStringLiteral("light"), true, true, QStringLiteral("2025-03-07 14:05"),
+            asset_urls()};
+        const PdfHeaderFooter boxes{true,
+                                    true,
+                                    QStringLiteral("{title}"),
+                                    QStringLiteral("{date}"),
+                                    QStringLiteral("{path}"),
+                                    QStringLiteral("{page}"),
+                                    true};
+        const PdfMargins margins{12.0, 12.0, 12.0, 12.0};
+        const QStringList pieces = build_directory_pdf_pieces(entries, page, margins, boxes, 1);
+        QCOMPARE(pieces.size(), 3);
+
+        const QUrl base = QUrl::fromLocalFile(root.path() + QLatin1Char('/'));
+        QTemporaryDir out;
+        const auto print = [&](const QStringList& html, const QString& path) {
+            WebPdfJob* job = WebPdfJob::start(html, base, path, true, nullptr);
+            QVERIFY(job != nullptr);
+            QSignalSpy finished(job, &WebPdfJob::finished);
+            QVERIFY(finished.wait(export_ms));
+            QCOMPARE(finished.first().first().value<WebPdfJob::Outcome>(),
+                     WebPdfJob::Outcome::printed);
+        };
+        const QString whole = out.filePath("whole.pdf");
+        const QString joined = out.filePath("joined.pdf");
+        print({build_directory_pdf_page(entries, page, margins, boxes, true)}, whole);
+        print(pieces, joined);
+        QCOMPARE(root_entries(out.path()), (QStringList{"joined.pdf", "whole.pdf"}));
+
+        const auto info = [](const QStringList& arguments) {
+            QProcess process;
+            process.start(QStringLiteral("pdfinfo"), arguments);
+            process.waitForFinished(60000);
+            return QString::fromUtf8(process.readAllStandardOutput() +
+                                     process.readAllStandardError());
+        };
+        const QString whole_info = info({whole});
+        const QString pages =
+            QRegularExpression(QStringLiteral("Pages:\\s+\\d+")).match(whole_info).captured();
+        QVERIFY2(!pages.isEmpty(), qPrintable(whole_info));
+        QVERIFY2(info({joined}).contains(pages), qPrintable(info({joined})));
+        const QString places = info({"-dests", joined});
+        QCOMPARE(places, info({"-dests", whole}));
+        QCOMPARE(places.count("\"file-"), 3);
+        QCOMPARE(pdf_text(joined), pdf_text(whole));
+        // Every index entry is a link to its file's place.
+        const QByteArray bytes = read_bytes(joined);
+        for (const QString& anchor : unique_anchors(names)) {
+            QCOMPARE(bytes.count(QByteArray("/Dest /" + anchor.toUtf8() + '\n')), 1);
+        }
+    }
+
     void closing_mid_export_data() {
         QTest::addColumn<bool>("destroy");
         QTest::newRow("closed") << false;

@@ -297,10 +297,18 @@ QString rebase_relative_urls(const QString& body_html, const QString& folder) {
     return out;
 }
 
-QString build_directory_pdf_page(const std::vector<DirectoryEntry>& files,
-                                 const DirectoryPageSettings& page, const PdfMargins& margins_mm,
-                                 const PdfHeaderFooter& header_footer, bool web_engine) {
-    const Sections sections = sections_of(files);
+namespace {
+
+// One piece of the PDF page: files [from, to) of the export. The first piece
+// holds the cover and the index. A piece is laid out as the same pages of the
+// whole page would be, so the body's margin and padding are kept only where
+// the whole page has them: at its very start and at its very end.
+QString pdf_page_piece(const std::vector<DirectoryEntry>& files, const Sections& sections,
+                       std::size_t from, std::size_t to, const DirectoryPageSettings& page,
+                       const PdfMargins& margins_mm, const PdfHeaderFooter& header_footer,
+                       bool web_engine) {
+    const bool first = from == 0;
+    const bool last = to == files.size();
     const QString header_footer_html =
         web_engine ? make_directory_header_footer_html(header_footer, directory_export_title(),
                                                        page.date, page.root_text)
@@ -308,34 +316,106 @@ QString build_directory_pdf_page(const std::vector<DirectoryEntry>& files,
     const bool boxes = !header_footer_html.isEmpty();
     const QString& breaks = web_engine ? page_break : native_page_break;
 
+    qsizetype body_size = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        body_size += files[i].body_html.size();
+    }
     QString html;
-    html.reserve(sections.body_size + 8192 + static_cast<qsizetype>(files.size()) * 256);
+    html.reserve(body_size + 8192 + static_cast<qsizetype>(files.size()) * 256);
     html += page_start(page);
     html += print_rules::page_margins(margins_mm);
     html += print_rules::body() + theme_rules(page.theme) + heading_rule + print_rules::cover() +
             print_rules::page_break() + print_rules::code() + print_rules::header_footer();
     // Page numbers alone make no footer box here, so they pad nothing.
     html += QStringLiteral(".pdf-body{padding-top:") +
-            css_number(header_footer.header_enabled ? 18.0 : 0.0) +
+            css_number(header_footer.header_enabled && first ? 18.0 : 0.0) +
             QStringLiteral("mm; padding-bottom:") +
-            css_number(header_footer.footer_enabled ? 18.0 : 0.0) + QStringLiteral("mm;}");
+            css_number(header_footer.footer_enabled && last ? 18.0 : 0.0) + QStringLiteral("mm;}");
+    if (!first) {
+        html += QStringLiteral("body{margin-top:0; padding-top:0;}");
+    }
+    if (!last) {
+        html += QStringLiteral("body{margin-bottom:0; padding-bottom:0;}");
+    }
     html += QStringLiteral("</style></head><body>");
     if (boxes) {
         html += header_footer_html + QStringLiteral("<div class='pdf-body'>");
     }
-    if (page.include_cover) {
+    if (first && page.include_cover) {
         html += cover_html(page) + breaks;
     }
-    if (page.include_index) {
+    if (first && page.include_index) {
         html += QStringLiteral("<h1>Índice</h1><ul>") +
                 index_items(sections.anchors, sections.headings) + QStringLiteral("</ul>") + breaks;
     }
-    append_files(html, files, sections, breaks);
+    for (std::size_t i = from; i < to; ++i) {
+        const auto at = static_cast<qsizetype>(i);
+        html += QStringLiteral("<h1 id='") + sections.anchors[at] + QStringLiteral("'>") +
+                sections.headings[at] + QStringLiteral("</h1>");
+        html += files[i].body_html;
+        if (i + 1 < to) {
+            html += breaks;
+        }
+    }
     if (boxes) {
+        html += QStringLiteral("</div>");
+    }
+    if (!(first && last)) {
+        // The web engine writes a link to a place in the page only when the
+        // page has an element of that name, and names a place only when the
+        // page links to it. So the first piece, whose index links to every
+        // file, holds stand-ins for the files of the other pieces, and every
+        // other piece links to its own files; neither is laid out. Joined,
+        // the index leads to the places the other pieces name.
+        html += QStringLiteral("<div style='display:none'>");
+        if (first) {
+            for (std::size_t i = to; i < files.size(); ++i) {
+                html += QStringLiteral("<span id='") + sections.anchors[static_cast<qsizetype>(i)] +
+                        QStringLiteral("'></span>");
+            }
+        } else {
+            for (std::size_t i = from; i < to; ++i) {
+                html += QStringLiteral("<a href='#") + sections.anchors[static_cast<qsizetype>(i)] +
+                        QStringLiteral("'></a>");
+            }
+        }
         html += QStringLiteral("</div>");
     }
     html += QStringLiteral("</body></html>");
     return html;
+}
+
+} // namespace
+
+QString build_directory_pdf_page(const std::vector<DirectoryEntry>& files,
+                                 const DirectoryPageSettings& page, const PdfMargins& margins_mm,
+                                 const PdfHeaderFooter& header_footer, bool web_engine) {
+    return pdf_page_piece(files, sections_of(files), 0, files.size(), page, margins_mm,
+                          header_footer, web_engine);
+}
+
+QStringList build_directory_pdf_pieces(const std::vector<DirectoryEntry>& files,
+                                       const DirectoryPageSettings& page,
+                                       const PdfMargins& margins_mm,
+                                       const PdfHeaderFooter& header_footer,
+                                       qsizetype piece_chars) {
+    const Sections sections = sections_of(files);
+    QStringList pieces;
+    std::size_t from = 0;
+    qsizetype size = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const qsizetype file_size = files[i].body_html.size();
+        if (i > from && size + file_size > piece_chars) {
+            pieces << pdf_page_piece(files, sections, from, i, page, margins_mm, header_footer,
+                                     true);
+            from = i;
+            size = 0;
+        }
+        size += file_size;
+    }
+    pieces << pdf_page_piece(files, sections, from, files.size(), page, margins_mm, header_footer,
+                             true);
+    return pieces;
 }
 
 QString build_directory_html_page(const std::vector<DirectoryEntry>& files,

@@ -57,6 +57,17 @@ QString build_directory_pdf_page(const std::vector<DirectoryEntry>& files,
                                  const DirectoryPageSettings& page, const PdfMargins& margins_mm,
                                  const PdfHeaderFooter& header_footer, bool web_engine);
 
+// The web engine's PDF page cut into pieces of whole files, each a page of
+// its own that is printed alone; the PDFs joined in order give the PDF of the
+// whole page, with its index links. The web engine's printing time grows with
+// the square of a page's size, so hundreds of files printed as one page take
+// many minutes. piece_chars: a piece holds files of at most that many
+// characters of body, and at least one file. One piece is the whole page.
+QStringList build_directory_pdf_pieces(const std::vector<DirectoryEntry>& files,
+                                       const DirectoryPageSettings& page,
+                                       const PdfMargins& margins_mm,
+                                       const PdfHeaderFooter& header_footer, qsizetype piece_chars);
+
 // The HTML page: no @page rule, no page breaks, no header or footer.
 QString build_directory_html_page(const std::vector<DirectoryEntry>& files,
                                   const DirectoryPageSettings& page);

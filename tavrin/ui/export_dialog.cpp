@@ -36,6 +36,11 @@ namespace {
 const QString pdf_failure = QStringLiteral("No se pudo exportar el directorio a PDF:\n\n");
 const QString html_failure = QStringLiteral("No se pudo exportar el directorio a HTML:\n\n");
 
+// The web engine prints the page in pieces of about this many characters of
+// body (some twenty files of ten kilobytes); its time per printed page grows
+// with the size of the page, and a piece costs a load of the page libraries.
+constexpr qsizetype web_piece_chars = 256 * 1024;
+
 } // namespace
 
 ExportDirectoryDialog::ExportDirectoryDialog(QWidget* parent, QString root_dir,
@@ -216,12 +221,14 @@ void ExportDirectoryDialog::export_pdf() {
                                          export_date_text(QDateTime::currentDateTime()),
                                          asset_urls()};
         render_then(files, pdf_failure, [=, this](const std::vector<DirectoryEntry>& entries) {
-            const QString html =
-                build_directory_pdf_page(entries, page, margins, header_footer, web);
             if (web) {
-                export_webengine(html, output);
+                export_webengine(build_directory_pdf_pieces(entries, page, margins, header_footer,
+                                                            web_piece_chars),
+                                 output);
                 return;
             }
+            const QString html =
+                build_directory_pdf_page(entries, page, margins, header_footer, web);
             try {
                 auto run = std::make_shared<NativeRun>();
                 run->pending = std::make_unique<PendingFile>(output);
@@ -296,10 +303,11 @@ void ExportDirectoryDialog::native_finished(NativeRun& run, const QString& outpu
     accept();
 }
 
-void ExportDirectoryDialog::export_webengine(const QString& html, const QString& output_path) {
+void ExportDirectoryDialog::export_webengine(const QStringList& pieces,
+                                             const QString& output_path) {
     set_busy(true);
     const QUrl base_url = QUrl::fromLocalFile(canonical_path(root_dir_) + QLatin1Char('/'));
-    WebPdfJob* job = WebPdfJob::start(html, base_url, output_path, true, this);
+    WebPdfJob* job = WebPdfJob::start(pieces, base_url, output_path, true, this);
     if (job == nullptr) {
         set_busy(false);
         show_critical(this, QStringLiteral("No se pudo renderizar el documento para PDF."));

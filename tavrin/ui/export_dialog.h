@@ -74,7 +74,8 @@ private:
     void export_native(const std::shared_ptr<NativeRun>& run, const PdfExportRequest& request,
                        const QString& output_path);
     void native_finished(NativeRun& run, const QString& output_path);
-    void export_webengine(const QString& html, const QString& output_path);
+    // The page in pieces, printed one after the other into one PDF.
+    void export_webengine(const QStringList& pieces, const QString& output_path);
     void abandon();
 
     const QString root_dir_;

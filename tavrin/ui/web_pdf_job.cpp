@@ -1,9 +1,12 @@
 #include "ui/web_pdf_job.h"
 
+#include "services/pdf_join.h"
 #include "services/pending_file.h"
 #include "services/text_file.h"
 #include "ui/webengine_helpers.h"
 
+#include <QFile>
+#include <QThread>
 #include <QTimer>
 
 namespace tavrin {
@@ -30,7 +33,12 @@ constexpr char scripts_done_script[] =
 
 WebPdfJob* WebPdfJob::start(const QString& html, const QUrl& base_url, const QString& output_path,
                             bool wait_for_scripts, QObject* parent) {
-    if (!webengine_flag()) {
+    return start(QStringList{html}, base_url, output_path, wait_for_scripts, parent);
+}
+
+WebPdfJob* WebPdfJob::start(const QStringList& pieces, const QUrl& base_url,
+                            const QString& output_path, bool wait_for_scripts, QObject* parent) {
+    if (!webengine_flag() || pieces.isEmpty()) {
         return nullptr;
     }
     auto* job = new WebPdfJob(parent);
@@ -40,6 +48,8 @@ WebPdfJob* WebPdfJob::start(const QString& html, const QUrl& base_url, const QSt
         return nullptr;
     }
     job->output_path_ = output_path;
+    job->pieces_ = pieces;
+    job->base_url_ = base_url;
     job->wait_for_scripts_ = wait_for_scripts;
     connect(job->page_, &WebPdfPage::load_finished, job, &WebPdfJob::on_loaded);
     connect(job->page_, &WebPdfPage::pdf_printing_finished, job,
@@ -52,8 +62,17 @@ WebPdfJob* WebPdfJob::start(const QString& html, const QUrl& base_url, const QSt
         QTimer::singleShot(0, job, [job] { job->finish(Outcome::print_failed); });
         return job;
     }
-    job->page_->set_page(html, base_url);
+    job->load_next();
     return job;
+}
+
+void WebPdfJob::load_next() {
+    if (done_) {
+        return;
+    }
+    loaded_ = false;
+    printing_ = false;
+    page_->set_page(pieces_[next_piece_++], base_url_);
 }
 
 WebPdfJob::~WebPdfJob() = default;
@@ -117,6 +136,24 @@ void WebPdfJob::on_printed(bool ok) {
         finish(Outcome::print_failed);
         return;
     }
+    if (pieces_.size() > 1) {
+        // Each piece is printed into the pending file and kept in memory
+        // until the last one is done.
+        QFile piece(pending_->path());
+        if (!piece.open(QIODevice::ReadOnly)) {
+            finish(Outcome::print_failed);
+            return;
+        }
+        printed_ << piece.readAll();
+        piece.close();
+        if (next_piece_ < pieces_.size()) {
+            // Not from inside the page's own signal.
+            QTimer::singleShot(0, this, &WebPdfJob::load_next);
+            return;
+        }
+        join_pieces();
+        return;
+    }
     try {
         pending_->commit();
     } catch (const FileError&) {
@@ -124,6 +161,50 @@ void WebPdfJob::on_printed(bool ok) {
         return;
     }
     finish(Outcome::printed);
+}
+
+void WebPdfJob::join_pieces() {
+    // Joining thousands of pages takes a while; the window keeps repainting
+    // meanwhile. The thread only computes: the file is written here, so an
+    // abandoned job leaves no file behind whenever the thread ends.
+    struct Joined {
+        QByteArray bytes;
+        bool ok = false;
+    };
+    auto joined = std::make_shared<Joined>();
+    QThread* thread = QThread::create([joined, pieces = std::move(printed_)] {
+        try {
+            joined->bytes = join_pdf_documents(pieces);
+            joined->ok = true;
+        } catch (const std::exception&) {
+        }
+    });
+    printed_.clear();
+    const QPointer<WebPdfJob> job(this);
+    connect(thread, &QThread::finished, thread, [job, joined, thread] {
+        thread->deleteLater();
+        if (job == nullptr || job->done_) {
+            return;
+        }
+        if (!joined->ok) {
+            job->finish(Outcome::print_failed);
+            return;
+        }
+        try {
+            QFile out(job->pending_->path());
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                out.write(joined->bytes) != joined->bytes.size() || !out.flush()) {
+                throw FileError("write");
+            }
+            out.close();
+            job->pending_->commit();
+        } catch (const FileError&) {
+            job->finish(Outcome::print_failed);
+            return;
+        }
+        job->finish(Outcome::printed);
+    });
+    thread->start();
 }
 
 void WebPdfJob::finish(Outcome outcome) {

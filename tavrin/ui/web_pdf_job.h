@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -33,6 +34,10 @@ public:
     // finished in the page (polled; after 15 s what is there is printed).
     static WebPdfJob* start(const QString& html, const QUrl& base_url, const QString& output_path,
                             bool wait_for_scripts, QObject* parent);
+    // One PDF of several pages printed one after the other and joined in
+    // their order (see join_pdf_documents).
+    static WebPdfJob* start(const QStringList& pieces, const QUrl& base_url,
+                            const QString& output_path, bool wait_for_scripts, QObject* parent);
 
     ~WebPdfJob() override;
 
@@ -52,12 +57,18 @@ private:
     void poll_scripts();
     void print();
     void on_printed(bool ok);
+    void load_next();
+    void join_pieces();
     void finish(Outcome outcome);
     void end();
 
     QPointer<WebPdfPage> page_;
     std::unique_ptr<PendingFile> pending_;
     QString output_path_;
+    QStringList pieces_;
+    QUrl base_url_;
+    qsizetype next_piece_ = 0;
+    QList<QByteArray> printed_; // the pieces printed so far, when there are several
     bool wait_for_scripts_ = false;
     bool loaded_ = false;
     bool printing_ = false;
