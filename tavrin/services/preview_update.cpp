@@ -81,19 +81,43 @@ return true;
 
 } // namespace
 
-bool can_update_in_place(const QString& shown, const QString& next) {
+namespace {
+
+bool same_head_and_no_script(const QString& shown, const QString& next, const QString& next_body) {
     const QStringView head = head_of(shown);
     if (head.isEmpty() || head != head_of(next)) {
         return false;
     }
-    return !page_body(next).contains(QLatin1String("<script"), Qt::CaseInsensitive);
+    return !next_body.contains(QLatin1String("<script"), Qt::CaseInsensitive);
 }
 
-QString in_place_update_script(const QString& shown, const QString& next, quint64 serial) {
-    const QJsonArray bodies{page_body(shown), page_body(next)};
+QString update_script_for(const QString& shown_body, const QString& next_body, quint64 serial) {
+    const QJsonArray bodies{shown_body, next_body};
     return QLatin1String(update_script) + QLatin1Char('(') +
            QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact)) +
            QLatin1Char(',') + QString::number(serial) + QStringLiteral(");");
+}
+
+} // namespace
+
+bool can_update_in_place(const QString& shown, const QString& next) {
+    return same_head_and_no_script(shown, next, page_body(next));
+}
+
+QString in_place_update_script(const QString& shown, const QString& next, quint64 serial) {
+    return update_script_for(page_body(shown), page_body(next), serial);
+}
+
+std::shared_ptr<const PreviewPage> preview_page(const QString& html) {
+    return std::make_shared<const PreviewPage>(PreviewPage{html, page_body(html)});
+}
+
+bool can_update_in_place(const PreviewPage& shown, const PreviewPage& next) {
+    return same_head_and_no_script(shown.html, next.html, next.body);
+}
+
+QString in_place_update_script(const PreviewPage& shown, const PreviewPage& next, quint64 serial) {
+    return update_script_for(shown.body, next.body, serial);
 }
 
 } // namespace tavrin
