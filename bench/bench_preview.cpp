@@ -367,6 +367,26 @@ BENCHMARK(text_change_to_subwindow_preview)
     ->UseRealTime()
     ->MinTime(2.0);
 
+// What the window's thread does with a rendered page before the engine has
+// it: cutting its body, checking that it can go in place and building the
+// update script, for a document of kb KB.
+void in_place_update_preparation(benchmark::State& state) {
+    const QString text = markdown_text(state.range(0) * 1024);
+    tavrin::MarkdownRenderer renderer;
+    const auto shown = tavrin::preview_page(renderer.render_html(text).html);
+    const QString next_html = renderer.render_html(text + QStringLiteral("x")).html;
+    quint64 serial = 0;
+    for (auto _ : state) {
+        const auto next = tavrin::preview_page(next_html);
+        if (!tavrin::can_update_in_place(*shown, *next)) {
+            state.SkipWithError("the page cannot go in place");
+            return;
+        }
+        benchmark::DoNotOptimize(tavrin::in_place_update_script(*shown, *next, ++serial));
+    }
+}
+BENCHMARK(in_place_update_preparation)->ArgName("kb")->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond);
+
 // The renderer alone, for the share of the figure above that is not the
 // engine's.
 void render_100kb(benchmark::State& state) {
