@@ -16,9 +16,9 @@
 // the window's thread when it came (a page shown, the counts, the outline)
 // counts against it, in wall time, which a busy machine stretches, and in the
 // window thread's CPU time: per key, and the longest batch of events the
-// thread handled between keys (a page shown, the counts, the outline). The
-// text-browser preview (web_engine:0, not run by default) lays a 1 MB page
-// out on the window's thread for seconds.
+// thread handled between keys (a page shown, the counts, the outline). Only
+// the web view is registered: the text-browser preview (web_engine:0) lays a
+// 1 MB page out on the window's thread for seconds, wherever it renders.
 //
 // Runs headless with its settings and data in a temporary folder.
 #include "bench_support.h"
