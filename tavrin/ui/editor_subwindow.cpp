@@ -208,7 +208,15 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     refresh_outline();
 }
 
-EditorSubWindow::~EditorSubWindow() = default;
+EditorSubWindow::~EditorSubWindow() {
+    // The web engine answers the scripts still out, with nothing, while its
+    // page goes: the view goes first, while the rest is whole, and its
+    // answers change nothing.
+    closing_ = true;
+    if (web_preview_ != nullptr) {
+        delete preview_;
+    }
+}
 
 void EditorSubWindow::create_actions() {
     auto add = [this](const QString& label, const QList<QKeySequence>& shortcuts,
@@ -478,6 +486,9 @@ void EditorSubWindow::load_web_page(const std::shared_ptr<const PreviewPage>& pa
 
 void EditorSubWindow::on_preview_updated(const std::shared_ptr<const PreviewPage>& page,
                                          const QUrl& base, quint64 load_generation, bool ok) {
+    if (closing_) {
+        return;
+    }
     updating_ = false;
     if (load_generation != load_generation_) {
         // A load replaced the page meanwhile; its end shows what waits.
@@ -551,6 +562,9 @@ void EditorSubWindow::sync_preview_scroll() {
 }
 
 void EditorSubWindow::on_preview_loaded(bool ok) {
+    if (closing_) {
+        return;
+    }
     // A link followed inside the view loads a page of its own, left alone;
     // the next render loads the document's page whole again.
     if (preview_loads_ == 0) {

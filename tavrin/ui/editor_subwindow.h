@@ -231,6 +231,7 @@ private:
     // The newest page, held while a load or an update is under way.
     std::shared_ptr<const PreviewPage> waiting_page_;
     bool updating_ = false; // an in-place update has not answered yet
+    bool closing_ = false;  // the sub-window is being destroyed
     quint64 update_serial_ = 0;
     // Grows with every full load, so that an update's late answer about a
     // page that has since been replaced changes nothing.
