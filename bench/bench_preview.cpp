@@ -385,7 +385,11 @@ void in_place_update_preparation(benchmark::State& state) {
         benchmark::DoNotOptimize(tavrin::in_place_update_script(*shown, *next, ++serial));
     }
 }
-BENCHMARK(in_place_update_preparation)->ArgName("kb")->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(in_place_update_preparation)
+    ->ArgName("kb")
+    ->Arg(100)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond);
 
 // The renderer alone, for the share of the figure above that is not the
 // engine's.

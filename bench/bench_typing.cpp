@@ -247,7 +247,12 @@ void outline_and_counts_1mb(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(outline_and_counts_1mb)->ArgName("part")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(outline_and_counts_1mb)
+    ->ArgName("part")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,12 +1,12 @@
+#include "scripted_dialogs.h"
 #include "services/autosave.h"
 #include "services/settings.h"
 #include "services/text_file.h"
-#include "ui/editor_subwindow.h"
-
-#include "scripted_dialogs.h"
 #include "test_files.h"
 #include "test_main.h"
+#include "ui/editor_subwindow.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,10 @@
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -23,16 +26,11 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
-
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSemaphore>
 
 #include <cerrno>
 #include <csignal>
@@ -111,7 +109,8 @@ struct HeldRender {
                         if (text.contains(QLatin1String("falla"))) {
                             throw std::runtime_error("falla");
                         }
-                        return RenderResult{QStringLiteral("<html><body><p>") + text.toHtmlEscaped() +
+                        return RenderResult{QStringLiteral("<html><body><p>") +
+                                                text.toHtmlEscaped() +
                                                 QStringLiteral("</p></body></html>"),
                                             QString()};
                     };
@@ -898,14 +897,17 @@ private Q_SLOTS:
         held->open.release();
         QTRY_COMPARE(browser->toPlainText(), QStringLiteral("uno dos tres"));
         QCOMPARE(shown, QStringList{QStringLiteral("uno dos tres")});
-        QCOMPARE(held->rendered(), (QStringList{QStringLiteral("uno"), QStringLiteral("uno dos tres")}));
+        QCOMPARE(held->rendered(),
+                 (QStringList{QStringLiteral("uno"), QStringLiteral("uno dos tres")}));
     }
 
     void long_render_shows_a_notice_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("page");
-        QTest::newRow("the render finishes: its page") << "después" << "después";
-        QTest::newRow("the render fails: the page before") << "falla" << "antes";
+        QTest::newRow("the render finishes: its page") << "después"
+                                                       << "después";
+        QTest::newRow("the render fails: the page before") << "falla"
+                                                           << "antes";
     }
 
     // A render that runs long shows the notice instead of the page (the wait

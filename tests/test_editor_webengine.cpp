@@ -1,10 +1,9 @@
 // The editor sub-window when the web engine is in the process.
 #include "services/settings.h"
 #include "services/vendor_assets.h"
+#include "test_main.h"
 #include "ui/editor_subwindow.h"
 #include "ui/webengine_helpers.h"
-
-#include "test_main.h"
 
 #include <QAction>
 #include <QDir>
@@ -17,8 +16,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QToolBar>
 
 using namespace tavrin;

@@ -2,7 +2,6 @@
 
 #include "services/markdown_renderer.h"
 
-
 namespace tavrin {
 
 namespace {
@@ -121,7 +120,8 @@ void append_string_literal(QString& out, QStringView text) {
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i].unicode();
         const bool high = QChar::isHighSurrogate(c);
-        const bool paired_high = high && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode());
+        const bool paired_high =
+            high && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode());
         if (paired_high) {
             ++i;
             continue;
@@ -159,7 +159,8 @@ void append_string_literal(QString& out, QStringView text) {
 
 QString update_script_for(const QString& shown_body, const QString& next_body, quint64 serial) {
     QString script;
-    script.reserve(qsizetype(sizeof(update_script)) + (shown_body.size() + next_body.size()) * 11 / 10 + 32);
+    script.reserve(qsizetype(sizeof(update_script)) +
+                   (shown_body.size() + next_body.size()) * 11 / 10 + 32);
     script += QLatin1String(update_script);
     script += QLatin1String("([");
     append_string_literal(script, shown_body);

@@ -28,8 +28,8 @@
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -78,8 +78,8 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
                                  const PreviewRendering& rendering)
     : QWidget(parent)
     , file_path_(file_path)
-    , render_worker_(std::make_unique<RenderWorker>(nullptr, rendering.renderer,
-                                                    rendering.long_render_ms))
+    , render_worker_(
+          std::make_unique<RenderWorker>(nullptr, rendering.renderer, rendering.long_render_ms))
     , stats_job_(std::make_unique<LatestJob>())
     , outline_job_(std::make_unique<LatestJob>()) {
     connect(render_worker_.get(), &RenderWorker::rendered, this,
@@ -452,7 +452,8 @@ void EditorSubWindow::show_web_page(const std::shared_ptr<const PreviewPage>& pa
         return;
     }
     const QUrl base = document_base_url();
-    if (shown_page_ == nullptr || shown_base_ != base || !can_update_in_place(*shown_page_, *page)) {
+    if (shown_page_ == nullptr || shown_base_ != base ||
+        !can_update_in_place(*shown_page_, *page)) {
         load_web_page(page, base);
         return;
     }
@@ -460,12 +461,12 @@ void EditorSubWindow::show_web_page(const std::shared_ptr<const PreviewPage>& pa
     // of the libraries, a blink or a jump to the top.
     updating_ = true;
     const quint64 generation = load_generation_;
-    web_preview_->evaluate_script(
-        in_place_update_script(*shown_page_, *page, ++update_serial_),
-        [this, page, base, generation](const QVariant& answer) {
-            on_preview_updated(page, base, generation,
-                               answer.typeId() == QMetaType::Bool && answer.toBool());
-        });
+    web_preview_->evaluate_script(in_place_update_script(*shown_page_, *page, ++update_serial_),
+                                  [this, page, base, generation](const QVariant& answer) {
+                                      on_preview_updated(page, base, generation,
+                                                         answer.typeId() == QMetaType::Bool &&
+                                                             answer.toBool());
+                                  });
 }
 
 void EditorSubWindow::load_web_page(const std::shared_ptr<const PreviewPage>& page,
