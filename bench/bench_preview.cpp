@@ -12,6 +12,7 @@
 #include "services/markdown_renderer.h"
 #include "services/preview_update.h"
 #include "services/vendor_assets.h"
+#include "ui/editor_subwindow.h"
 #include "ui/webengine_helpers.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -126,6 +129,23 @@ private:
     QEventLoop loop_;
     QTimer guard_;
     bool ok_ = false;
+};
+
+// Counts the pages a view reports loaded.
+class LoadCount : public QObject {
+    Q_OBJECT
+
+public:
+    LoadCount(QWidget* view, int* count)
+        : count_(count) {
+        connect(view, SIGNAL(loadFinished(bool)), this, SLOT(finished()));
+    }
+
+private Q_SLOTS:
+    void finished() { ++*count_; }
+
+private:
+    int* count_;
 };
 
 // Sets the page and waits for it; false when it failed or took too long.
@@ -265,6 +285,111 @@ BENCHMARK(text_change_to_preview_updated)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+
+// The same kind of change typed into the document's sub-window in split
+// view, as a user makes it: from the text change, through the render worker
+// and the in-place update, to the updated page with the libraries' work done
+// (the diagram is left alone). The typing pause before the render is left
+// out (the sub-window's render timer fires at once); it adds its 250 ms.
+// full_loads counts the pages loaded whole while typing: none is expected.
+void text_change_to_subwindow_preview(benchmark::State& state) {
+    if (!fill_cache(true, true)) {
+        state.SkipWithError("the real page libraries are missing: run scripts/fetch-test-assets "
+                            "with the build folder's test-assets as its destination");
+        return;
+    }
+    const QString folder = scratch->filePath(QStringLiteral("documentos"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/largo.md");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(markdown_text(100 * 1024).toUtf8()) < 0) {
+            state.SkipWithError("the document could not be written");
+            return;
+        }
+    }
+    tavrin::EditorSubWindow editor(path);
+    editor.resize(1600, 900);
+    editor.show();
+    tavrin::WebPreview* preview = editor.web_preview();
+    auto* render_timer = editor.findChild<QTimer*>(QStringLiteral("render_timer"));
+    if (preview == nullptr || render_timer == nullptr) {
+        state.SkipWithError("the sub-window has no web preview");
+        return;
+    }
+    render_timer->setInterval(0);
+    {
+        LoadWait first(editor.preview());
+        editor.toggle_split_view(true);
+        if (!first.wait()) {
+            state.SkipWithError("the first page did not load");
+            return;
+        }
+    }
+    QElapsedTimer drawing;
+    drawing.start();
+    while (evaluate(preview, QStringLiteral("document.querySelectorAll('.mermaid:not("
+                                            "[data-processed])').length"))
+               .toInt() != 0) {
+        if (drawing.elapsed() > 120000) {
+            state.SkipWithError("the diagrams of the first page were not drawn");
+            return;
+        }
+    }
+    int full_loads = 0;
+    LoadCount loads(editor.preview(), &full_loads);
+
+    QTextCursor end(editor.editor()->document());
+    end.movePosition(QTextCursor::End);
+    int change = 0;
+    for (auto _ : state) {
+        const QString marker = QStringLiteral("marca%1").arg(++change);
+        const QString check =
+            QStringLiteral("!!(document.body&&document.body.innerText.indexOf('%1')>=0&&"
+                           "document.querySelectorAll('.mermaid:not([data-processed])')"
+                           ".length===0)")
+                .arg(marker);
+        end.insertText(QLatin1Char(' ') + marker);
+        QElapsedTimer waited;
+        waited.start();
+        while (!evaluate(preview, check).toBool()) {
+            if (waited.elapsed() > 120000) {
+                state.SkipWithError("the page did not follow the text");
+                return;
+            }
+        }
+    }
+    state.counters["full_loads"] = full_loads;
+}
+BENCHMARK(text_change_to_subwindow_preview)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// What the window's thread does with a rendered page before the engine has
+// it: cutting its body, checking that it can go in place and building the
+// update script, for a document of kb KB.
+void in_place_update_preparation(benchmark::State& state) {
+    const QString text = markdown_text(state.range(0) * 1024);
+    tavrin::MarkdownRenderer renderer;
+    const auto shown = tavrin::preview_page(renderer.render_html(text).html);
+    const QString next_html = renderer.render_html(text + QStringLiteral("x")).html;
+    quint64 serial = 0;
+    for (auto _ : state) {
+        const auto next = tavrin::preview_page(next_html);
+        if (!tavrin::can_update_in_place(*shown, *next)) {
+            state.SkipWithError("the page cannot go in place");
+            return;
+        }
+        benchmark::DoNotOptimize(tavrin::in_place_update_script(*shown, *next, ++serial));
+    }
+}
+BENCHMARK(in_place_update_preparation)
+    ->ArgName("kb")
+    ->Arg(100)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond);
 
 // The renderer alone, for the share of the figure above that is not the
 // engine's.

@@ -1,13 +1,13 @@
+#include "scripted_dialogs.h"
 #include "services/autosave.h"
 #include "services/settings.h"
 #include "services/text_file.h"
 #include "services/text_stats.h"
-#include "ui/editor_subwindow.h"
-
-#include "scripted_dialogs.h"
 #include "test_files.h"
 #include "test_main.h"
+#include "ui/editor_subwindow.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,10 @@
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -24,7 +27,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -34,6 +36,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <sys/resource.h>
 
 using namespace tavrin;
@@ -82,6 +86,44 @@ QAction* action(EditorSubWindow& editor, const QString& label) {
 void type(EditorSubWindow& editor, const QString& text) {
     editor.editor()->textCursor().insertText(text);
 }
+
+// A preview render that the test holds until it lets it go. Its page shows
+// the text it was made of; a text with "falla" makes it throw. Shared with
+// the worker's thread, which a sub-window leaves to finish on its own.
+struct HeldRender {
+    QSemaphore open;
+    QSemaphore entered;
+    QMutex mutex;
+    QStringList texts; // guarded by mutex
+
+    static PreviewRendering rendering(const std::shared_ptr<HeldRender>& held,
+                                      int long_render_ms = RenderWorker::default_long_render_ms) {
+        return {[held] {
+                    return [held](const QString& text, const QString&) {
+                        {
+                            QMutexLocker lock(&held->mutex);
+                            held->texts.append(text);
+                        }
+                        held->entered.release();
+                        // A render the test forgot ends on its own, late.
+                        held->open.tryAcquire(1, 60000);
+                        if (text.contains(QLatin1String("falla"))) {
+                            throw std::runtime_error("falla");
+                        }
+                        return RenderResult{QStringLiteral("<html><body><p>") +
+                                                text.toHtmlEscaped() +
+                                                QStringLiteral("</p></body></html>"),
+                                            QString()};
+                    };
+                },
+                long_render_ms};
+    }
+
+    QStringList rendered() {
+        QMutexLocker lock(&mutex);
+        return texts;
+    }
+};
 
 } // namespace
 
@@ -860,7 +902,7 @@ private Q_SLOTS:
         QTRY_VERIFY(editor.stats_label()->text().startsWith(QStringLiteral("Palabras 4")));
         QVERIFY(browser->toPlainText().isEmpty());
         editor.tabs()->setCurrentIndex(1);
-        QVERIFY(browser->toPlainText().contains(QStringLiteral("mundo")));
+        QTRY_VERIFY(browser->toPlainText().contains(QStringLiteral("mundo")));
         QVERIFY(browser->toPlainText().contains(QStringLiteral("más")));
         QCOMPARE(browser->document()->baseUrl(),
                  QUrl::fromLocalFile(QFileInfo(dir_.path()).canonicalFilePath() + QLatin1Char('/')));
@@ -869,6 +911,73 @@ private Q_SLOTS:
         editor.editor()->moveCursor(QTextCursor::End);
         type(editor, QStringLiteral("otra"));
         QTRY_VERIFY(browser->toPlainText().contains(QStringLiteral("otra")));
+    }
+
+    // The editor goes on while a render runs; what was typed meanwhile is
+    // rendered once, and the page of the older text never shows.
+    void preview_shows_only_the_newest_text() {
+        const auto held = std::make_shared<HeldRender>();
+        EditorSubWindow editor(file(QStringLiteral("nuevo.md"), "uno"), nullptr,
+                               HeldRender::rendering(held));
+        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
+        QStringList shown;
+        connect(browser, &QTextEdit::textChanged, this, [&] {
+            if (shown.value(shown.size() - 1) != browser->toPlainText()) {
+                shown.append(browser->toPlainText());
+            }
+        });
+        editor.toggle_split_view(true);
+        QTRY_VERIFY_WITH_TIMEOUT(held->entered.available() > 0, 30000);
+        held->entered.acquire();
+        editor.editor()->moveCursor(QTextCursor::End);
+        // Each pause in typing asks for a render (the counts share its pause).
+        type(editor, QStringLiteral(" dos"));
+        QTRY_VERIFY(editor.stats_label()->text().startsWith(QStringLiteral("Palabras 2")));
+        type(editor, QStringLiteral(" tres"));
+        QTRY_VERIFY(editor.stats_label()->text().startsWith(QStringLiteral("Palabras 3")));
+        QVERIFY(shown.isEmpty());
+
+        held->open.release(); // "uno" ends after newer text was asked for
+        QTRY_VERIFY_WITH_TIMEOUT(held->entered.available() > 0, 30000);
+        held->entered.acquire();
+        held->open.release();
+        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("uno dos tres"));
+        QCOMPARE(shown, QStringList{QStringLiteral("uno dos tres")});
+        QCOMPARE(held->rendered(),
+                 (QStringList{QStringLiteral("uno"), QStringLiteral("uno dos tres")}));
+    }
+
+    void long_render_shows_a_notice_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("the render finishes: its page") << "después"
+                                                       << "después";
+        QTest::newRow("the render fails: the page before") << "falla"
+                                                           << "antes";
+    }
+
+    // A render that runs long shows the notice instead of the page (the wait
+    // is cut to nothing here) until a render ends.
+    void long_render_shows_a_notice() {
+        QFETCH(QString, text);
+        QFETCH(QString, page);
+        const auto held = std::make_shared<HeldRender>();
+        EditorSubWindow editor(file(QStringLiteral("lento.md"), "antes"), nullptr,
+                               HeldRender::rendering(held, 0));
+        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
+        editor.toggle_split_view(true);
+        QTRY_VERIFY_WITH_TIMEOUT(held->entered.available() > 0, 30000);
+        held->entered.acquire();
+        QTRY_COMPARE(browser->toPlainText(), preview_notice_text);
+        held->open.release();
+        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("antes"));
+
+        editor.editor()->setPlainText(text);
+        QTRY_VERIFY_WITH_TIMEOUT(held->entered.available() > 0, 30000);
+        held->entered.acquire();
+        QTRY_COMPARE(browser->toPlainText(), preview_notice_text);
+        held->open.release();
+        QTRY_COMPARE(browser->toPlainText(), page);
     }
 
     void outline_rules_data() {
@@ -979,6 +1088,7 @@ private Q_SLOTS:
         editor.show();
         editor.toggle_split_view(true);
         auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
+        QTRY_VERIFY(!browser->toPlainText().isEmpty());
         QScrollBar* bar = browser->verticalScrollBar();
         // The browser lays a long page out in steps after it is set, and its
         // height changes as it goes; this finishes the layout at once.

@@ -1,12 +1,14 @@
 // The editor sub-window when the web engine is in the process.
 #include "services/settings.h"
+#include "services/vendor_assets.h"
+#include "test_main.h"
 #include "ui/editor_subwindow.h"
 #include "ui/webengine_helpers.h"
 
-#include "test_main.h"
-
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -14,8 +16,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QToolBar>
 
 using namespace tavrin;
@@ -126,13 +128,12 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(page->scroll_position().y(), 700.0, settle_ms);
         }
 
-        // A text change far below the part in view renders the page again.
+        // A text change far below the part in view goes into the loaded page.
         QTextCursor end(editor.editor()->document());
         end.movePosition(QTextCursor::End);
         end.insertText(QStringLiteral("Final nuevo."));
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, page_ms);
-        QVERIFY(loaded.at(1).at(0).toBool());
-        QVERIFY(page_shows(page, QStringLiteral("Final nuevo.")));
+        QTRY_VERIFY_WITH_TIMEOUT(page_shows(page, QStringLiteral("Final nuevo.")), page_ms);
+        QCOMPARE(loaded.size(), 1);
         if (sync) {
             QTRY_VERIFY_WITH_TIMEOUT(std::abs(page_ratio(page) - 0.5) < 0.01, settle_ms);
             // Content that arrives late (a diagram drawn after the load)
@@ -144,6 +145,63 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(page_y(page), 700.0, settle_ms);
         }
+    }
+
+    void preview_update_falls_back_to_a_full_load_data() {
+        QTest::addColumn<QString>("before_edit");
+        QTest::addColumn<int>("loads");
+        QTest::newRow("an edit: updated in place") << QString() << 1;
+        QTest::newRow("the libraries arrived in the cache: loaded whole") << "cache" << 2;
+        QTest::newRow("a page the script cannot update: loaded whole") << "broken" << 2;
+    }
+
+    // A page goes into the loaded one only while that one is the document's
+    // page with the same head; otherwise it loads whole, and the edits after
+    // that go in place again.
+    void preview_update_falls_back_to_a_full_load() {
+        QFETCH(QString, before_edit);
+        QFETCH(int, loads);
+        QSettings().clear();
+        QDir(vendor_dir()).removeRecursively();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cambios.md"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# Uno\n\nPrimer párrafo con $x^2$.\n");
+        file.close();
+
+        EditorSubWindow editor(path);
+        editor.resize(1000, 600);
+        editor.show();
+        WebPreview* page = editor.web_preview();
+        QSignalSpy loaded(editor.preview(), SIGNAL(loadFinished(bool)));
+        editor.toggle_split_view(true);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, page_ms);
+        QVERIFY(page_shows(page, QStringLiteral("Primer párrafo")));
+
+        if (before_edit == QLatin1String("cache")) {
+            for (const VendorAsset& asset : vendor_assets()) {
+                const QString cached =
+                    vendor_dir() + QLatin1Char('/') + QString::fromLatin1(asset.cache_file);
+                QVERIFY(QDir().mkpath(QFileInfo(cached).absolutePath()));
+                QFile stand_in(cached);
+                QVERIFY(stand_in.open(QIODevice::WriteOnly));
+                stand_in.write("/* */\n");
+            }
+        } else if (before_edit == QLatin1String("broken")) {
+            page->run_script(QStringLiteral("document.createElement = null;"));
+        }
+        QTextCursor end(editor.editor()->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("Segundo."));
+        QTRY_VERIFY_WITH_TIMEOUT(page_shows(page, QStringLiteral("Segundo.")), page_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), loads, page_ms);
+        QVERIFY(loaded.at(loads - 1).at(0).toBool());
+
+        end.insertText(QStringLiteral(" Tercero."));
+        QTRY_VERIFY_WITH_TIMEOUT(page_shows(page, QStringLiteral("Tercero.")), page_ms);
+        QCOMPARE(loaded.size(), loads);
+        QDir(vendor_dir()).removeRecursively();
     }
 };
 

@@ -163,9 +163,10 @@ private Q_SLOTS:
         if (!split) {
             QCOMPARE(editor.tabs()->currentIndex(), 1);
         }
-        QVERIFY(qobject_cast<QTextBrowser*>(editor.preview())
-                    ->toPlainText()
-                    .contains(QStringLiteral("Vista previa")));
+        // The page comes from the render worker, a moment later.
+        QTRY_VERIFY(qobject_cast<QTextBrowser*>(editor.preview())
+                        ->toPlainText()
+                        .contains(QStringLiteral("Vista previa")));
         QCOMPARE(QDir(folder_).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 

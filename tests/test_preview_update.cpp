@@ -55,8 +55,9 @@ private Q_SLOTS:
         const QString shown = renderer.render_html(QStringLiteral("antes\n")).html;
         const QString next =
             renderer
-                .render_html(QString::fromUtf8("Comillas \"dobles\" y 'simples', \\barra, "
-                                               "`</script>` y \u2028 separador\n"))
+                .render_html(QString::fromUtf8(
+                    "Comillas \"dobles\" y 'simples', \\barra, "
+                    "`</script>`, \u2028 separador, \t tab, \x01 control y \U0001F600\n"))
                 .html;
         const QString script = in_place_update_script(shown, next, 42);
         QVERIFY(script.endsWith(QStringLiteral(",42);")));

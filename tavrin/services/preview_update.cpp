@@ -2,9 +2,6 @@
 
 #include "services/markdown_renderer.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 namespace tavrin {
 
 namespace {
@@ -81,19 +78,120 @@ return true;
 
 } // namespace
 
-bool can_update_in_place(const QString& shown, const QString& next) {
+namespace {
+
+// Whether the text holds "<script" in any letter case. Looks for each "<"
+// first: a case-insensitive search of a large body held the window's thread
+// for milliseconds.
+bool holds_script_tag(QStringView text) {
+    static const QLatin1String tag("<script");
+    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0;
+         at = text.indexOf(QLatin1Char('<'), at + 1)) {
+        if (text.mid(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool same_head_and_no_script(const QString& shown, const QString& next, const QString& next_body) {
     const QStringView head = head_of(shown);
     if (head.isEmpty() || head != head_of(next)) {
         return false;
     }
-    return !page_body(next).contains(QLatin1String("<script"), Qt::CaseInsensitive);
+    return !holds_script_tag(next_body);
+}
+
+// Appends text as a double-quoted string literal that reads the same in
+// JavaScript and in JSON. Written out by hand: a large document's two bodies
+// went through a JSON document, UTF-8 and back, which held the window's
+// thread several times longer.
+void append_string_literal(QString& out, QStringView text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto escape = [&out](char16_t c) {
+        out += QLatin1String("\\u");
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            out += QLatin1Char(hex[(c >> shift) & 0xF]);
+        }
+    };
+    out += QLatin1Char('"');
+    const qsizetype size = text.size();
+    qsizetype plain = 0; // start of the run not yet copied
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        const bool high = QChar::isHighSurrogate(c);
+        const bool paired_high =
+            high && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode());
+        if (paired_high) {
+            ++i;
+            continue;
+        }
+        const bool lone_surrogate = high || QChar::isLowSurrogate(c);
+        if (c >= 0x20 && c != '"' && c != '\\' && c != 0x2028 && c != 0x2029 && !lone_surrogate) {
+            continue;
+        }
+        out += text.mid(plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            escape(c);
+            break;
+        }
+    }
+    out += text.mid(plain);
+    out += QLatin1Char('"');
+}
+
+QString update_script_for(const QString& shown_body, const QString& next_body, quint64 serial) {
+    QString script;
+    script.reserve(qsizetype(sizeof(update_script)) +
+                   (shown_body.size() + next_body.size()) * 11 / 10 + 32);
+    script += QLatin1String(update_script);
+    script += QLatin1String("([");
+    append_string_literal(script, shown_body);
+    script += QLatin1Char(',');
+    append_string_literal(script, next_body);
+    script += QLatin1String("],");
+    script += QString::number(serial);
+    script += QLatin1String(");");
+    return script;
+}
+
+} // namespace
+
+bool can_update_in_place(const QString& shown, const QString& next) {
+    return same_head_and_no_script(shown, next, page_body(next));
 }
 
 QString in_place_update_script(const QString& shown, const QString& next, quint64 serial) {
-    const QJsonArray bodies{page_body(shown), page_body(next)};
-    return QLatin1String(update_script) + QLatin1Char('(') +
-           QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact)) +
-           QLatin1Char(',') + QString::number(serial) + QStringLiteral(");");
+    return update_script_for(page_body(shown), page_body(next), serial);
+}
+
+std::shared_ptr<const PreviewPage> preview_page(const QString& html) {
+    return std::make_shared<const PreviewPage>(PreviewPage{html, page_body(html)});
+}
+
+bool can_update_in_place(const PreviewPage& shown, const PreviewPage& next) {
+    return same_head_and_no_script(shown.html, next.html, next.body);
+}
+
+QString in_place_update_script(const PreviewPage& shown, const PreviewPage& next, quint64 serial) {
+    return update_script_for(shown.body, next.body, serial);
 }
 
 } // namespace tavrin

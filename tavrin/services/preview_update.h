@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tavrin {
 
 // A page that is already loaded in the preview can often take the next
@@ -21,5 +23,18 @@ bool can_update_in_place(const QString& shown, const QString& next);
 // window.__tavrin_update to serial when the diagrams are drawn as well. Any
 // other result means the page is in no known state and wants a full load.
 QString in_place_update_script(const QString& shown, const QString& next, quint64 serial);
+
+// A rendered page with its body cut out once: a large document's body is a
+// copy of most of its page, and the preview needs it for every check and
+// script of the next render.
+struct PreviewPage {
+    const QString html;
+    const QString body;
+};
+std::shared_ptr<const PreviewPage> preview_page(const QString& html);
+
+// As above, for pages already cut.
+bool can_update_in_place(const PreviewPage& shown, const PreviewPage& next);
+QString in_place_update_script(const PreviewPage& shown, const PreviewPage& next, quint64 serial);
 
 } // namespace tavrin

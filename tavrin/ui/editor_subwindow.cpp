@@ -2,8 +2,10 @@
 
 #include "services/document_text.h"
 #include "services/file_paths.h"
+#include "services/latest_job.h"
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
+#include "services/preview_update.h"
 #include "services/print_layout.h"
 #include "services/search_in_files.h"
 #include "services/text_file.h"
@@ -26,8 +28,8 @@
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -44,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace tavrin {
 
@@ -59,11 +62,38 @@ QString with_extension(const QString& path, const QString& extension) {
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + extension;
 }
 
+// A plain page: it stands in while a render runs long, so it needs none of
+// the libraries.
+QString notice_page() {
+    return QStringLiteral("<!doctype html><html><head><meta charset='utf-8'></head><body>"
+                          "<p style='font-family:sans-serif;color:#57606a;margin:2em'>") +
+           preview_notice_text.toHtmlEscaped() + QStringLiteral("</p></body></html>");
+}
+
 } // namespace
 
-EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
+const QString preview_notice_text = QStringLiteral("Generando la vista previa…");
+
+EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
+                                 const PreviewRendering& rendering)
     : QWidget(parent)
-    , file_path_(file_path) {
+    , file_path_(file_path)
+    , render_worker_(
+          std::make_unique<RenderWorker>(nullptr, rendering.renderer, rendering.long_render_ms))
+    , stats_job_(std::make_unique<LatestJob>())
+    , outline_job_(std::make_unique<LatestJob>()) {
+    connect(render_worker_.get(), &RenderWorker::rendered, this,
+            [this](quint64, const RenderResult& result) { show_rendered(result.html); });
+    // The previous page stays; the next pause in typing tries again. Only
+    // the notice is taken down.
+    connect(render_worker_.get(), &RenderWorker::failed, this, [this] {
+        if (notice_shown_) {
+            show_rendered(last_page_html_);
+        }
+    });
+    connect(render_worker_.get(), &RenderWorker::running_long, this,
+            &EditorSubWindow::show_render_notice);
+
     watcher_ = new QFileSystemWatcher(this);
     connect(watcher_, &QFileSystemWatcher::fileChanged, this,
             &EditorSubWindow::on_file_changed_on_disk);
@@ -147,9 +177,10 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
         return timer;
     };
     render_timer_ = single_shot(250);
+    render_timer_->setObjectName(QStringLiteral("render_timer"));
     connect(render_timer_, &QTimer::timeout, this, &EditorSubWindow::render_preview);
     outline_timer_ = single_shot(400);
-    connect(outline_timer_, &QTimer::timeout, this, &EditorSubWindow::refresh_outline);
+    connect(outline_timer_, &QTimer::timeout, this, &EditorSubWindow::refresh_outline_later);
     autosave_timer_ = new QTimer(this);
     autosave_timer_->setObjectName(QStringLiteral("autosave_timer"));
     connect(autosave_timer_, &QTimer::timeout, this, &EditorSubWindow::autosave_if_needed);
@@ -158,7 +189,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
     scroll_sync_timer_ = single_shot(35);
     connect(scroll_sync_timer_, &QTimer::timeout, this, &EditorSubWindow::sync_preview_scroll);
     stats_timer_ = single_shot(250);
-    connect(stats_timer_, &QTimer::timeout, this, &EditorSubWindow::update_stats);
+    connect(stats_timer_, &QTimer::timeout, this, &EditorSubWindow::update_stats_later);
 
     // Before the signals are connected, so that putting the text in starts
     // no timer.
@@ -177,7 +208,15 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent)
     refresh_outline();
 }
 
-EditorSubWindow::~EditorSubWindow() = default;
+EditorSubWindow::~EditorSubWindow() {
+    // The web engine answers the scripts still out, with nothing, while its
+    // page goes: the view goes first, while the rest is whole, and its
+    // answers change nothing.
+    closing_ = true;
+    if (web_preview_ != nullptr) {
+        delete preview_;
+    }
+}
 
 void EditorSubWindow::create_actions() {
     auto add = [this](const QString& label, const QList<QKeySequence>& shortcuts,
@@ -262,7 +301,18 @@ void EditorSubWindow::update_cursor_label() {
 }
 
 void EditorSubWindow::update_stats() {
-    const TextCounts counts = count_text(editor_->toPlainText());
+    stats_job_->drop_pending();
+    show_stats(count_text(editor_->toPlainText()));
+}
+
+void EditorSubWindow::update_stats_later() {
+    // Counting a large document takes the window's thread for milliseconds;
+    // only taking its text stays there.
+    stats_job_->run<TextCounts>([text = editor_->toPlainText()] { return count_text(text); },
+                                [this](const TextCounts& counts) { show_stats(counts); });
+}
+
+void EditorSubWindow::show_stats(const TextCounts& counts) {
     stats_label_->setText(
         QStringLiteral("Palabras %1 | Caracteres %2").arg(counts.words).arg(counts.chars));
 }
@@ -361,34 +411,118 @@ void EditorSubWindow::render_preview() {
     if (!preview_is_visible()) {
         return;
     }
-    try {
-        const RenderResult result = renderer_.render_html(editor_->toPlainText());
-        // Relative links and images resolve beside the document.
-        const QUrl base = document_base_url();
-        if (web_preview_ != nullptr) {
-            // A page still loading has not been scrolled yet: the place of
-            // the last one that loaded stays the one to keep.
-            if (preview_loads_ == 0) {
-                preview_keep_y_ = web_preview_->scroll_position().y();
-            }
-            ++preview_loads_;
-            web_preview_->set_page(result.html, base);
-        } else {
-            const int before = text_preview_->verticalScrollBar()->value();
-            text_preview_held_ = false;
-            text_preview_->document()->setBaseUrl(base);
-            text_preview_->setHtml(result.html);
-            preview_keep_y_ = before;
-            text_preview_held_ = true;
-            hold_text_preview();
-        }
-    } catch (const std::exception&) {
-        // The previous page stays; the next pause in typing tries again.
+    // The editor never waits: the page comes back through show_rendered,
+    // and only the newest text's page does.
+    render_worker_->request(editor_->toPlainText());
+}
+
+void EditorSubWindow::show_rendered(const QString& html) {
+    last_page_html_ = html;
+    if (web_preview_ != nullptr) {
+        show_web_page(preview_page(html));
+        return;
     }
+    QScrollBar* bar = text_preview_->verticalScrollBar();
+    // Under the notice the place to keep is the one the last page had.
+    const double before = notice_shown_ ? preview_keep_y_ : bar->value();
+    notice_shown_ = false;
+    text_preview_held_ = false;
+    // Relative links and images resolve beside the document.
+    text_preview_->document()->setBaseUrl(document_base_url());
+    text_preview_->setHtml(html);
+    preview_keep_y_ = before;
+    text_preview_held_ = true;
+    hold_text_preview();
+    follow_editor_after_render();
+}
+
+void EditorSubWindow::follow_editor_after_render() {
     if (scroll_sync_enabled_) {
         on_editor_scroll();
         scroll_sync_timer_->start();
     }
+}
+
+void EditorSubWindow::show_web_page(const std::shared_ptr<const PreviewPage>& page) {
+    notice_shown_ = false;
+    // One change to the page at a time: the newest page waits for the load
+    // or update under way, and replaces any page already waiting.
+    if (preview_loads_ > 0 || updating_) {
+        waiting_page_ = page;
+        return;
+    }
+    const QUrl base = document_base_url();
+    if (shown_page_ == nullptr || shown_base_ != base ||
+        !can_update_in_place(*shown_page_, *page)) {
+        load_web_page(page, base);
+        return;
+    }
+    // Same document, same head: only the body changes, without a new load
+    // of the libraries, a blink or a jump to the top.
+    updating_ = true;
+    const quint64 generation = load_generation_;
+    web_preview_->evaluate_script(in_place_update_script(*shown_page_, *page, ++update_serial_),
+                                  [this, page, base, generation](const QVariant& answer) {
+                                      on_preview_updated(page, base, generation,
+                                                         answer.typeId() == QMetaType::Bool &&
+                                                             answer.toBool());
+                                  });
+}
+
+void EditorSubWindow::load_web_page(const std::shared_ptr<const PreviewPage>& page,
+                                    const QUrl& base) {
+    // A page still loading has not been scrolled yet: the place of the last
+    // one that loaded stays the one to keep, and so does the place of the
+    // page the notice replaced.
+    if (preview_loads_ == 0 && shown_page_ != nullptr) {
+        preview_keep_y_ = web_preview_->scroll_position().y();
+    }
+    ++load_generation_;
+    ++preview_loads_;
+    shown_page_.reset();
+    loading_page_ = page;
+    loading_base_ = base;
+    web_preview_->set_page(page != nullptr ? page->html : notice_page(), base);
+}
+
+void EditorSubWindow::on_preview_updated(const std::shared_ptr<const PreviewPage>& page,
+                                         const QUrl& base, quint64 load_generation, bool ok) {
+    if (closing_) {
+        return;
+    }
+    updating_ = false;
+    if (load_generation != load_generation_) {
+        // A load replaced the page meanwhile; its end shows what waits.
+        return;
+    }
+    if (!ok) {
+        // The page is in no known state: the newest page loads whole.
+        load_web_page(waiting_page_ != nullptr ? std::exchange(waiting_page_, nullptr) : page,
+                      document_base_url());
+        return;
+    }
+    shown_page_ = page;
+    shown_base_ = base;
+    follow_editor_after_render();
+    if (waiting_page_ != nullptr) {
+        show_web_page(std::exchange(waiting_page_, nullptr));
+    }
+}
+
+void EditorSubWindow::show_render_notice() {
+    if (notice_shown_) {
+        return;
+    }
+    if (web_preview_ != nullptr) {
+        // An older page that waits would only take the notice's place.
+        waiting_page_.reset();
+        load_web_page(nullptr, document_base_url());
+    } else {
+        preview_keep_y_ = text_preview_->verticalScrollBar()->value();
+        text_preview_held_ = false;
+        text_preview_->setHtml(notice_page());
+    }
+    notice_shown_ = true;
 }
 
 void EditorSubWindow::on_editor_scroll() {
@@ -429,14 +563,34 @@ void EditorSubWindow::sync_preview_scroll() {
 }
 
 void EditorSubWindow::on_preview_loaded(bool ok) {
-    // A link followed inside the view loads a page of its own, left alone.
+    if (closing_) {
+        return;
+    }
+    // A link followed inside the view loads a page of its own, left alone;
+    // the next render loads the document's page whole again.
     if (preview_loads_ == 0) {
+        shown_page_.reset();
         return;
     }
     --preview_loads_;
-    if (!ok || preview_loads_ > 0) {
+    if (preview_loads_ > 0) {
         return;
     }
+    const std::shared_ptr<const PreviewPage> loaded = std::exchange(loading_page_, nullptr);
+    if (ok && loaded != nullptr) {
+        shown_page_ = loaded;
+        shown_base_ = loading_base_;
+    }
+    if (ok) {
+        hold_web_preview();
+    }
+    // What came while the page loaded goes in now, in place when it can.
+    if (waiting_page_ != nullptr) {
+        show_web_page(std::exchange(waiting_page_, nullptr));
+    }
+}
+
+void EditorSubWindow::hold_web_preview() {
     const bool by_ratio = scroll_sync_enabled_;
     const double value = by_ratio ? pending_scroll_ratio_ : preview_keep_y_;
     // Holds the page where it belongs now and again whenever its height
@@ -489,14 +643,26 @@ void EditorSubWindow::set_scroll_sync(bool enabled) {
 }
 
 void EditorSubWindow::refresh_outline() {
+    outline_job_->drop_pending();
+    show_outline(parse_headings(editor_->toPlainText()));
+}
+
+void EditorSubWindow::refresh_outline_later() {
+    // Finding the headings of a large document takes the window's thread for
+    // milliseconds; the tree is made there from what they are.
+    outline_job_->run<std::vector<Heading>>(
+        [text = editor_->toPlainText()] { return parse_headings(text); },
+        [this](const std::vector<Heading>& headings) { show_outline(headings); });
+}
+
+void EditorSubWindow::show_outline(const std::vector<Heading>& headings) {
     // Rebuilding the tree of a long document's thousands of headings froze
     // the window at every pause in typing, though typing in a paragraph
     // changes none of them.
-    std::vector<Heading> headings = parse_headings(editor_->toPlainText());
     if (outline_built_ && headings == outline_headings_) {
         return;
     }
-    outline_headings_ = std::move(headings);
+    outline_headings_ = std::vector<Heading>(headings);
     outline_built_ = true;
     outline_->setUpdatesEnabled(false);
     outline_->clear();

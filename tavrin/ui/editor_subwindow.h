@@ -4,10 +4,15 @@
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
 #include "services/pdf_exporter.h"
+#include "services/render_worker.h"
 #include "services/settings.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 class QAction;
 class QUrl;
@@ -29,6 +34,21 @@ namespace tavrin {
 class FindReplaceDialog;
 class MarkdownHighlighter;
 class WebPreview;
+struct PreviewPage;
+class LatestJob;
+struct Heading;
+struct TextCounts;
+
+// How the preview renders: by default a MarkdownRenderer on the render
+// worker's thread, with the notice after the worker's usual wait. Tests give
+// a render they hold and a shorter wait.
+struct PreviewRendering {
+    const RenderWorker::RendererFactory renderer;
+    const int long_render_ms = RenderWorker::default_long_render_ms;
+};
+
+// What the preview shows while a render runs long, instead of the page.
+extern const QString preview_notice_text;
 
 // One open Markdown document: its editor, preview and outline, its toolbar
 // and read-outs, and its way to and from the disk (load with recovery, save
@@ -40,7 +60,8 @@ public:
     // Loads the file; throws FileError when it cannot be read as UTF-8 text
     // or the autosave folder cannot be made. May ask whether to recover an
     // autosaved version.
-    explicit EditorSubWindow(const QString& file_path, QWidget* parent = nullptr);
+    explicit EditorSubWindow(const QString& file_path, QWidget* parent = nullptr,
+                             const PreviewRendering& rendering = {});
     ~EditorSubWindow() override;
 
     const QString& file_path() const { return file_path_; }
@@ -106,14 +127,27 @@ private:
     void update_title();
     void update_cursor_label();
     void update_stats();
+    void update_stats_later();
+    void show_stats(const TextCounts& counts);
 
     bool preview_is_visible() const;
     void render_preview();
+    // The newest text's page, from the render worker.
+    void show_rendered(const QString& html);
+    void show_web_page(const std::shared_ptr<const PreviewPage>& page);
+    void load_web_page(const std::shared_ptr<const PreviewPage>& page, const QUrl& base);
+    void on_preview_updated(const std::shared_ptr<const PreviewPage>& page, const QUrl& base,
+                            quint64 load_generation, bool ok);
+    void show_render_notice();
+    void follow_editor_after_render();
     void on_editor_scroll();
     void sync_preview_scroll();
     void set_scroll_sync(bool enabled);
     void hold_text_preview();
+    void hold_web_preview();
     void refresh_outline();
+    void refresh_outline_later();
+    void show_outline(const std::vector<Heading>& headings);
     void on_outline_activated(QTreeWidgetItem* item);
 
     void load_file();
@@ -182,6 +216,35 @@ private:
     int preview_loads_ = 0; // pages set in the web view that have not finished loading
     bool text_preview_held_ = false;
     bool holding_text_preview_ = false; // the hold itself is moving the bar
+
+    // Renders the preview's text off the window's thread; made before the
+    // file is loaded and gone before the widgets.
+    std::unique_ptr<RenderWorker> render_worker_;
+    // The last page the preview was given; put back when a render fails
+    // after the notice took its place.
+    QString last_page_html_;
+    bool notice_shown_ = false;
+    // The web view: the page in it now (loaded, then updated in place) and
+    // the base URL it resolves against; none while it holds no page of this
+    // document (before the first load, during a load, after a failed update
+    // or a link followed inside the view).
+    std::shared_ptr<const PreviewPage> shown_page_;
+    QUrl shown_base_;
+    // The page being loaded; none for the notice.
+    std::shared_ptr<const PreviewPage> loading_page_;
+    QUrl loading_base_;
+    // The newest page, held while a load or an update is under way.
+    std::shared_ptr<const PreviewPage> waiting_page_;
+    bool updating_ = false; // an in-place update has not answered yet
+    bool closing_ = false;  // the sub-window is being destroyed
+    quint64 update_serial_ = 0;
+    // Grows with every full load, so that an update's late answer about a
+    // page that has since been replaced changes nothing.
+    quint64 load_generation_ = 0;
+    // The counts and the headings after a pause in typing, worked out off
+    // the window's thread.
+    std::unique_ptr<LatestJob> stats_job_;
+    std::unique_ptr<LatestJob> outline_job_;
 };
 
 } // namespace tavrin
