@@ -214,6 +214,24 @@ private Q_SLOTS:
         QVERIFY(cover < index && index < body);
     }
 
+    // The exported page is made from the characters the user typed: the text
+    // widget's plain text would turn a no-break space into a space.
+    void exports_keep_no_break_spaces() {
+        const QString path = folder_ + QStringLiteral("/nbsp.md");
+        write_bytes(path, QStringLiteral("Faltan 10\u00a0km.\n").toUtf8());
+        EditorSubWindow editor(path);
+        const QString out = folder_ + QStringLiteral("/nbsp.html");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
+        editor.export_html();
+        QVERIFY(read_text_file(out).contains(QStringLiteral("Faltan 10\u00a0km.")));
+
+        dialogs.answer(QMessageBox::Ok);
+        editor.copy_html();
+        QVERIFY(QApplication::clipboard()->mimeData()->text().contains(
+            QStringLiteral("Faltan 10\u00a0km.")));
+    }
+
     void html_failure_keeps_the_earlier_file() {
         const QString out = folder_ + QStringLiteral("/salida.html");
         write_bytes(out, "anterior");

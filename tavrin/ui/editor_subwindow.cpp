@@ -413,7 +413,7 @@ void EditorSubWindow::render_preview() {
     }
     // The editor never waits: the page comes back through show_rendered,
     // and only the newest text's page does.
-    render_worker_->request(editor_->toPlainText());
+    render_worker_->request(text());
 }
 
 void EditorSubWindow::show_rendered(const QString& html) {
@@ -1062,7 +1062,7 @@ void EditorSubWindow::export_pdf() {
         const PdfStructure structure = settings_.load_pdf_structure();
         const PdfHeaderFooter header_footer = settings_.load_pdf_header_footer();
 
-        const RenderResult result = renderer_.render_html(editor_->toPlainText());
+        const RenderResult result = renderer_.render_html(text());
         const QString title = file_name();
         const QString date = export_date_text(QDateTime::currentDateTime());
         const QString document_path = QDir::toNativeSeparators(file_path_);
@@ -1135,7 +1135,7 @@ QString EditorSubWindow::export_html_page() {
     const PdfStructure structure = settings_.load_pdf_structure();
     // The page head, with the PDF theme's styles and the page libraries, goes
     // out as it is.
-    const RenderResult result = renderer_.render_html(editor_->toPlainText(), theme);
+    const RenderResult result = renderer_.render_html(text(), theme);
     const QString cover = structure.include_cover_file
                               ? make_cover_html(file_name(), QDir::toNativeSeparators(file_path_),
                                                 export_date_text(QDateTime::currentDateTime()))
