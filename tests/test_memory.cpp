@@ -54,6 +54,9 @@ private Q_SLOTS:
 #if !defined(__GLIBC__)
         QSKIP("only the GNU C library's allocator is tuned");
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer keeps freed blocks in its own heap");
+#endif
     }
 
     // A closed document frees its many small blocks between ones that live
