@@ -174,6 +174,16 @@ void ExportDirectoryDialog::set_busy(bool busy) {
     }
 }
 
+DirectoryPageSettings ExportDirectoryDialog::page_settings() const {
+    const PdfStructure structure = settings_.load_pdf_structure();
+    return {QDir::toNativeSeparators(root_dir_),
+            settings_.load_pdf_theme(),
+            structure.include_cover_dir,
+            structure.include_index_dir,
+            export_date_text(QDateTime::currentDateTime()),
+            asset_urls()};
+}
+
 void ExportDirectoryDialog::render_then(
     const QStringList& files, const QString& failure_text,
     std::function<void(const std::vector<DirectoryEntry>&)> next) {
@@ -212,14 +222,8 @@ void ExportDirectoryDialog::export_pdf() {
     try {
         const PdfMargins margins = settings_.load_pdf_margins_mm();
         const bool web = prints_with_webengine(settings_.load_pdf_engine());
-        const PdfStructure structure = settings_.load_pdf_structure();
         const PdfHeaderFooter header_footer = settings_.load_pdf_header_footer();
-        const DirectoryPageSettings page{QDir::toNativeSeparators(root_dir_),
-                                         settings_.load_pdf_theme(),
-                                         structure.include_cover_dir,
-                                         structure.include_index_dir,
-                                         export_date_text(QDateTime::currentDateTime()),
-                                         asset_urls()};
+        const DirectoryPageSettings page = page_settings();
         render_then(files, pdf_failure, [=, this](const std::vector<DirectoryEntry>& entries) {
             if (web) {
                 export_webengine(build_directory_pdf_pieces(entries, page, margins, header_footer,
@@ -345,13 +349,7 @@ void ExportDirectoryDialog::export_html() {
     }
     const QStringList files = ordered_files();
     try {
-        const PdfStructure structure = settings_.load_pdf_structure();
-        const DirectoryPageSettings page{QDir::toNativeSeparators(root_dir_),
-                                         settings_.load_pdf_theme(),
-                                         structure.include_cover_dir,
-                                         structure.include_index_dir,
-                                         export_date_text(QDateTime::currentDateTime()),
-                                         asset_urls()};
+        const DirectoryPageSettings page = page_settings();
         render_then(files, html_failure, [=, this](const std::vector<DirectoryEntry>& entries) {
             try {
                 write_text_file(output, build_directory_html_page(entries, page));

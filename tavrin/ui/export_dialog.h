@@ -63,6 +63,8 @@ public:
 private:
     // The list's full paths, top to bottom, skipping items without one.
     QStringList ordered_files() const;
+    // What the combined page needs from the settings, read at the export's start.
+    DirectoryPageSettings page_settings() const;
     void set_busy(bool busy);
     // Renders the files off this thread, then hands their sections on; a file
     // that cannot be read ends the export with the box under failure_text.
