@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSettings>
@@ -26,6 +27,8 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTreeWidget>
+
+#include <iterator>
 
 using namespace tavrin;
 using tavrin::testing::read_bytes;
@@ -64,24 +67,46 @@ QStringList texts(const QTreeWidget* tree) {
 
 // Holds a job at the start of one file until the test lets it go, so that
 // the test acts while the job is surely in the middle of its work.
+// Holds the search threads at one file until the test lets them go. Two
+// jobs can run at once (a new search starts before the cancelled one has
+// ended), so each arrival waits at its own gate and release() opens them in
+// the order the jobs arrived: otherwise the second job could take the first
+// one's turn and leave the first held until the timeout.
 class HoldAtFile {
 public:
     explicit HoldAtFile(const QString& name) {
         set_file_hook_for_testing([this, name](const QString& path) {
-            if (QFileInfo(path).fileName() == name) {
-                reached_.release();
-                // Bounded, so that a broken test fails instead of hanging.
-                proceed_.tryAcquire(1, 30000);
+            if (QFileInfo(path).fileName() != name) {
+                return;
             }
+            QSemaphore* gate = nullptr;
+            {
+                QMutexLocker lock(&mutex_);
+                if (arrived_ >= int(std::size(gates_))) {
+                    return;
+                }
+                gate = &gates_[arrived_++];
+            }
+            reached_.release();
+            // Bounded, so that a broken test fails instead of hanging.
+            gate->tryAcquire(1, 30000);
         });
     }
     ~HoldAtFile() { set_file_hook_for_testing({}); }
     bool wait_reached() { return reached_.tryAcquire(1, 30000); }
-    void release() { proceed_.release(); }
+    void release() {
+        QMutexLocker lock(&mutex_);
+        if (released_ < int(std::size(gates_))) {
+            gates_[released_++].release();
+        }
+    }
 
 private:
+    QMutex mutex_;
+    QSemaphore gates_[8];
+    int arrived_ = 0;
+    int released_ = 0;
     QSemaphore reached_;
-    QSemaphore proceed_;
 };
 
 // "Buscar en directorio…", as the menu and Ctrl+Shift+F trigger it.
