@@ -50,8 +50,11 @@ double page_y(WebPreview* page) {
     return evaluate(page, QStringLiteral("window.scrollY")).toDouble();
 }
 
+// Whether the page's body holds the text. Not innerText: the preview lets the
+// engine skip laying out blocks far off screen, and innerText leaves out
+// what is not laid out.
 bool page_shows(WebPreview* page, const QString& text) {
-    return evaluate(page, QStringLiteral("document.body?document.body.innerText:''"))
+    return evaluate(page, QStringLiteral("document.body?document.body.textContent:''"))
         .toString()
         .contains(text);
 }

@@ -536,6 +536,56 @@ private Q_SLOTS:
                  file_url(folder_ + QStringLiteral("/otra.html")));
     }
 
+    void long_pages_skip_offscreen_blocks_data() {
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<qsizetype>("padding");
+        QTest::newRow("short page") << 60 << qsizetype(0);
+        QTest::newRow("long page") << 400 << qsizetype(0);
+        QTest::newRow("long page loaded from a file") << 400 << qsizetype(3000);
+    }
+
+    // Past the first hundred top-level blocks, the preview lets the engine
+    // skip what is off screen; a block brought into view is laid out at its
+    // real height.
+    void long_pages_skip_offscreen_blocks() {
+        QFETCH(int, blocks);
+        QFETCH(qsizetype, padding);
+
+        Surface surface(false);
+        QVERIFY(surface.valid());
+        WebPreview* preview = surface.preview();
+        preview->widget()->resize(900, 700);
+        QString body;
+        for (int i = 0; i < blocks; ++i) {
+            body += QStringLiteral("<p id='p%1'>%2</p>")
+                        .arg(i)
+                        .arg(filler(padding + 20, QStringLiteral("ñandú ")));
+        }
+        QVERIFY(surface.load(
+            QStringLiteral("<!doctype html><html><head><meta charset='utf-8'></head><body>") +
+                body + QStringLiteral("</body></html>"),
+            base_));
+        QCOMPARE(page_files(temp_).size(), padding > 0 ? 1 : 0);
+        const auto visibility = [preview](int block) {
+            return evaluate(preview,
+                            QStringLiteral("getComputedStyle(document.body.children[%1])"
+                                           ".contentVisibility")
+                                .arg(block))
+                .toString();
+        };
+        QCOMPARE(visibility(0), QStringLiteral("visible"));
+        QCOMPARE(visibility(blocks - 1),
+                 blocks > 100 ? QStringLiteral("auto") : QStringLiteral("visible"));
+        const QString last = QStringLiteral("document.getElementById('p%1')").arg(blocks - 1);
+        preview->run_script(last + QStringLiteral(".scrollIntoView();"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluate(preview, QStringLiteral("(function(){var r=%1.getBoundingClientRect();"
+                                             "return r.top>=0&&r.top<innerHeight&&r.height>0;})()")
+                                  .arg(last))
+                .toBool(),
+            page_ms);
+    }
+
     // A page file is the user's text: only its owner may read it, and it goes
     // when the next page replaces it or the view goes.
     void page_files_are_private_and_removed() {

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <memory>
@@ -19,6 +21,34 @@ namespace tavrin {
 namespace {
 
 constexpr char renderer_process_limit_flag[] = "--renderer-process-limit=1";
+
+// Lets the engine skip style, layout and paint of the top-level blocks past
+// the first hundred while they are far from the screen. Typeset formulas and
+// coloured code are costly to lay out: a 1 MB document kept some 800 MB of the
+// renderer in layout alone. A skipped block stands in at an estimated height
+// until it nears the screen and keeps its real height once shown, so on a
+// long page the page's height, and with it where the scroll sync lands, is
+// approximate until the user has scrolled through it. Short pages lay out as
+// before. Only the preview: a print page lays out every block.
+//
+// The script runs before the document has any element; a sheet adopted by
+// the document applies all the same, and an in-place update, which swaps only
+// the body, keeps it.
+constexpr char offscreen_blocks_script[] =
+    "(function(){var s=new CSSStyleSheet();"
+    "s.replaceSync('body>:nth-child(n+101){content-visibility:auto;"
+    "contain-intrinsic-size:auto 5em;}');"
+    "document.adoptedStyleSheets=document.adoptedStyleSheets.concat([s]);})();";
+
+void skip_offscreen_blocks(QWebEnginePage* page) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("tavrin-offscreen-blocks"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QString::fromLatin1(offscreen_blocks_script));
+    page->scripts().insert(script);
+}
 
 class PreviewView final : public QWebEngineView, public WebPreview {
 public:
@@ -63,6 +93,7 @@ private:
     void ensure_page() {
         if (!loader_) {
             guard_local_files(page());
+            skip_offscreen_blocks(page());
             loader_ = std::make_unique<PageLoader>(page());
         }
     }
