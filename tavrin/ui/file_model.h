@@ -1,10 +1,36 @@
 #pragma once
 
+#include <QAbstractFileIconProvider>
 #include <QFileSystemModel>
+#include <QHash>
+#include <QMutex>
 
 #include <optional>
 
 namespace tavrin {
+
+// The file system model's own icons and type names, asked of `base` once per
+// kind of entry (a folder, a file of one suffix) and kept. The model asks
+// for them for every entry of a folder, on the window's thread, each time it
+// lists the folder again; the default provider looks every file up in the
+// MIME database with a stat of its own, seconds for a folder of 100,000
+// files at every change inside it.
+class KindIconProvider : public QAbstractFileIconProvider {
+public:
+    explicit KindIconProvider(const QAbstractFileIconProvider* base) : base_(base) {}
+
+    QIcon icon(IconType type) const override;
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+
+private:
+    const QAbstractFileIconProvider* base_;
+    // Guards icons_ and types_: the model's file gatherer runs on a thread
+    // of its own.
+    mutable QMutex mutex_;
+    mutable QHash<QString, QIcon> icons_;
+    mutable QHash<QString, QString> types_;
+};
 
 // The workspace tree's model: every folder, and the Markdown files only.
 class MarkdownFileSystemModel : public QFileSystemModel {
@@ -12,6 +38,7 @@ class MarkdownFileSystemModel : public QFileSystemModel {
 
 public:
     explicit MarkdownFileSystemModel(QObject* parent = nullptr);
+    ~MarkdownFileSystemModel() override;
 
     // The workspace folder in canonical form; absent until one is opened.
     // The whole program asks it whether a workspace is open.
@@ -24,6 +51,8 @@ public:
 
 private:
     std::optional<QString> root_path_;
+    QAbstractFileIconProvider* default_icons_;
+    KindIconProvider kind_icons_;
 };
 
 } // namespace tavrin
