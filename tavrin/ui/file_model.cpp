@@ -59,17 +59,13 @@ QString KindIconProvider::type(const QFileInfo& info) const {
 }
 
 MarkdownFileSystemModel::MarkdownFileSystemModel(QObject* parent)
-    : QFileSystemModel(parent), default_icons_(iconProvider()), kind_icons_(default_icons_) {
+    : QFileSystemModel(parent), kind_icons_(iconProvider()) {
     setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     setNameFilters({QStringLiteral("*.md"), QStringLiteral("*.markdown")});
     setNameFilterDisables(false);
+    // Left in place while the base class is destroyed, which asks it for
+    // nothing: setting the default back would look up every node's icon again.
     setIconProvider(&kind_icons_);
-}
-
-MarkdownFileSystemModel::~MarkdownFileSystemModel() {
-    // The base class outlives kind_icons_ and may still ask for icons while
-    // it stops its gatherer.
-    setIconProvider(default_icons_);
 }
 
 void MarkdownFileSystemModel::set_root_path(const QString& root) {

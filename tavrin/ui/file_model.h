@@ -25,8 +25,8 @@ public:
 
 private:
     const QAbstractFileIconProvider* base_;
-    // Guards icons_ and types_: the model's file gatherer runs on a thread
-    // of its own.
+    // Guards icons_ and types_, should the model ever ask from its gatherer
+    // thread as well as from the window's.
     mutable QMutex mutex_;
     mutable QHash<QString, QIcon> icons_;
     mutable QHash<QString, QString> types_;
@@ -38,7 +38,6 @@ class MarkdownFileSystemModel : public QFileSystemModel {
 
 public:
     explicit MarkdownFileSystemModel(QObject* parent = nullptr);
-    ~MarkdownFileSystemModel() override;
 
     // The workspace folder in canonical form; absent until one is opened.
     // The whole program asks it whether a workspace is open.
@@ -51,7 +50,6 @@ public:
 
 private:
     std::optional<QString> root_path_;
-    QAbstractFileIconProvider* default_icons_;
     KindIconProvider kind_icons_;
 };
 
