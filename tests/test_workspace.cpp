@@ -10,6 +10,7 @@
 #include "test_files.h"
 #include "test_main.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QDir>
 #include <QDockWidget>
@@ -595,7 +596,9 @@ private Q_SLOTS:
         model.set_root_path(root_);
         const QFileInfo info(path(name));
         const QAbstractFileIconProvider plain;
-        const auto item = [&](int column) { return model.index(path(name)).siblingAtColumn(column); };
+        const auto item = [&](int column) {
+            return model.index(path(name)).siblingAtColumn(column);
+        };
         QTRY_COMPARE(item(2).data().toString(), plain.type(info));
         QCOMPARE(icon_image(item(0).data(Qt::DecorationRole).value<QIcon>()),
                  icon_image(plain.icon(info)));

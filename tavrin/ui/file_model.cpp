@@ -59,7 +59,8 @@ QString KindIconProvider::type(const QFileInfo& info) const {
 }
 
 MarkdownFileSystemModel::MarkdownFileSystemModel(QObject* parent)
-    : QFileSystemModel(parent), kind_icons_(iconProvider()) {
+    : QFileSystemModel(parent)
+    , kind_icons_(iconProvider()) {
     setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     setNameFilters({QStringLiteral("*.md"), QStringLiteral("*.markdown")});
     setNameFilterDisables(false);

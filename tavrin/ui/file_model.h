@@ -17,7 +17,8 @@ namespace tavrin {
 // files at every change inside it.
 class KindIconProvider : public QAbstractFileIconProvider {
 public:
-    explicit KindIconProvider(const QAbstractFileIconProvider* base) : base_(base) {}
+    explicit KindIconProvider(const QAbstractFileIconProvider* base)
+        : base_(base) {}
 
     QIcon icon(IconType type) const override;
     QIcon icon(const QFileInfo& info) const override;
