@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -54,8 +55,13 @@ double resident_mb() {
 struct Watch {
     double elapsed_ms = 0.0;
     double stall_ms = 0.0;
+    // The window thread's processor time inside its longest freeze: the
+    // freeze's own cost, whatever else the machine is doing.
+    double stall_cpu_ms = 0.0;
     bool done = false;
 };
+
+double thread_cpu_ms();
 
 // Runs the window's event loop until `done` holds (then once more for what
 // it set off) or the limit passes, measuring the longest freeze.
@@ -65,11 +71,20 @@ Watch run_loop(const std::function<bool()>& done, int limit_ms) {
     total.start();
     QElapsedTimer gap;
     gap.start();
+    double gap_cpu = thread_cpu_ms();
+    const auto measure_gap = [&] {
+        const double gap_ms = double(gap.nsecsElapsed()) / 1e6;
+        if (gap_ms > watch.stall_ms) {
+            watch.stall_ms = gap_ms;
+            watch.stall_cpu_ms = thread_cpu_ms() - gap_cpu;
+        }
+    };
     QTimer beat;
     beat.setInterval(5);
     QObject::connect(&beat, &QTimer::timeout, [&] {
-        watch.stall_ms = std::max(watch.stall_ms, double(gap.nsecsElapsed()) / 1e6);
+        measure_gap();
         gap.restart();
+        gap_cpu = thread_cpu_ms();
     });
     beat.start();
     while (total.elapsed() < limit_ms) {
@@ -79,7 +94,7 @@ Watch run_loop(const std::function<bool()>& done, int limit_ms) {
             break;
         }
     }
-    watch.stall_ms = std::max(watch.stall_ms, double(gap.nsecsElapsed()) / 1e6);
+    measure_gap();
     watch.elapsed_ms = double(total.nsecsElapsed()) / 1e6;
     return watch;
 }
@@ -260,6 +275,10 @@ void large_workspace_tree(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const QString root = QFileInfo(large_workspace(kind)).canonicalFilePath();
     const int expected = kind == 0 ? 100000 : 200;
+    // The tree sorts names by the locale's collation, as its Spanish-speaking
+    // users have it (the C locale compares far faster).
+    const QLocale before_locale;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     for (auto _ : state) {
         tavrin::MainWindow window(std::make_unique<tavrin::SettingsService>(),
                                   tavrin::AppPreferences());
@@ -270,12 +289,23 @@ void large_workspace_tree(benchmark::State& state) {
         tavrin::MarkdownFileSystemModel* model = window.fs_model();
         double open_ms = 0.0;
         open_ms = timed_ms([&] { window.open_directory_path(root); });
+        const double open_cpu_ms = last_cpu_ms;
         state.counters["open_ms"] = open_ms;
         const Watch filled =
             run_loop([&] { return model->rowCount(model->index(root)) >= expected; }, 120000);
         state.counters["filled_ms"] = open_ms + filled.elapsed_ms;
-        state.counters["fill_stall_ms"] = std::max(open_ms, filled.stall_ms);
+        // The rows come before the model sorts them.
+        const Watch sorted = settle(1500);
+        const Watch& fill_freeze = filled.stall_ms > sorted.stall_ms ? filled : sorted;
+        state.counters["fill_stall_ms"] = std::max(open_ms, fill_freeze.stall_ms);
+        state.counters["fill_stall_cpu_ms"] =
+            open_ms > fill_freeze.stall_ms ? open_cpu_ms : fill_freeze.stall_cpu_ms;
         state.counters["filled"] = filled.done ? 1 : 0;
+        state.counters["scroll_to_end_ms"] = timed_ms([&] {
+            window.tree()->scrollToBottom();
+            QCoreApplication::processEvents();
+        });
+        state.counters["scroll_to_end_cpu_ms"] = last_cpu_ms;
         state.counters["watched_folders"] = window.watched_folders().size();
         // Another program adds a note (or a folder) inside: the tree shows it.
         const QString added =
@@ -293,10 +323,13 @@ void large_workspace_tree(benchmark::State& state) {
         QFile::remove(added);
         state.counters["change_shown_ms"] = shown.elapsed_ms;
         state.counters["change_shown"] = shown.done ? 1 : 0;
-        state.counters["change_stall_ms"] = std::max(shown.stall_ms, after.stall_ms);
+        const Watch& change_freeze = shown.stall_ms > after.stall_ms ? shown : after;
+        state.counters["change_stall_ms"] = change_freeze.stall_ms;
+        state.counters["change_stall_cpu_ms"] = change_freeze.stall_cpu_ms;
         state.counters["memory_mb"] = resident_mb() - before_mb;
         settle(1500);
     }
+    QLocale::setDefault(before_locale);
 }
 BENCHMARK(large_workspace_tree)
     ->ArgName("folders_20000")

@@ -10,12 +10,15 @@
 #include "test_files.h"
 #include "test_main.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -69,6 +72,24 @@ QStringList keys(const MainWindow& window) {
 
 void type(EditorSubWindow* editor, const QString& text) {
     editor->editor()->textCursor().insertText(text);
+}
+
+// Counts what the tree's model asks of the provider behind its cache.
+class CountingIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override {
+        ++asked;
+        return QAbstractFileIconProvider::icon(info);
+    }
+    QString type(const QFileInfo& info) const override {
+        ++asked;
+        return QAbstractFileIconProvider::type(info);
+    }
+    mutable int asked = 0;
+};
+
+QImage icon_image(const QIcon& icon) {
+    return icon.pixmap(16, 16).toImage();
 }
 
 } // namespace
@@ -555,6 +576,46 @@ private Q_SLOTS:
         }
         window->open_directory_path(root_);
         QCOMPARE(window->watched_folders().size(), 8);
+    }
+
+    // The tree's icons and type names are the file system model's own,
+    // though looked up once per kind of entry.
+    void tree_icons_and_types_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("folder") << QStringLiteral("sub");
+        QTest::newRow("markdown file") << QStringLiteral("a.md");
+        QTest::newRow("second file of a suffix") << QStringLiteral("B.md");
+        QTest::newRow("upper-case suffix") << QStringLiteral("C.MD");
+        QTest::newRow("long suffix") << QStringLiteral("d.markdown");
+    }
+    void tree_icons_and_types() {
+        QFETCH(QString, name);
+        write_bytes(path(QStringLiteral("C.MD")), "c");
+        write_bytes(path(QStringLiteral("d.markdown")), "d");
+        MarkdownFileSystemModel model;
+        model.set_root_path(root_);
+        const QFileInfo info(path(name));
+        const QAbstractFileIconProvider plain;
+        const auto item = [&](int column) {
+            return model.index(path(name)).siblingAtColumn(column);
+        };
+        QTRY_COMPARE(item(2).data().toString(), plain.type(info));
+        QCOMPARE(icon_image(item(0).data(Qt::DecorationRole).value<QIcon>()),
+                 icon_image(plain.icon(info)));
+    }
+
+    void tree_icons_asked_once_per_kind() {
+        CountingIconProvider counting;
+        const KindIconProvider cached(&counting);
+        for (const QString& name : {QStringLiteral("a.md"), QStringLiteral("B.md"),
+                                    QStringLiteral("sub"), QStringLiteral("sub/c.md")}) {
+            cached.icon(QFileInfo(path(name)));
+            cached.type(QFileInfo(path(name)));
+        }
+        // One icon and one type name for the .md files, the same for the folder.
+        QCOMPARE(counting.asked, 4);
+        cached.type(QFileInfo(path(QStringLiteral("notas.txt"))));
+        QCOMPARE(counting.asked, 5);
     }
 
     void refresh_keeps_current_item() {

@@ -1,10 +1,37 @@
 #pragma once
 
+#include <QAbstractFileIconProvider>
 #include <QFileSystemModel>
+#include <QHash>
+#include <QMutex>
 
 #include <optional>
 
 namespace tavrin {
+
+// The file system model's own icons and type names, asked of `base` once per
+// kind of entry (a folder, a file of one suffix) and kept. The model asks
+// for them for every entry of a folder, on the window's thread, each time it
+// lists the folder again; the default provider looks every file up in the
+// MIME database with a stat of its own, seconds for a folder of 100,000
+// files at every change inside it.
+class KindIconProvider : public QAbstractFileIconProvider {
+public:
+    explicit KindIconProvider(const QAbstractFileIconProvider* base)
+        : base_(base) {}
+
+    QIcon icon(IconType type) const override;
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+
+private:
+    const QAbstractFileIconProvider* base_;
+    // Guards icons_ and types_, should the model ever ask from its gatherer
+    // thread as well as from the window's.
+    mutable QMutex mutex_;
+    mutable QHash<QString, QIcon> icons_;
+    mutable QHash<QString, QString> types_;
+};
 
 // The workspace tree's model: every folder, and the Markdown files only.
 class MarkdownFileSystemModel : public QFileSystemModel {
@@ -24,6 +51,7 @@ public:
 
 private:
     std::optional<QString> root_path_;
+    KindIconProvider kind_icons_;
 };
 
 } // namespace tavrin
