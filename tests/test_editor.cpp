@@ -9,6 +9,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -267,6 +269,36 @@ private Q_SLOTS:
         dialogs.answer_int(std::nullopt);
         empty.go_to_line();
         QCOMPARE(dialogs.asked()[2].maximum, 1);
+    }
+
+    // A paste that would make a line longer than the editor takes is refused
+    // with a warning and leaves the document as it was; one that reaches the
+    // limit exactly goes in.
+    void paste_of_an_overlong_line_is_refused() {
+        EditorSubWindow editor(file(QStringLiteral("pegar.md"), "abc\nde"));
+        QTextEdit* text = editor.editor();
+        text->moveCursor(QTextCursor::Start);
+        text->moveCursor(QTextCursor::EndOfLine); // after "abc"
+        const int room = int(max_editor_line) - 3;
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
+        QApplication::clipboard()->setText(QString(room + 1, QLatin1Char('x')));
+        text->paste();
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("warning"));
+        QCOMPARE(dialogs.asked()[0].text,
+                 QStringLiteral("No se insertó el texto: la línea tendría %1 caracteres y el "
+                                "editor solo admite líneas de hasta %2.")
+                     .arg(max_editor_line + 1)
+                     .arg(max_editor_line));
+        QCOMPARE(text->toPlainText(), QStringLiteral("abc\nde"));
+        QVERIFY(!editor.is_modified());
+
+        QApplication::clipboard()->setText(QString(room, QLatin1Char('x')));
+        text->paste();
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(text->document()->firstBlock().length() - 1, int(max_editor_line));
+        QVERIFY(editor.is_modified());
     }
 
     void select_at_data() {

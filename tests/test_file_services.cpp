@@ -246,6 +246,37 @@ private Q_SLOTS:
         QCOMPARE(editor_refusal(text).isEmpty(), editable);
     }
 
+    void insertion_refusals_data() {
+        QTest::addColumn<int>("head");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<int>("tail");
+        QTest::addColumn<bool>("taken");
+        const int most = int(max_editor_line);
+        const QString half(most / 2, QLatin1Char('a'));
+        QTest::newRow("one line, up to the limit with both ends")
+            << most / 2 - 3 << half << 3 << true;
+        QTest::newRow("one line, one over with both ends") << most / 2 - 3 << half << 4 << false;
+        QTest::newRow("first line joins the text before")
+            << most / 2 + 1 << half + "\nx" << 0 << false;
+        QTest::newRow("last line joins the text after")
+            << 0 << "x\n" + half << most / 2 + 1 << false;
+        QTest::newRow("breaks split the long ends")
+            << most << QStringLiteral("\n\n") << most << true;
+        QTest::newRow("a long middle line alone")
+            << 0 << "x\n" + QString(most + 1, QLatin1Char('a')) + "\ny" << 0 << false;
+    }
+
+    // A paste or drop is taken when no line of the result is longer than the
+    // editor takes: the first inserted line joins what stands before it on
+    // its line, the last one what stands after.
+    void insertion_refusals() {
+        QFETCH(int, head);
+        QFETCH(QString, inserted);
+        QFETCH(int, tail);
+        QFETCH(bool, taken);
+        QCOMPARE(insertion_refusal(head, inserted, tail).isEmpty(), taken);
+    }
+
     void size_refusals_data() {
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("refusal");

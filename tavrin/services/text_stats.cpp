@@ -75,6 +75,25 @@ QString editor_refusal(const QString& text) {
     return QString();
 }
 
+QString insertion_refusal(qsizetype head, const QString& inserted, qsizetype tail) {
+    const qsizetype first_break = inserted.indexOf(QLatin1Char('\n'));
+    qsizetype longest = 0;
+    if (first_break < 0) {
+        longest = head + inserted.size() + tail;
+    } else {
+        const qsizetype last_break = inserted.lastIndexOf(QLatin1Char('\n'));
+        longest = std::max(
+            {head + first_break, inserted.size() - last_break - 1 + tail, longest_line(inserted)});
+    }
+    if (longest > max_editor_line) {
+        return QStringLiteral("No se insertó el texto: la línea tendría %1 caracteres y el editor "
+                              "solo admite líneas de hasta %2.")
+            .arg(longest)
+            .arg(max_editor_line);
+    }
+    return QString();
+}
+
 QString editor_size_refusal(qint64 bytes) {
     if (bytes <= max_editor_bytes) {
         return QString();

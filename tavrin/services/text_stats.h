@@ -35,6 +35,13 @@ inline constexpr qsizetype max_editor_line = 200000;
 // when it does.
 QString editor_refusal(const QString& text);
 
+// Why the editor does not take `inserted` in place of a selection that has
+// `head` characters of its line before it and `tail` after it, as a sentence
+// for the user; empty when it does. A paste or a drop that makes a line
+// longer than the editor takes would freeze it, and the saved file would no
+// longer open.
+QString insertion_refusal(qsizetype head, const QString& inserted, qsizetype tail);
+
 // The largest file the editor opens. A 10 MB document already takes seconds
 // to open and several hundred MB of memory in the text widget; far larger
 // ones would take minutes and gigabytes.
