@@ -567,10 +567,9 @@ private Q_SLOTS:
             base_));
         QCOMPARE(page_files(temp_).size(), padding > 0 ? 1 : 0);
         const auto visibility = [preview](int block) {
-            return evaluate(preview,
-                            QStringLiteral("getComputedStyle(document.body.children[%1])"
-                                           ".contentVisibility")
-                                .arg(block))
+            return evaluate(preview, QStringLiteral("getComputedStyle(document.body.children[%1])"
+                                                    ".contentVisibility")
+                                         .arg(block))
                 .toString();
         };
         QCOMPARE(visibility(0), QStringLiteral("visible"));
