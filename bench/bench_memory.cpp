@@ -5,7 +5,9 @@
 // 5 rounds of opening 20 documents of 100 KB and closing them again (growth
 // from round to round is a leak); the 20 documents with their previews shown;
 // a 1 MB Markdown document in the editor, without its preview and then with
-// it (each 5 s after it is shown), and after closing it.
+// it (each 5 s after it is shown), after 10 and 20 typing pauses with the
+// preview shown (each edit rendered and put into the page), and after
+// closing it.
 //
 //   bench_memory                  both engines, one after the other, the web
 //                                 engine with and without the page libraries
@@ -61,6 +63,9 @@ namespace {
 constexpr int settle_ms = 5000;
 constexpr int rounds = 5;
 constexpr int small_documents = 20;
+// Each pause is longer than the preview's typing delay and a 1 MB render.
+constexpr int typing_pauses = 10;
+constexpr int typing_pause_ms = 1500;
 constexpr qsizetype large_size = 1024 * 1024;
 constexpr qsizetype small_size = 100 * 1024;
 
@@ -435,11 +440,31 @@ int run_engine(bool web, int argc, char** argv) {
     show_preview(editor, web);
     run_for(settle_ms);
     const Figure with = report(engine, QStringLiteral("1 MB document with its preview"));
+    // Typing with the preview shown: every pause renders the whole document
+    // and puts it into the shown page; what a render leaves behind adds up.
+    Figure typed;
+    for (int i = 1; i <= 2 * typing_pauses; ++i) {
+        QTextCursor cursor(editor->editor()->document());
+        cursor.setPosition(editor->editor()->document()->characterCount() / 2);
+        cursor.insertText(QStringLiteral("palabra%1 ").arg(i));
+        run_for(typing_pause_ms);
+        if (i % typing_pauses == 0) {
+            run_for(settle_ms);
+            typed =
+                report(engine, QStringLiteral("1 MB with preview, after %1 typing pauses").arg(i));
+        }
+    }
+    // Closing asks nothing about the typed words.
+    editor->editor()->document()->setModified(false);
     close_all(*window);
     report(engine, QStringLiteral("1 MB document closed"));
 
     std::printf("%-5s 1 MB with preview: %.1f MiB RSS, %.1f MiB PSS (aim: under 600 MiB)\n", engine,
                 with.rss_mib, with.pss_mib);
+    std::printf("%-5s typing with the preview shown: %+.1f MiB RSS, %+.1f MiB PSS after %d "
+                "pauses\n",
+                engine, typed.rss_mib - with.rss_mib, typed.pss_mib - with.pss_mib,
+                2 * typing_pauses);
     std::printf("%-5s 1 MB without preview, above the figure before it opened: %.1f MiB RSS, "
                 "%.1fx the document (aim: under 15x); above idle: %.1f MiB\n",
                 engine, without.rss_mib - before.rss_mib,
