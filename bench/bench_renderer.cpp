@@ -3,6 +3,7 @@
 // READMEs and changelogs) that scripts/fetch-bench-corpus gathers in the build
 // tree, one render per file. Compare the CPU columns and bytes_per_second,
 // which is per CPU second: the machine may be busy.
+// render_html_hostile times the hostile inputs of the large-input checks.
 // `bench_renderer --write-document PATH` writes the generated document, for
 // bench/renderer_python.py to time the same text elsewhere.
 #include "services/markdown/converter.h"
@@ -52,6 +53,52 @@ void render_html(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * document().toUtf8().size());
 }
 BENCHMARK(render_html)->Unit(benchmark::kMillisecond);
+
+// Hostile inputs, one render each: a paragraph of emphasis and links on one
+// line (kind 0), a table of 20,000 columns (kind 1), brackets that never
+// close (kind 2); `kb` is the size where it applies. The system's cmark-gfm
+// takes time that grows with the square of the emphasis delimiters times the
+// links of one paragraph (a 1 MB paragraph took over six minutes), hence the
+// smaller sizes of kind 0.
+QString hostile_document(int kind, qsizetype bytes) {
+    QString text;
+    switch (kind) {
+    case 0:
+        while (text.size() < bytes) {
+            text += QStringLiteral("*a* **b** [c](d) _e_ ");
+        }
+        break;
+    case 1:
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 20000; ++column) {
+                text += row == 1 ? QStringLiteral("|---") : QStringLiteral("| x ");
+            }
+            text += QStringLiteral("|\n");
+        }
+        break;
+    default:
+        text = QString(bytes, QLatin1Char('['));
+        break;
+    }
+    return text;
+}
+
+void render_html_hostile(benchmark::State& state) {
+    const QString text = hostile_document(int(state.range(0)), state.range(1) * 1024);
+    tavrin::MarkdownRenderer renderer;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(renderer.render_html(text));
+    }
+}
+BENCHMARK(render_html_hostile)
+    ->ArgNames({"kind", "kb"})
+    ->Args({0, 50})
+    ->Args({0, 100})
+    ->Args({0, 200})
+    ->Args({1, 0})
+    ->Args({2, 1024})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void bare_cmark_gfm(benchmark::State& state) {
     const std::string text = document().toStdString();
