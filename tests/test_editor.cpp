@@ -625,6 +625,37 @@ private Q_SLOTS:
         QVERIFY(second.isNull());
     }
 
+    // A document without a right-to-left letter is told that it reads left
+    // to right, which spares Qt looking for each line's direction at every
+    // keystroke; one with such a letter, typed in later included, leaves the
+    // direction to each line.
+    void text_direction_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("right_to_left");
+        QTest::newRow("Spanish") << QByteArray("# Título\n\nñandú") << false;
+        QTest::newRow("a Hebrew line") << QByteArray("# Título\n\nשלום") << true;
+        QTest::newRow("large, Spanish") << large_markdown("fin") << false;
+        QTest::newRow("large, Arabic at the end") << large_markdown("مرحبا") << true;
+    }
+
+    void text_direction() {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, right_to_left);
+        const auto direction = [](EditorSubWindow& editor) {
+            return editor.editor()->document()->defaultTextOption().textDirection();
+        };
+        EditorSubWindow editor(file(QStringLiteral("dir.md"), contents));
+        QTRY_VERIFY(!editor.is_loading());
+        QCOMPARE(direction(editor), right_to_left ? Qt::LayoutDirectionAuto : Qt::LeftToRight);
+        if (!right_to_left) {
+            type(editor, QStringLiteral("sí"));
+            QCoreApplication::processEvents();
+            QCOMPARE(direction(editor), Qt::LeftToRight);
+            type(editor, QStringLiteral("שלום"));
+            QTRY_COMPARE(direction(editor), Qt::LayoutDirectionAuto);
+        }
+    }
+
     void unreadable_files_do_not_open() {
         QVERIFY_THROWS_EXCEPTION(FileError, EditorSubWindow(file(QStringLiteral("l1.md"), "caf\xe9")));
         QVERIFY_THROWS_EXCEPTION(FileError, EditorSubWindow(dir_.filePath(QStringLiteral("no.md"))));

@@ -73,6 +73,21 @@ QString notice_page() {
            preview_notice_text.toHtmlEscaped() + QStringLiteral("</p></body></html>");
 }
 
+// Qt takes a line's direction from its first letter that has one, and looks
+// for it again in every line below an edit at every keystroke: on a long
+// document, half of what a keystroke costs. A text without a single
+// right-to-left letter runs left to right throughout either way, so its
+// document says so once.
+void choose_text_direction(QTextDocument& document, bool right_to_left) {
+    const Qt::LayoutDirection direction =
+        right_to_left ? Qt::LayoutDirectionAuto : Qt::LeftToRight;
+    QTextOption option = document.defaultTextOption();
+    if (option.textDirection() != direction) {
+        option.setTextDirection(direction);
+        document.setDefaultTextOption(option);
+    }
+}
+
 } // namespace
 
 const QString preview_notice_text = QStringLiteral("Generando la vista previa…");
@@ -214,6 +229,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     attach_watcher();
 
     connect(editor_, &QTextEdit::textChanged, this, &EditorSubWindow::on_text_changed);
+    watch_text_direction();
     connect(editor_, &QTextEdit::cursorPositionChanged, this,
             &EditorSubWindow::update_cursor_label);
     connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -759,6 +775,7 @@ void EditorSubWindow::load_file() {
     if (text.size() >= background_load_chars) {
         load_in_background(text, restored, 0, 0);
     } else {
+        choose_text_direction(*editor_->document(), has_right_to_left(text));
         editor_->setPlainText(text);
         editor_->document()->setModified(restored);
     }
@@ -780,6 +797,7 @@ void EditorSubWindow::load_in_background(const QString& text, bool modified, int
         auto* document = new QTextDocument;
         document->setDefaultFont(font);
         document->setPageSize(QSizeF(0, 0));
+        choose_text_direction(*document, has_right_to_left(load->text));
         document->documentLayout();
         load->highlighter = new MarkdownHighlighter(document);
         document->setPlainText(load->text);
@@ -816,6 +834,7 @@ void EditorSubWindow::finish_loading() {
         delete previous;
     }
     highlighter_ = load->highlighter;
+    watch_text_direction();
     document->setModified(load->modified);
     QTextCursor cursor(document);
     const int end = document->characterCount() - 1;
@@ -833,6 +852,31 @@ void EditorSubWindow::finish_loading() {
     outline_job_->run<std::vector<Heading>>(
         [text = load->text] { return parse_headings(text); },
         [this](const std::vector<Heading>& headings) { show_outline(headings); });
+}
+
+void EditorSubWindow::watch_text_direction() {
+    QTextDocument* document = editor_->document();
+    connect(document, &QTextDocument::contentsChange, this, [this, document](int from, int, int added) {
+        if (added <= 0 || document->defaultTextOption().textDirection() != Qt::LeftToRight) {
+            return;
+        }
+        QTextCursor cursor(document);
+        cursor.setPosition(from);
+        cursor.setPosition(std::min(from + added, document->characterCount() - 1),
+                           QTextCursor::KeepAnchor);
+        if (!has_right_to_left(cursor.selectedText())) {
+            return;
+        }
+        // Not from inside the change, which the layout has yet to hear of.
+        QMetaObject::invokeMethod(
+            this,
+            [document = QPointer<QTextDocument>(document)] {
+                if (document != nullptr) {
+                    choose_text_direction(*document, true);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void EditorSubWindow::attach_watcher() {
@@ -924,6 +968,7 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
         } else {
             {
                 const QSignalBlocker blocker(editor_);
+                choose_text_direction(*editor_->document(), has_right_to_left(text));
                 editor_->setPlainText(text);
                 editor_->document()->setModified(false);
             }

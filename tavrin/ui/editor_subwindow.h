@@ -170,6 +170,9 @@ private:
     // Waits for a background load, if one runs, and puts its document in the
     // editor.
     void finish_loading();
+    // Keeps the editor's document told that it reads left to right only for
+    // as long as no right-to-left letter comes in.
+    void watch_text_direction();
     void attach_watcher();
     void rearm_watcher();
     void on_file_changed_on_disk(const QString& path);
