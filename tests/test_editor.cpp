@@ -537,8 +537,8 @@ private Q_SLOTS:
     void large_file_loads_in_the_background() {
         QFETCH(bool, recovered);
         const QString path = file(QStringLiteral("grande.md"), large_markdown("en disco"));
-        const QString expected = QString::fromUtf8(large_markdown(recovered ? "sin guardar"
-                                                                            : "en disco"));
+        const QString expected =
+            QString::fromUtf8(large_markdown(recovered ? "sin guardar" : "en disco"));
         ScriptedDialogs dialogs;
         if (recovered) {
             AutosaveService().write_autosave(path, expected);
@@ -561,9 +561,9 @@ private Q_SLOTS:
         QVERIFY(!editor.editor()->document()->isUndoAvailable());
         QCOMPARE(editor.editor()->textCursor().position(), 0);
         const TextCounts counts = count_text(expected);
-        QTRY_COMPARE(editor.stats_label()->text(), QStringLiteral("Palabras %1 | Caracteres %2")
-                                                      .arg(counts.words)
-                                                      .arg(counts.chars));
+        QTRY_COMPARE(
+            editor.stats_label()->text(),
+            QStringLiteral("Palabras %1 | Caracteres %2").arg(counts.words).arg(counts.chars));
         QTRY_COMPARE(outline_shape(editor.outline()->invisibleRootItem()),
                      QStringLiteral("Título@1[Final@%1]")
                          .arg(editor.editor()->document()->blockCount() - 2));

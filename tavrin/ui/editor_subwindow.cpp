@@ -18,6 +18,7 @@
 #include "ui/web_pdf_job.h"
 #include "ui/webengine_helpers.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -33,7 +34,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QAbstractTextDocumentLayout>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -79,8 +79,7 @@ QString notice_page() {
 // right-to-left letter runs left to right throughout either way, so its
 // document says so once.
 void choose_text_direction(QTextDocument& document, bool right_to_left) {
-    const Qt::LayoutDirection direction =
-        right_to_left ? Qt::LayoutDirectionAuto : Qt::LeftToRight;
+    const Qt::LayoutDirection direction = right_to_left ? Qt::LayoutDirectionAuto : Qt::LeftToRight;
     QTextOption option = document.defaultTextOption();
     if (option.textDirection() != direction) {
         option.setTextDirection(direction);
@@ -856,27 +855,28 @@ void EditorSubWindow::finish_loading() {
 
 void EditorSubWindow::watch_text_direction() {
     QTextDocument* document = editor_->document();
-    connect(document, &QTextDocument::contentsChange, this, [this, document](int from, int, int added) {
-        if (added <= 0 || document->defaultTextOption().textDirection() != Qt::LeftToRight) {
-            return;
-        }
-        QTextCursor cursor(document);
-        cursor.setPosition(from);
-        cursor.setPosition(std::min(from + added, document->characterCount() - 1),
-                           QTextCursor::KeepAnchor);
-        if (!has_right_to_left(cursor.selectedText())) {
-            return;
-        }
-        // Not from inside the change, which the layout has yet to hear of.
-        QMetaObject::invokeMethod(
-            this,
-            [document = QPointer<QTextDocument>(document)] {
-                if (document != nullptr) {
-                    choose_text_direction(*document, true);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    connect(
+        document, &QTextDocument::contentsChange, this, [this, document](int from, int, int added) {
+            if (added <= 0 || document->defaultTextOption().textDirection() != Qt::LeftToRight) {
+                return;
+            }
+            QTextCursor cursor(document);
+            cursor.setPosition(from);
+            cursor.setPosition(std::min(from + added, document->characterCount() - 1),
+                               QTextCursor::KeepAnchor);
+            if (!has_right_to_left(cursor.selectedText())) {
+                return;
+            }
+            // Not from inside the change, which the layout has yet to hear of.
+            QMetaObject::invokeMethod(
+                this,
+                [document = QPointer<QTextDocument>(document)] {
+                    if (document != nullptr) {
+                        choose_text_direction(*document, true);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void EditorSubWindow::attach_watcher() {
