@@ -5,7 +5,8 @@
 // workspace holding a loop of links and a link to "/" (listing for the tree's watcher, search in
 // files and the directory export must end).
 //
-// Every figure is one run. "stall_ms" is the longest time the window's event
+// Every figure is one run. "loaded_ms" is the time until the text is in the
+// editor. "stall_ms" is the longest time the window's event
 // loop went without serving a 5 ms heartbeat: the longest freeze the user
 // sees. Memory is the process's resident set above what it held before.
 // Runs headless with its settings and data in a temporary folder; the large
@@ -202,6 +203,11 @@ void large_document(benchmark::State& state) {
             state.SetLabel("not opened: " + failure);
             continue;
         }
+        // A large text goes in off the window's thread: the editor is usable
+        // once it is there.
+        const Watch loading = run_loop([&] { return !editor->is_loading(); }, 120000);
+        state.counters["loaded_ms"] = open_ms + loading.elapsed_ms;
+        state.counters["load_stall_ms"] = loading.stall_ms;
         const Watch opened = settle(1500);
         state.counters["after_open_stall_ms"] = opened.stall_ms;
         state.counters["read_only"] = editor->editor()->isReadOnly() ? 1 : 0;

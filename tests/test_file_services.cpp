@@ -223,6 +223,28 @@ private Q_SLOTS:
         QCOMPARE(static_cast<int>(counts.chars), chars);
     }
 
+    void right_to_left_letters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("Spanish, digits and punctuation")
+            << QStringLiteral("¿Qué tal? 1.234,5 — ñandú «sí»") << false;
+        QTest::newRow("emoji") << QStringLiteral("😀") << false;
+        QTest::newRow("Hebrew (R)") << QStringLiteral("x שלום") << true;
+        QTest::newRow("Arabic (AL)") << QStringLiteral("# مرحبا") << true;
+        QTest::newRow("Arabic-Indic digits alone (AN)") << QStringLiteral("\u0661\u0662") << false;
+        QTest::newRow("right-to-left mark (R)") << QStringLiteral("a\u200fb") << true;
+        QTest::newRow("outside the BMP (Old Hungarian, R)")
+            << QString::fromUcs4(U"a\U00010C80") << true;
+        QTest::newRow("lone surrogate") << QString(QChar(0xd802)) << false;
+    }
+
+    void right_to_left_letters() {
+        QFETCH(QString, text);
+        QFETCH(bool, found);
+        QCOMPARE(has_right_to_left(text), found);
+    }
+
     void longest_lines_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("longest");

@@ -339,6 +339,36 @@ private Q_SLOTS:
                  (QStringList{"11111111", "", "fff", "ffffffff", "fff", ""}));
         QVERIFY(!editor.is_modified());
     }
+
+    // A large file's document is made and coloured off the window's thread;
+    // it arrives coloured, fence state far down included, and goes on
+    // colouring what is typed.
+    void large_editor_colours_its_document() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("grande.md"));
+        QByteArray text = "# Título\n";
+        while (text.size() < background_load_chars + 100) {
+            text += "- punto con **negrita**\n";
+        }
+        text += "```\n# código\n";
+        tavrin::testing::write_bytes(path, text);
+        QSettings().clear();
+        EditorSubWindow editor(path);
+        QTRY_VERIFY(!editor.is_loading());
+        QTextDocument* document = editor.editor()->document();
+        auto* highlighter = document->findChild<MarkdownHighlighter*>();
+        QVERIFY(highlighter != nullptr);
+        QCOMPARE(paint(*highlighter, document->firstBlock()), QStringLiteral("11111111"));
+        QCOMPARE(paint(*highlighter, document->findBlockByNumber(1)),
+                 QStringLiteral("mm..........bbbbbbbbbbb"));
+        const QTextBlock last = document->lastBlock().previous();
+        QCOMPARE(paint(*highlighter, last), QStringLiteral("ffffffff"));
+
+        QTextCursor cursor(document->findBlockByNumber(1));
+        cursor.insertText(QStringLiteral("## "));
+        QCOMPARE(paint(*highlighter, document->findBlockByNumber(1)),
+                 QString(26, QLatin1Char('2')));
+    }
 };
 
 TAVRIN_TEST_MAIN(TestHighlighter)

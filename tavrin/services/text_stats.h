@@ -21,6 +21,11 @@ TextCounts count_text(const QString& text);
 // The text without the white space above at either end.
 QString trim_count_space(const QString& text);
 
+// Whether the text holds a letter written right to left (Unicode bidi class
+// R or AL), the only characters from which Qt takes a line to run right to
+// left.
+bool has_right_to_left(QStringView text);
+
 // The length of the text's longest line (the runs between line feeds), in
 // UTF-16 code units.
 qsizetype longest_line(const QString& text);

@@ -18,6 +18,7 @@
 #include "ui/web_pdf_job.h"
 #include "ui/webengine_helpers.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -38,7 +39,9 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -70,9 +73,37 @@ QString notice_page() {
            preview_notice_text.toHtmlEscaped() + QStringLiteral("</p></body></html>");
 }
 
+// Qt takes a line's direction from its first letter that has one, and looks
+// for it again in every line below an edit at every keystroke: on a long
+// document, half of what a keystroke costs. A text without a single
+// right-to-left letter runs left to right throughout either way, so its
+// document says so once.
+void choose_text_direction(QTextDocument& document, bool right_to_left) {
+    const Qt::LayoutDirection direction = right_to_left ? Qt::LayoutDirectionAuto : Qt::LeftToRight;
+    QTextOption option = document.defaultTextOption();
+    if (option.textDirection() != direction) {
+        option.setTextDirection(direction);
+        document.setDefaultTextOption(option);
+    }
+}
+
 } // namespace
 
 const QString preview_notice_text = QStringLiteral("Generando la vista previa…");
+const QString loading_placeholder_text = QStringLiteral("Abriendo el documento…");
+
+struct EditorSubWindow::BackgroundLoad {
+    // What goes in; text() gives it until it is there.
+    const QString text;
+    const bool modified;
+    // Where the cursor goes once it is there, limited to the text.
+    const int anchor;
+    const int position;
+    // Made on the loader's thread and moved to the window's thread before
+    // it ends; read only once it has ended.
+    QTextDocument* document = nullptr;
+    MarkdownHighlighter* highlighter = nullptr;
+};
 
 EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
                                  const PreviewRendering& rendering)
@@ -197,6 +228,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     attach_watcher();
 
     connect(editor_, &QTextEdit::textChanged, this, &EditorSubWindow::on_text_changed);
+    watch_text_direction();
     connect(editor_, &QTextEdit::cursorPositionChanged, this,
             &EditorSubWindow::update_cursor_label);
     connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -204,8 +236,11 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     connect(tabs_, &QTabWidget::currentChanged, this, &EditorSubWindow::render_preview);
 
     update_cursor_label();
-    update_stats();
-    refresh_outline();
+    // A document still on its way is counted and outlined when it arrives.
+    if (!is_loading()) {
+        update_stats();
+        refresh_outline();
+    }
 }
 
 EditorSubWindow::~EditorSubWindow() {
@@ -215,6 +250,12 @@ EditorSubWindow::~EditorSubWindow() {
     closing_ = true;
     if (web_preview_ != nullptr) {
         delete preview_;
+    }
+    // Destroying a QThread whose thread still runs ends the whole program.
+    if (loader_ != nullptr) {
+        loader_->wait();
+        delete loader_;
+        delete load_->document;
     }
 }
 
@@ -279,7 +320,14 @@ QString EditorSubWindow::file_name() const {
 }
 
 bool EditorSubWindow::is_modified() const {
+    if (load_ != nullptr) {
+        return load_->modified;
+    }
     return editor_->document()->isModified();
+}
+
+bool EditorSubWindow::is_loading() const {
+    return loader_ != nullptr;
 }
 
 void EditorSubWindow::on_text_changed() {
@@ -318,6 +366,7 @@ void EditorSubWindow::show_stats(const TextCounts& counts) {
 }
 
 void EditorSubWindow::go_to_line() {
+    finish_loading();
     const int current = editor_->textCursor().blockNumber() + 1;
     const int lines = std::max(1, editor_->document()->blockCount());
     const std::optional<int> line = dialogs().int_input(
@@ -373,6 +422,7 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
 }
 
 void EditorSubWindow::select_at(int line, int col, int length) {
+    finish_loading();
     line = std::max(1, line);
     col = std::max(1, col);
     length = std::max(0, length);
@@ -720,10 +770,113 @@ void EditorSubWindow::load_file() {
                                           "este archivo. ¿Recuperarla?")) == QMessageBox::Yes) {
         restored = true;
     }
-    editor_->setPlainText(restored ? *saved : disk_text);
-    editor_->document()->setModified(restored);
+    const QString& text = restored ? *saved : disk_text;
+    if (text.size() >= background_load_chars) {
+        load_in_background(text, restored, 0, 0);
+    } else {
+        choose_text_direction(*editor_->document(), has_right_to_left(text));
+        editor_->setPlainText(text);
+        editor_->document()->setModified(restored);
+    }
     render_preview();
     update_title();
+}
+
+void EditorSubWindow::load_in_background(const QString& text, bool modified, int anchor,
+                                         int position) {
+    load_ = std::make_shared<BackgroundLoad>(BackgroundLoad{text, modified, anchor, position});
+    editor_->setReadOnly(true);
+    editor_->setPlaceholderText(loading_placeholder_text);
+    QThread* window_thread = thread();
+    loader_ = QThread::create([load = load_, font = editor_->font(), window_thread] {
+        // Made as the editor makes its own: its font, no page size (no layout
+        // work until the editor gives it its width), and a layout, without
+        // which a document tells its highlighter nothing. The highlighter is
+        // there before the text, which is coloured as it goes in.
+        auto* document = new QTextDocument;
+        document->setDefaultFont(font);
+        document->setPageSize(QSizeF(0, 0));
+        choose_text_direction(*document, has_right_to_left(load->text));
+        document->documentLayout();
+        load->highlighter = new MarkdownHighlighter(document);
+        document->setPlainText(load->text);
+        document->moveToThread(window_thread);
+        load->document = document;
+    });
+    connect(loader_, &QThread::finished, this, &EditorSubWindow::finish_loading);
+    loader_->start();
+}
+
+void EditorSubWindow::finish_loading() {
+    if (loader_ == nullptr) {
+        return;
+    }
+    loader_->wait();
+    // Its own notice of the end may still be on its way here.
+    loader_->deleteLater();
+    loader_ = nullptr;
+    const std::shared_ptr<BackgroundLoad> load = std::exchange(load_, nullptr);
+    QTextDocument* document = load->document;
+    document->setParent(editor_);
+    document->documentLayout()->setPaintDevice(editor_->viewport());
+    // The editor deletes the document it made itself, and the highlighter
+    // with it, but not one that an earlier load gave it.
+    QTextDocument* previous = editor_->document();
+    const bool given = previous->parent() == editor_;
+    {
+        // The text goes in as at construction, without the signals of an
+        // edit.
+        const QSignalBlocker blocker(editor_);
+        editor_->setDocument(document);
+    }
+    if (given) {
+        delete previous;
+    }
+    highlighter_ = load->highlighter;
+    watch_text_direction();
+    document->setModified(load->modified);
+    QTextCursor cursor(document);
+    const int end = document->characterCount() - 1;
+    cursor.setPosition(std::clamp(load->anchor, 0, end));
+    cursor.setPosition(std::clamp(load->position, 0, end), QTextCursor::KeepAnchor);
+    editor_->setTextCursor(cursor);
+    editor_->setReadOnly(false);
+    editor_->setPlaceholderText(QString());
+    update_title();
+    update_cursor_label();
+    // The text is at hand: taking the document's own would cost the window
+    // a copy of it.
+    stats_job_->run<TextCounts>([text = load->text] { return count_text(text); },
+                                [this](const TextCounts& counts) { show_stats(counts); });
+    outline_job_->run<std::vector<Heading>>(
+        [text = load->text] { return parse_headings(text); },
+        [this](const std::vector<Heading>& headings) { show_outline(headings); });
+}
+
+void EditorSubWindow::watch_text_direction() {
+    QTextDocument* document = editor_->document();
+    connect(
+        document, &QTextDocument::contentsChange, this, [this, document](int from, int, int added) {
+            if (added <= 0 || document->defaultTextOption().textDirection() != Qt::LeftToRight) {
+                return;
+            }
+            QTextCursor cursor(document);
+            cursor.setPosition(from);
+            cursor.setPosition(std::min(from + added, document->characterCount() - 1),
+                               QTextCursor::KeepAnchor);
+            if (!has_right_to_left(cursor.selectedText())) {
+                return;
+            }
+            // Not from inside the change, which the layout has yet to hear of.
+            QMetaObject::invokeMethod(
+                this,
+                [document = QPointer<QTextDocument>(document)] {
+                    if (document != nullptr) {
+                        choose_text_direction(*document, true);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void EditorSubWindow::attach_watcher() {
@@ -742,6 +895,7 @@ void EditorSubWindow::rearm_watcher() {
 }
 
 void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
+    finish_loading();
     if (!settings_.load_auto_reload_enabled()) {
         return;
     }
@@ -807,25 +961,35 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
         const QTextCursor old = editor_->textCursor();
         const int anchor = old.anchor();
         const int position = old.position();
-        {
-            const QSignalBlocker blocker(editor_);
-            editor_->setPlainText(text);
-            editor_->document()->setModified(false);
+        if (text.size() >= background_load_chars) {
+            // The old text stays in sight, read-only, until the new one is
+            // there.
+            load_in_background(text, false, anchor, position);
+        } else {
+            {
+                const QSignalBlocker blocker(editor_);
+                choose_text_direction(*editor_->document(), has_right_to_left(text));
+                editor_->setPlainText(text);
+                editor_->document()->setModified(false);
+            }
+            QTextCursor cursor(editor_->document());
+            const int end = static_cast<int>(text.size());
+            cursor.setPosition(std::min(anchor, end));
+            cursor.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+            editor_->setTextCursor(cursor);
         }
-        QTextCursor cursor(editor_->document());
-        const int end = static_cast<int>(text.size());
-        cursor.setPosition(std::min(anchor, end));
-        cursor.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
-        editor_->setTextCursor(cursor);
     }
     render_preview();
-    refresh_outline();
-    update_stats();
+    if (!is_loading()) {
+        refresh_outline();
+        update_stats();
+    }
     update_title();
     rearm_watcher();
 }
 
 void EditorSubWindow::check_file_still_there(const QString& path) {
+    finish_loading();
     if (path != file_path_) {
         return;
     }
@@ -850,6 +1014,7 @@ void EditorSubWindow::show_status(const QString& message) {
 }
 
 void EditorSubWindow::save() {
+    finish_loading();
     const QString backup_path = file_path_ + QStringLiteral(".bak");
     std::optional<QString> backup_error;
     bool written = false;
@@ -963,11 +1128,15 @@ bool EditorSubWindow::write_autosave_now() {
 }
 
 QString EditorSubWindow::text() const {
+    if (load_ != nullptr) {
+        return load_->text;
+    }
     return document_text(*editor_->document());
 }
 
 int EditorSubWindow::replace_in_text(const QRegularExpression& pattern,
                                      const QString& replacement) {
+    finish_loading();
     const Replaced replaced = replace_matches(text(), pattern, replacement);
     if (replaced.count == 0) {
         return 0;
@@ -1017,6 +1186,7 @@ FindReplaceDialog* EditorSubWindow::ensure_find_dialog() {
 }
 
 void EditorSubWindow::open_find() {
+    finish_loading();
     FindReplaceDialog* dialog = ensure_find_dialog();
     const QTextCursor cursor = editor_->textCursor();
     if (cursor.hasSelection()) {
@@ -1033,6 +1203,7 @@ void EditorSubWindow::open_replace() {
 }
 
 void EditorSubWindow::find_next() {
+    finish_loading();
     FindReplaceDialog* dialog = ensure_find_dialog();
     // While the dialog is open its find field rules, whatever is selected.
     const QTextCursor cursor = editor_->textCursor();

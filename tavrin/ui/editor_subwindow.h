@@ -24,6 +24,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTextBrowser;
 class QTextEdit;
+class QThread;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
@@ -49,6 +50,14 @@ struct PreviewRendering {
 
 // What the preview shows while a render runs long, instead of the page.
 extern const QString preview_notice_text;
+
+// From this many characters on, an opened file's text is made into the
+// editor's document, coloured, off the window's thread: for a few megabytes
+// that takes seconds, which the window would otherwise spend frozen.
+inline constexpr qsizetype background_load_chars = 256 * 1024;
+
+// What the empty editor says while a large file's text is on its way.
+extern const QString loading_placeholder_text;
 
 // One open Markdown document: its editor, preview and outline, its toolbar
 // and read-outs, and its way to and from the disk (load with recovery, save
@@ -82,6 +91,10 @@ public:
     bool write_autosave_now();
     // The document's characters exactly as they are saved.
     QString text() const;
+    // True while a large file's text is still being made into the editor's
+    // document: the editor is empty and read-only meanwhile. Every operation
+    // here that needs the document waits for it; editor() does not.
+    bool is_loading() const;
     // Replaces every match in the editor's text as one undo step, leaving the
     // file alone; the number of replacements.
     int replace_in_text(const QRegularExpression& pattern, const QString& replacement);
@@ -151,6 +164,15 @@ private:
     void on_outline_activated(QTreeWidgetItem* item);
 
     void load_file();
+    // Builds the document for a large text on a thread of its own.
+    // The cursor then goes to anchor and position, as far as the text reaches.
+    void load_in_background(const QString& text, bool modified, int anchor, int position);
+    // Waits for a background load, if one runs, and puts its document in the
+    // editor.
+    void finish_loading();
+    // Keeps the editor's document told that it reads left to right only for
+    // as long as no right-to-left letter comes in.
+    void watch_text_direction();
     void attach_watcher();
     void rearm_watcher();
     void on_file_changed_on_disk(const QString& path);
@@ -241,6 +263,11 @@ private:
     // Grows with every full load, so that an update's late answer about a
     // page that has since been replaced changes nothing.
     quint64 load_generation_ = 0;
+    // A large file's document being built, and what it brings; the built
+    // objects are handed over once the thread has ended.
+    struct BackgroundLoad;
+    QThread* loader_ = nullptr;
+    std::shared_ptr<BackgroundLoad> load_;
     // The counts and the headings after a pause in typing, worked out off
     // the window's thread.
     std::unique_ptr<LatestJob> stats_job_;
