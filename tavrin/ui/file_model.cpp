@@ -32,30 +32,26 @@ QIcon KindIconProvider::icon(IconType type) const {
     return base_->icon(type);
 }
 
-QIcon KindIconProvider::icon(const QFileInfo& info) const {
+template <typename T, typename Ask>
+T KindIconProvider::per_kind(QHash<QString, T>& cache, const QFileInfo& info, Ask ask) const {
     const QString kind = entry_kind(info);
     if (kind.isEmpty()) {
-        return base_->icon(info);
+        return ask();
     }
     QMutexLocker lock(&mutex_);
-    const auto found = icons_.constFind(kind);
-    if (found != icons_.constEnd()) {
+    const auto found = cache.constFind(kind);
+    if (found != cache.constEnd()) {
         return *found;
     }
-    return *icons_.insert(kind, base_->icon(info));
+    return *cache.insert(kind, ask());
+}
+
+QIcon KindIconProvider::icon(const QFileInfo& info) const {
+    return per_kind(icons_, info, [&] { return base_->icon(info); });
 }
 
 QString KindIconProvider::type(const QFileInfo& info) const {
-    const QString kind = entry_kind(info);
-    if (kind.isEmpty()) {
-        return base_->type(info);
-    }
-    QMutexLocker lock(&mutex_);
-    const auto found = types_.constFind(kind);
-    if (found != types_.constEnd()) {
-        return *found;
-    }
-    return *types_.insert(kind, base_->type(info));
+    return per_kind(types_, info, [&] { return base_->type(info); });
 }
 
 MarkdownFileSystemModel::MarkdownFileSystemModel(QObject* parent)

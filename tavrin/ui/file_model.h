@@ -25,6 +25,11 @@ public:
     QString type(const QFileInfo& info) const override;
 
 private:
+    // The answer for the info's kind: kept from the first time, or asked
+    // each time for the rare entries that have no kind.
+    template <typename T, typename Ask>
+    T per_kind(QHash<QString, T>& cache, const QFileInfo& info, Ask ask) const;
+
     const QAbstractFileIconProvider* base_;
     // Guards icons_ and types_, should the model ever ask from its gatherer
     // thread as well as from the window's.
