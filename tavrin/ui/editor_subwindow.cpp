@@ -354,9 +354,13 @@ void EditorSubWindow::update_stats() {
 }
 
 void EditorSubWindow::update_stats_later() {
+    count_later(editor_->toPlainText());
+}
+
+void EditorSubWindow::count_later(const QString& text) {
     // Counting a large document takes the window's thread for milliseconds;
     // only taking its text stays there.
-    stats_job_->run<TextCounts>([text = editor_->toPlainText()] { return count_text(text); },
+    stats_job_->run<TextCounts>([text] { return count_text(text); },
                                 [this](const TextCounts& counts) { show_stats(counts); });
 }
 
@@ -463,7 +467,15 @@ void EditorSubWindow::render_preview() {
     }
     // The editor never waits: the page comes back through show_rendered,
     // and only the newest text's page does.
-    render_worker_->request(text());
+    const QString current = text();
+    render_worker_->request(current);
+    // The counts fall due at the same pause in typing: one copy of a long
+    // text serves both (they count a no-break space or a line separator as
+    // the plain text's space or line break).
+    if (stats_timer_->isActive()) {
+        stats_timer_->stop();
+        count_later(current);
+    }
 }
 
 void EditorSubWindow::show_rendered(const QString& html) {
@@ -698,10 +710,14 @@ void EditorSubWindow::refresh_outline() {
 }
 
 void EditorSubWindow::refresh_outline_later() {
+    find_headings_later(editor_->toPlainText());
+}
+
+void EditorSubWindow::find_headings_later(const QString& text) {
     // Finding the headings of a large document takes the window's thread for
     // milliseconds; the tree is made there from what they are.
     outline_job_->run<std::vector<Heading>>(
-        [text = editor_->toPlainText()] { return parse_headings(text); },
+        [text] { return parse_headings(text); },
         [this](const std::vector<Heading>& headings) { show_outline(headings); });
 }
 
@@ -846,11 +862,8 @@ void EditorSubWindow::finish_loading() {
     update_cursor_label();
     // The text is at hand: taking the document's own would cost the window
     // a copy of it.
-    stats_job_->run<TextCounts>([text = load->text] { return count_text(text); },
-                                [this](const TextCounts& counts) { show_stats(counts); });
-    outline_job_->run<std::vector<Heading>>(
-        [text = load->text] { return parse_headings(text); },
-        [this](const std::vector<Heading>& headings) { show_outline(headings); });
+    count_later(load->text);
+    find_headings_later(load->text);
 }
 
 void EditorSubWindow::watch_text_direction() {

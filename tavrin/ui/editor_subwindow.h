@@ -141,6 +141,7 @@ private:
     void update_cursor_label();
     void update_stats();
     void update_stats_later();
+    void count_later(const QString& text);
     void show_stats(const TextCounts& counts);
 
     bool preview_is_visible() const;
@@ -160,6 +161,7 @@ private:
     void hold_web_preview();
     void refresh_outline();
     void refresh_outline_later();
+    void find_headings_later(const QString& text);
     void show_outline(const std::vector<Heading>& headings);
     void on_outline_activated(QTreeWidgetItem* item);
 
