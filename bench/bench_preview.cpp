@@ -219,6 +219,20 @@ QVariant evaluate(tavrin::WebPreview* preview, const QString& script) {
     return answer;
 }
 
+// Whether Mermaid has drawn every diagram of the page within two minutes.
+bool diagrams_drawn(tavrin::WebPreview* preview) {
+    QElapsedTimer drawing;
+    drawing.start();
+    while (evaluate(preview, QStringLiteral("document.querySelectorAll('.mermaid:not("
+                                            "[data-processed])').length"))
+               .toInt() != 0) {
+        if (drawing.elapsed() > 120000) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The same change, with the page already loaded: the new body goes into it
 // by the update script, and the time runs until the libraries have done
 // their work on it (the unchanged diagram is reused, not drawn again).
@@ -249,15 +263,9 @@ void text_change_to_preview_updated(benchmark::State& state) {
         return;
     }
     // Mermaid draws after the load; typing starts once it has.
-    QElapsedTimer drawing;
-    drawing.start();
-    while (evaluate(preview, QStringLiteral("document.querySelectorAll('.mermaid:not("
-                                            "[data-processed])').length"))
-               .toInt() != 0) {
-        if (drawing.elapsed() > 120000) {
-            state.SkipWithError("the diagrams of the first page were not drawn");
-            return;
-        }
+    if (!diagrams_drawn(preview)) {
+        state.SkipWithError("the diagrams of the first page were not drawn");
+        return;
     }
 
     quint64 serial = 0;
@@ -327,15 +335,9 @@ void text_change_to_subwindow_preview(benchmark::State& state) {
             return;
         }
     }
-    QElapsedTimer drawing;
-    drawing.start();
-    while (evaluate(preview, QStringLiteral("document.querySelectorAll('.mermaid:not("
-                                            "[data-processed])').length"))
-               .toInt() != 0) {
-        if (drawing.elapsed() > 120000) {
-            state.SkipWithError("the diagrams of the first page were not drawn");
-            return;
-        }
+    if (!diagrams_drawn(preview)) {
+        state.SkipWithError("the diagrams of the first page were not drawn");
+        return;
     }
     int full_loads = 0;
     LoadCount loads(editor.preview(), &full_loads);
@@ -345,8 +347,10 @@ void text_change_to_subwindow_preview(benchmark::State& state) {
     int change = 0;
     for (auto _ : state) {
         const QString marker = QStringLiteral("marca%1").arg(++change);
+        // Not innerText: the preview leaves blocks far off screen unlaid out,
+        // and innerText leaves out what is not laid out.
         const QString check =
-            QStringLiteral("!!(document.body&&document.body.innerText.indexOf('%1')>=0&&"
+            QStringLiteral("!!(document.body&&document.body.textContent.indexOf('%1')>=0&&"
                            "document.querySelectorAll('.mermaid:not([data-processed])')"
                            ".length===0)")
                 .arg(marker);
