@@ -1275,6 +1275,18 @@ private Q_SLOTS:
         QVERIFY(bar->maximum() > 0);
 
         QScrollBar* source = editor.editor()->verticalScrollBar();
+        // On a busy machine the split view's widths may still change after it
+        // is shown, and the editor wraps its text again with them: a ratio
+        // taken before that no longer matches its scroll bar afterwards.
+        // Scrolling waits until the editor's scroll range holds still.
+        int last_range = -1;
+        QTRY_VERIFY([&] {
+            QTextDocument* document = editor.editor()->document();
+            document->documentLayout()->blockBoundingRect(document->lastBlock());
+            const bool still = source->maximum() == last_range;
+            last_range = source->maximum();
+            return still;
+        }());
         if (sync) {
             source->setValue(source->maximum() / 2);
         } else {
