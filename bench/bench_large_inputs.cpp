@@ -3,7 +3,8 @@
 // one line and a line as long as the editor takes (kind 0, 1, 2); a workspace of 100,000 files and
 // one of 20,000 folders (the tree filling, and the freeze when something changes inside); a
 // workspace holding a loop of links and a link to "/" (listing for the tree's watcher, search in
-// files and the directory export must end).
+// files and the directory export must end); a large document exported to a native PDF, to HTML
+// and copied as HTML, from the command to the prompt that reports it.
 //
 // Every figure is one run. "loaded_ms" is the time until the text is in the
 // editor. "stall_ms" is the longest time the window's event
@@ -15,11 +16,13 @@
 #include "services/search_in_files.h"
 #include "services/text_stats.h"
 #include "services/workspace_files.h"
+#include "ui/dialogs.h"
 #include "ui/editor_subwindow.h"
 #include "ui/file_model.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -247,6 +250,90 @@ BENCHMARK(large_document)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Answers the export's file dialog with a fixed file, and notes when the
+// export reports (its prompt or a message box).
+class ExportDialogs : public tavrin::DialogProvider {
+public:
+    explicit ExportDialogs(QString file)
+        : file_(std::move(file)) {}
+    QMessageBox::StandardButton message(QWidget*, const tavrin::MessageRequest& request) override {
+        reported = true;
+        failed = request.kind != tavrin::MessageKind::information;
+        return QMessageBox::Ok;
+    }
+    QString file_name(QWidget*, const tavrin::FileDialogRequest&) override { return file_; }
+    std::optional<QString> text_input(QWidget*, const tavrin::TextInputRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<int> int_input(QWidget*, const tavrin::IntInputRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<QFont> font(QWidget*, const tavrin::FontRequest&) override {
+        return std::nullopt;
+    }
+    int exec(QDialog&) override {
+        reported = true;
+        return QDialog::Rejected;
+    }
+    bool reported = false;
+    bool failed = false;
+
+private:
+    QString file_;
+};
+
+// A Markdown document of `mb` MB exported: kind 0 a native PDF, 1 HTML, 2
+// HTML copied to the clipboard. Qt's rich-text document takes minutes to
+// take in a page of 10 MB with a distinct link in every section, so the
+// native PDF runs at 1 MB.
+void export_large_document(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const int mb = static_cast<int>(state.range(1));
+    const QString path = scratch_folder() + QStringLiteral("/exportar-%1mb.md").arg(mb);
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(markdown_text(mb * 1000 * 1000).toUtf8());
+    }
+    tavrin::EditorSubWindow editor(path);
+    editor.resize(1200, 800);
+    editor.show();
+    run_loop([&] { return !editor.is_loading(); }, 120000);
+    settle(1500);
+    const QString out = scratch_folder() + (kind == 0 ? QStringLiteral("/grande.pdf")
+                                                      : QStringLiteral("/grande.html"));
+    for (auto _ : state) {
+        ExportDialogs dialogs(out);
+        tavrin::DialogProvider* before = tavrin::set_dialogs(&dialogs);
+        double command_ms = 0.0;
+        const Watch watch = run_loop(
+            [&] {
+                if (command_ms == 0.0) {
+                    command_ms = timed_ms([&] {
+                        kind == 0   ? editor.export_pdf()
+                        : kind == 1 ? editor.export_html()
+                                    : editor.copy_html();
+                    });
+                }
+                return dialogs.reported;
+            },
+            600000);
+        tavrin::set_dialogs(before);
+        state.counters["command_ms"] = command_ms;
+        state.counters["reported_ms"] = watch.elapsed_ms;
+        state.counters["stall_ms"] = std::max(watch.stall_ms, command_ms);
+        state.counters["stall_cpu_ms"] = watch.stall_cpu_ms;
+        state.counters["exported"] = watch.done && !dialogs.failed ? 1 : 0;
+    }
+}
+BENCHMARK(export_large_document)
+    ->ArgNames({"kind", "mb"})
+    ->Args({0, 1})
+    ->Args({1, 10})
+    ->Args({2, 10})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -1122,6 +1122,35 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("uno"), QStringLiteral("uno dos tres")}));
     }
 
+    // A long page goes into the text browser off the window's thread; pages
+    // rendered meanwhile wait, and the newest of them is shown next.
+    void text_preview_shows_the_newest_page_after_a_long_one() {
+        const PreviewRendering rendering{[] {
+            return [](const QString& text, const QString&) {
+                QString body;
+                if (text == QLatin1String("largo")) {
+                    // Long enough to take the text browser a while.
+                    for (int i = 0; i < 6000; ++i) {
+                        body += QStringLiteral("<h2 id='s%1'>Sección %1</h2><p><em>párrafo</em> "
+                                               "<a href='#s%1'>enlace %1</a></p>")
+                                    .arg(i);
+                    }
+                }
+                return RenderResult{QStringLiteral("<html><body>") + body + QStringLiteral("<p>") +
+                                        text.toHtmlEscaped() + QStringLiteral("</p></body></html>"),
+                                    QString()};
+            };
+        }};
+        EditorSubWindow editor(file(QStringLiteral("largo.md"), "largo"), nullptr, rendering);
+        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
+        editor.toggle_split_view(true);
+        editor.editor()->moveCursor(QTextCursor::End);
+        type(editor, QStringLiteral(" dos"));
+        QTRY_VERIFY(editor.stats_label()->text().startsWith(QStringLiteral("Palabras 2")));
+        type(editor, QStringLiteral(" tres"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->toPlainText(), QStringLiteral("largo dos tres"), 60000);
+    }
+
     void long_render_shows_a_notice_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("page");

@@ -12,7 +12,9 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -102,7 +104,7 @@ private Q_SLOTS:
         dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
         editor.export_pdf();
 
-        QCOMPARE(dialogs.asked().size(), 2);
+        QTRY_COMPARE(dialogs.asked().size(), 2);
         QCOMPARE(dialogs.asked().at(0).kind, QStringLiteral("file"));
         QCOMPARE(dialogs.asked().at(0).title, QStringLiteral("Exportar a PDF"));
         QCOMPARE(dialogs.asked().at(0).text, folder_ + QStringLiteral("/notas.pdf"));
@@ -132,6 +134,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
         editor.export_pdf();
+        QTRY_COMPARE(dialogs.asked().size(), 2);
         const QStringList pages = pdf_pages(out);
         QCOMPARE(pages.size(), 2);
         QVERIFY(!pages.join(QString()).contains(QStringLiteral("Índice")));
@@ -177,13 +180,39 @@ private Q_SLOTS:
         dialogs.answer_file(folder_ + QStringLiteral("/bloqueo/salida.pdf"))
             .answer(QMessageBox::Ok);
         editor.export_pdf();
-        QCOMPARE(dialogs.asked().size(), 2);
+        QTRY_COMPARE(dialogs.asked().size(), 2);
         QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("critical"));
         QCOMPARE(dialogs.asked().at(1).title, QStringLiteral("Tavrin"));
         QVERIFY2(dialogs.asked().at(1).text.startsWith(
                      QStringLiteral("No se pudo exportar a PDF:\nNo existe la carpeta ")),
                  qPrintable(dialogs.asked().at(1).text));
         QCOMPARE(read_bytes(folder_ + QStringLiteral("/bloqueo")), QByteArray("x"));
+    }
+
+    // A large document takes seconds to render and paint, off the window's
+    // thread: the command returns at once with a busy pointer, and a
+    // document closed meanwhile leaves no file behind and reports nothing.
+    void closing_the_document_during_a_pdf_export() {
+        QByteArray text;
+        for (int i = 0; i < 5000; ++i) {
+            text += "Párrafo de relleno número " + QByteArray::number(i) + ".\n\n";
+        }
+        write_bytes(document_, text);
+        auto editor = std::make_unique<EditorSubWindow>(document_);
+        const QString out = folder_ + QStringLiteral("/salida.pdf");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(out);
+        editor->export_pdf();
+        QCOMPARE(dialogs.asked().size(), 1);
+        QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        // Rendered: the painting has begun in its temporary file.
+        const QStringList only_the_document{QStringLiteral("notas.md")};
+        QTRY_VERIFY(QDir(folder_).entryList(QDir::Files | QDir::Hidden) != only_the_document);
+        editor.reset();
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QTRY_COMPARE(QDir(folder_).entryList(QDir::Files | QDir::Hidden), only_the_document);
+        QCOMPARE(dialogs.asked().size(), 1);
     }
 
     void html_export_is_the_themed_page_without_breaks() {
@@ -196,6 +225,7 @@ private Q_SLOTS:
         dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Abrir")));
         editor.export_html();
 
+        QTRY_COMPARE(dialogs.asked().size(), 2);
         QCOMPARE(dialogs.asked().at(0).title, QStringLiteral("Exportar HTML"));
         QCOMPARE(dialogs.asked().at(0).text, folder_ + QStringLiteral("/notas.html"));
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(out)});
@@ -224,10 +254,12 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
         editor.export_html();
+        QTRY_COMPARE(dialogs.asked().size(), 2);
         QVERIFY(read_text_file(out).contains(QStringLiteral("Faltan 10\u00a0km.")));
 
         dialogs.answer(QMessageBox::Ok);
         editor.copy_html();
+        QTRY_COMPARE(dialogs.asked().size(), 3);
         QVERIFY(QApplication::clipboard()->mimeData()->text().contains(
             QStringLiteral("Faltan 10\u00a0km.")));
     }
@@ -240,6 +272,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         dialogs.answer_file(out).answer(QMessageBox::Ok);
         editor.export_html();
+        QTRY_COMPARE(dialogs.asked().size(), 2);
         QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("critical"));
         QCOMPARE(dialogs.asked().at(1).text,
                  QStringLiteral("No se pudo exportar a HTML:\nNo queda espacio en el dispositivo"));
@@ -262,6 +295,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         dialogs.answer(QMessageBox::Ok);
         editor.copy_html();
+        QTRY_COMPARE(dialogs.asked().size(), 1);
         QCOMPARE(dialogs.asked().first().kind, QStringLiteral("information"));
         QCOMPARE(dialogs.asked().first().text, QStringLiteral("HTML copiado al portapapeles."));
         const QMimeData* data = QApplication::clipboard()->mimeData();

@@ -1,10 +1,12 @@
 #include "ui/editor_subwindow.h"
 
+#include "services/background.h"
 #include "services/document_text.h"
 #include "services/file_paths.h"
 #include "services/latest_job.h"
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
+#include "services/pending_file.h"
 #include "services/preview_update.h"
 #include "services/print_layout.h"
 #include "services/search_in_files.h"
@@ -27,6 +29,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -49,6 +52,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace tavrin {
@@ -248,6 +252,10 @@ EditorSubWindow::~EditorSubWindow() {
     // page goes: the view goes first, while the rest is whole, and its
     // answers change nothing.
     closing_ = true;
+    // Exports still under way finish unreported; their temporary files go.
+    if (exports_running_ > 0) {
+        QGuiApplication::restoreOverrideCursor();
+    }
     if (web_preview_ != nullptr) {
         delete preview_;
     }
@@ -484,14 +492,53 @@ void EditorSubWindow::show_rendered(const QString& html) {
         show_web_page(preview_page(html));
         return;
     }
+    if (building_text_preview_) {
+        waiting_text_page_ = html;
+        return;
+    }
+    build_text_preview(html);
+}
+
+void EditorSubWindow::build_text_preview(const QString& html) {
+    building_text_preview_ = true;
+    auto built = std::make_shared<std::unique_ptr<QTextDocument>>();
+    run_in_background(
+        this,
+        [built, html, base = document_base_url(), font = text_preview_->document()->defaultFont(),
+         window_thread = thread()] {
+            auto document = std::make_unique<QTextDocument>();
+            document->setDefaultFont(font);
+            // Relative links and images resolve beside the document.
+            document->setBaseUrl(base);
+            document->setHtml(html);
+            document->moveToThread(window_thread);
+            *built = std::move(document);
+        },
+        [this, built] {
+            building_text_preview_ = false;
+            show_text_preview(built->release());
+            if (waiting_text_page_) {
+                build_text_preview(*std::exchange(waiting_text_page_, std::nullopt));
+            }
+        });
+}
+
+void EditorSubWindow::show_text_preview(QTextDocument* document) {
     QScrollBar* bar = text_preview_->verticalScrollBar();
     // Under the notice the place to keep is the one the last page had.
     const double before = notice_shown_ ? preview_keep_y_ : bar->value();
     notice_shown_ = false;
     text_preview_held_ = false;
-    // Relative links and images resolve beside the document.
-    text_preview_->document()->setBaseUrl(document_base_url());
-    text_preview_->setHtml(html);
+    // The browser deletes the document it made itself, but not one given to
+    // it.
+    QTextDocument* previous = text_preview_->document();
+    const bool given = previous->parent() == text_preview_;
+    document->setParent(text_preview_);
+    document->documentLayout()->setPaintDevice(text_preview_->viewport());
+    text_preview_->setDocument(document);
+    if (given) {
+        delete previous;
+    }
     preview_keep_y_ = before;
     text_preview_held_ = true;
     hold_text_preview();
@@ -1228,6 +1275,44 @@ void EditorSubWindow::find_next() {
 
 // --- Export ----------------------------------------------------------------
 
+struct EditorSubWindow::ExportRun {
+    QString page;
+    std::optional<QString> error;
+};
+
+void EditorSubWindow::run_export(std::function<void(ExportRun&)> work,
+                                 std::function<void(const ExportRun&)> done) {
+    auto run = std::make_shared<ExportRun>();
+    export_started();
+    run_in_background(
+        this,
+        [run, work = std::move(work)] {
+            try {
+                work(*run);
+            } catch (const std::exception& error) {
+                run->error = QString::fromUtf8(error.what());
+            }
+        },
+        [this, run, done = std::move(done)] {
+            export_ended();
+            done(*run);
+        });
+}
+
+// A busy pointer while any export of this document runs; the window still
+// answers.
+void EditorSubWindow::export_started() {
+    if (exports_running_++ == 0) {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+}
+
+void EditorSubWindow::export_ended() {
+    if (--exports_running_ == 0) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
 void EditorSubWindow::export_pdf() {
     if (!split_mode_ && tabs_->currentIndex() != preview_tab) {
         // Switching tabs renders the preview at once.
@@ -1239,47 +1324,85 @@ void EditorSubWindow::export_pdf() {
     if (path.isEmpty()) {
         return;
     }
+    const auto report = [this](const QString& error) {
+        show_critical(this, QStringLiteral("No se pudo exportar a PDF:\n") + error);
+    };
     try {
         const PdfMargins margins = settings_.load_pdf_margins_mm();
-        const QString engine = settings_.load_pdf_engine();
+        const bool web = prints_with_webengine(settings_.load_pdf_engine());
         const QString theme = settings_.load_pdf_theme();
         const PdfStructure structure = settings_.load_pdf_structure();
         const PdfHeaderFooter header_footer = settings_.load_pdf_header_footer();
-
-        const RenderResult result = renderer_.render_html(text());
         const QString title = file_name();
         const QString date = export_date_text(QDateTime::currentDateTime());
         const QString document_path = QDir::toNativeSeparators(file_path_);
-        const QString content = document_export_content(
-            structure.include_cover_file ? make_cover_html(title, document_path, date) : QString(),
-            structure.include_toc_file ? result.toc_html : QString(),
-            extract_body_html(result.html), true);
+        const QString cover =
+            structure.include_cover_file ? make_cover_html(title, document_path, date) : QString();
+        const bool with_toc = structure.include_toc_file;
 
-        if (prints_with_webengine(engine)) {
-            const BodyPadding padding = web_body_padding_mm(header_footer);
-            QString page =
-                wrap_pdf_html(content, margins, theme,
-                              make_header_footer_html(header_footer, title, date, document_path),
-                              padding.top_mm, padding.bottom_mm);
-            const bool typeset = settings_.load_pdf_typeset_scripts();
-            if (typeset) {
-                page = with_page_libraries(page, asset_urls(), theme);
-            }
-            if (export_pdf_webengine(page, path, typeset)) {
-                return;
-            }
-        }
+        // A large document takes seconds to render and seconds more to lay
+        // out and paint: both run on worker threads, the painting into a
+        // temporary file that replaces the target once complete.
+        const auto print_natively = [=, this, pdf = pdf_,
+                                     folder = QFileInfo(file_path_).absolutePath()](
+                                        const QString& content) {
+            auto pending = std::make_shared<PendingFile>(path);
+            run_export(
+                [=](ExportRun&) {
+                    pdf.paint_pdf({wrap_pdf_html(content, margins, theme, QString()), path, folder,
+                                   header_footer.page_numbers, margins,
+                                   header_footer.header_enabled, header_footer.footer_enabled,
+                                   header_footer.header_left, header_footer.header_right,
+                                   header_footer.footer_left, header_footer.footer_right, title,
+                                   date, document_path},
+                                  pending->path());
+                },
+                [this, pending, report](const ExportRun& run) {
+                    try {
+                        if (run.error) {
+                            throw FileError(run.error->toStdString());
+                        }
+                        pending->commit();
+                    } catch (const std::exception& error) {
+                        report(QString::fromUtf8(error.what()));
+                        return;
+                    }
+                    post_export_open(this, pending->target_path(), QStringLiteral("PDF generado"));
+                });
+        };
 
-        pdf_.export_html_to_pdf({wrap_pdf_html(content, margins, theme, QString()), path,
-                                 QFileInfo(file_path_).absolutePath(), header_footer.page_numbers,
-                                 margins, header_footer.header_enabled,
-                                 header_footer.footer_enabled, header_footer.header_left,
-                                 header_footer.header_right, header_footer.footer_left,
-                                 header_footer.footer_right, title, date, document_path});
-        post_export_open(this, path, QStringLiteral("PDF generado"));
+        run_export(
+            [text = text(), cover, with_toc](ExportRun& run) {
+                const RenderResult result = MarkdownRenderer().render_html(text);
+                run.page = document_export_content(cover, with_toc ? result.toc_html : QString(),
+                                                   extract_body_html(result.html), true);
+            },
+            [=, this](const ExportRun& run) {
+                try {
+                    if (run.error) {
+                        throw FileError(run.error->toStdString());
+                    }
+                    if (web) {
+                        const BodyPadding padding = web_body_padding_mm(header_footer);
+                        QString page = wrap_pdf_html(
+                            run.page, margins, theme,
+                            make_header_footer_html(header_footer, title, date, document_path),
+                            padding.top_mm, padding.bottom_mm);
+                        const bool typeset = settings_.load_pdf_typeset_scripts();
+                        if (typeset) {
+                            page = with_page_libraries(page, asset_urls(), theme);
+                        }
+                        if (export_pdf_webengine(page, path, typeset)) {
+                            return;
+                        }
+                    }
+                    print_natively(run.page);
+                } catch (const std::exception& error) {
+                    report(QString::fromUtf8(error.what()));
+                }
+            });
     } catch (const std::exception& error) {
-        show_critical(this, QStringLiteral("No se pudo exportar a PDF:\n") +
-                                QString::fromStdString(error.what()));
+        report(QString::fromUtf8(error.what()));
     }
 }
 
@@ -1293,11 +1416,13 @@ bool EditorSubWindow::export_pdf_webengine(const QString& html, const QString& o
     if (job == nullptr) {
         return false;
     }
+    export_started();
     // Queued: the prompt runs its own event loop, which should not run inside
     // the web engine's notification.
     connect(
         job, &WebPdfJob::finished, this,
         [this](WebPdfJob::Outcome outcome, const QString& path) {
+            export_ended();
             switch (outcome) {
             case WebPdfJob::Outcome::printed:
                 post_export_open(this, path, QStringLiteral("PDF generado"));
@@ -1314,20 +1439,21 @@ bool EditorSubWindow::export_pdf_webengine(const QString& html, const QString& o
     return true;
 }
 
-QString EditorSubWindow::export_html_page() {
+std::function<QString()> EditorSubWindow::html_page_maker() {
     const QString theme = settings_.load_pdf_theme();
     const PdfStructure structure = settings_.load_pdf_structure();
-    // The page head, with the PDF theme's styles and the page libraries, goes
-    // out as it is.
-    const RenderResult result = renderer_.render_html(text(), theme);
     const QString cover = structure.include_cover_file
                               ? make_cover_html(file_name(), QDir::toNativeSeparators(file_path_),
                                                 export_date_text(QDateTime::currentDateTime()))
                               : QString();
-    const QString body =
-        document_export_content(cover, structure.include_toc_file ? result.toc_html : QString(),
-                                extract_body_html(result.html), false);
-    return replace_body_html(result.html, body);
+    // The page head, with the PDF theme's styles and the page libraries, goes
+    // out as it is.
+    return [text = text(), theme, cover, with_toc = structure.include_toc_file] {
+        const RenderResult result = MarkdownRenderer().render_html(text, theme);
+        const QString body = document_export_content(cover, with_toc ? result.toc_html : QString(),
+                                                     extract_body_html(result.html), false);
+        return replace_body_html(result.html, body);
+    };
 }
 
 void EditorSubWindow::export_html() {
@@ -1338,27 +1464,30 @@ void EditorSubWindow::export_html() {
     if (path.isEmpty()) {
         return;
     }
-    try {
-        write_text_file(path, export_html_page());
-        post_export_open(this, path, QStringLiteral("HTML generado"));
-    } catch (const std::exception& error) {
-        show_critical(this, QStringLiteral("No se pudo exportar a HTML:\n") +
-                                QString::fromStdString(error.what()));
-    }
+    run_export(
+        [make_page = html_page_maker(), path](ExportRun&) { write_text_file(path, make_page()); },
+        [this, path](const ExportRun& run) {
+            if (run.error) {
+                show_critical(this, QStringLiteral("No se pudo exportar a HTML:\n") + *run.error);
+                return;
+            }
+            post_export_open(this, path, QStringLiteral("HTML generado"));
+        });
 }
 
 void EditorSubWindow::copy_html() {
-    try {
-        const QString page = export_html_page();
-        auto* data = new QMimeData;
-        data->setHtml(page);
-        data->setText(page);
-        QApplication::clipboard()->setMimeData(data);
-    } catch (const std::exception&) {
-        show_warning(this, QStringLiteral("No se pudo copiar el HTML."));
-        return;
-    }
-    show_information(this, QStringLiteral("HTML copiado al portapapeles."));
+    run_export([make_page = html_page_maker()](ExportRun& run) { run.page = make_page(); },
+               [this](const ExportRun& run) {
+                   if (run.error) {
+                       show_warning(this, QStringLiteral("No se pudo copiar el HTML."));
+                       return;
+                   }
+                   auto* data = new QMimeData;
+                   data->setHtml(run.page);
+                   data->setText(run.page);
+                   QApplication::clipboard()->setMimeData(data);
+                   show_information(this, QStringLiteral("HTML copiado al portapapeles."));
+               });
 }
 
 } // namespace tavrin

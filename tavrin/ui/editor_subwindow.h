@@ -11,7 +11,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -24,6 +26,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTextBrowser;
 class QTextEdit;
+class QTextDocument;
 class QThread;
 class QTimer;
 class QToolBar;
@@ -148,6 +151,10 @@ private:
     void render_preview();
     // The newest text's page, from the render worker.
     void show_rendered(const QString& html);
+    // Qt's rich text takes seconds to take in a long page: the text
+    // browser's document is made off the window's thread, one at a time.
+    void build_text_preview(const QString& html);
+    void show_text_preview(QTextDocument* document);
     void show_web_page(const std::shared_ptr<const PreviewPage>& page);
     void load_web_page(const std::shared_ptr<const PreviewPage>& page, const QUrl& base);
     void on_preview_updated(const std::shared_ptr<const PreviewPage>& page, const QUrl& base,
@@ -187,15 +194,23 @@ private:
     QUrl document_base_url() const;
     FindReplaceDialog* ensure_find_dialog();
 
-    // The export page of the document as an HTML file or the clipboard has
-    // it: the rendered page in the PDF theme, with cover and index.
-    QString export_html_page();
+    // What one export carries from its worker thread back to this one.
+    struct ExportRun;
+    // Runs work on a thread of its own, keeping what it throws as the run's
+    // error, then done here, unless this sub-window is gone by then.
+    void run_export(std::function<void(ExportRun&)> work,
+                    std::function<void(const ExportRun&)> done);
+    void export_started();
+    void export_ended();
+    // Makes, on any thread, the export page of the document as an HTML file
+    // or the clipboard has it: the rendered page in the PDF theme, with cover
+    // and index, from the text and settings as they are now.
+    std::function<QString()> html_page_maker();
     // False when the web engine cannot start a print after all.
     bool export_pdf_webengine(const QString& html, const QString& output_path,
                               bool wait_for_scripts);
 
     QString file_path_;
-    MarkdownRenderer renderer_;
     PdfExporter pdf_;
     AutosaveService autosave_;
     SettingsService settings_;
@@ -203,6 +218,8 @@ private:
     bool ignore_fs_event_ = false;
     // Tells the expectation of one save's notice from a later save's.
     int own_write_ = 0;
+    // Exports under way, each holding the busy pointer.
+    int exports_running_ = 0;
 
     QTabWidget* tabs_ = nullptr;
     QTextEdit* editor_ = nullptr;
@@ -240,6 +257,9 @@ private:
     int preview_loads_ = 0; // pages set in the web view that have not finished loading
     bool text_preview_held_ = false;
     bool holding_text_preview_ = false; // the hold itself is moving the bar
+    bool building_text_preview_ = false;
+    // The newest page, waiting for the document being made to be shown.
+    std::optional<QString> waiting_text_page_;
 
     // Renders the preview's text off the window's thread; made before the
     // file is loaded and gone before the widgets.

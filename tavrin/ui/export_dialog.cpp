@@ -1,5 +1,6 @@
 #include "ui/export_dialog.h"
 
+#include "services/background.h"
 #include "services/directory_render.h"
 #include "services/file_paths.h"
 #include "services/pending_file.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -271,23 +271,22 @@ void ExportDirectoryDialog::export_native(const std::shared_ptr<NativeRun>& run,
     // document and printer may work on another thread.
     // The run's pending file stands for the target, so the engine paints
     // straight into it.
-    QThread* thread = QThread::create([run, request, pdf = pdf_, path = run->pending->path()] {
-        try {
-            pdf.paint_pdf(request, path);
-        } catch (const std::exception& e) {
-            run->error = QString::fromUtf8(e.what());
-        }
-    });
-    // The thread has no parent: a dialog closed meanwhile does not wait for
-    // it, and the run's pending file goes when the thread has ended.
-    const QPointer<ExportDirectoryDialog> dialog(this);
-    connect(thread, &QThread::finished, thread, [dialog, run, thread, output_path] {
-        thread->deleteLater();
-        if (!run->abandoned && dialog) {
-            dialog->native_finished(*run, output_path);
-        }
-    });
-    thread->start();
+    run_in_background(
+        this,
+        [run, request, pdf = pdf_, path = run->pending->path()] {
+            try {
+                pdf.paint_pdf(request, path);
+            } catch (const std::exception& e) {
+                run->error = QString::fromUtf8(e.what());
+            }
+        },
+        // A dialog closed meanwhile does not wait for the thread, and the
+        // run's pending file goes when the thread has ended.
+        [this, run, output_path] {
+            if (!run->abandoned) {
+                native_finished(*run, output_path);
+            }
+        });
 }
 
 void ExportDirectoryDialog::native_finished(NativeRun& run, const QString& output_path) {

@@ -1,12 +1,12 @@
 #include "ui/web_pdf_job.h"
 
+#include "services/background.h"
 #include "services/pdf_join.h"
 #include "services/pending_file.h"
 #include "services/text_file.h"
 #include "ui/webengine_helpers.h"
 
 #include <QFile>
-#include <QThread>
 #include <QTimer>
 
 namespace tavrin {
@@ -172,39 +172,38 @@ void WebPdfJob::join_pieces() {
         bool ok = false;
     };
     auto joined = std::make_shared<Joined>();
-    QThread* thread = QThread::create([joined, pieces = std::move(printed_)] {
-        try {
-            joined->bytes = join_pdf_documents(pieces);
-            joined->ok = true;
-        } catch (const std::exception&) {
-        }
-    });
-    printed_.clear();
-    const QPointer<WebPdfJob> job(this);
-    connect(thread, &QThread::finished, thread, [job, joined, thread] {
-        thread->deleteLater();
-        if (job == nullptr || job->done_) {
-            return;
-        }
-        if (!joined->ok) {
-            job->finish(Outcome::print_failed);
-            return;
-        }
-        try {
-            QFile out(job->pending_->path());
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                out.write(joined->bytes) != joined->bytes.size() || !out.flush()) {
-                throw FileError("write");
+    run_in_background(
+        this,
+        [joined, pieces = std::move(printed_)] {
+            try {
+                joined->bytes = join_pdf_documents(pieces);
+                joined->ok = true;
+            } catch (const std::exception&) {
             }
-            out.close();
-            job->pending_->commit();
-        } catch (const FileError&) {
-            job->finish(Outcome::print_failed);
-            return;
-        }
-        job->finish(Outcome::printed);
-    });
-    thread->start();
+        },
+        [this, joined] {
+            if (done_) {
+                return;
+            }
+            if (!joined->ok) {
+                finish(Outcome::print_failed);
+                return;
+            }
+            try {
+                QFile out(pending_->path());
+                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                    out.write(joined->bytes) != joined->bytes.size() || !out.flush()) {
+                    throw FileError("write");
+                }
+                out.close();
+                pending_->commit();
+            } catch (const FileError&) {
+                finish(Outcome::print_failed);
+                return;
+            }
+            finish(Outcome::printed);
+        });
+    printed_.clear();
 }
 
 void WebPdfJob::finish(Outcome outcome) {

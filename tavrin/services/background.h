@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+namespace tavrin {
+
+// Runs work on a thread of its own, then done on the receiver's thread once
+// work has returned. Nothing waits for the thread: when the receiver is
+// destroyed first, done is dropped and the thread ends on its own. What the
+// two functions hold is released on the receiver's thread. Called on the
+// receiver's thread.
+void run_in_background(QObject* receiver, std::function<void()> work,
+                       std::function<void()> done);
+
+} // namespace tavrin
