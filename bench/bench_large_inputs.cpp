@@ -4,7 +4,8 @@
 // one of 20,000 folders (the tree filling, and the freeze when something changes inside); a
 // workspace holding a loop of links and a link to "/" (listing for the tree's watcher, search in
 // files and the directory export must end); a large document exported to a native PDF, to HTML
-// and copied as HTML, from the command to the prompt that reports it.
+// and copied as HTML, from the command to the prompt that reports it; the text-browser preview
+// of a 1 MB document.
 //
 // Every figure is one run. "loaded_ms" is the time until the text is in the
 // editor. "stall_ms" is the longest time the window's event
@@ -29,6 +30,8 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -336,6 +339,36 @@ BENCHMARK(export_large_document)
     ->Args({2, 10})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The text-browser preview (no web engine) of a 1 MB document: from the
+// preview tab chosen to the page shown in it.
+void text_preview_large_document(benchmark::State& state) {
+    const QString path = scratch_folder() + QStringLiteral("/exportar-1mb.md");
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(markdown_text(1000 * 1000).toUtf8());
+    }
+    for (auto _ : state) {
+        tavrin::EditorSubWindow editor(path);
+        editor.resize(1200, 800);
+        editor.show();
+        run_loop([&] { return !editor.is_loading(); }, 120000);
+        settle(1500);
+        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
+        if (browser == nullptr) {
+            state.SkipWithError("the preview is not the text browser");
+            return;
+        }
+        editor.tabs()->setCurrentIndex(1);
+        const Watch shown = run_loop([&] { return !browser->document()->isEmpty(); }, 600000);
+        state.counters["shown_ms"] = shown.elapsed_ms;
+        state.counters["stall_ms"] = shown.stall_ms;
+        state.counters["stall_cpu_ms"] = shown.stall_cpu_ms;
+        state.counters["after_stall_ms"] = settle(3000).stall_ms;
+    }
+}
+BENCHMARK(text_preview_large_document)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // kind 0: 100,000 Markdown files in one folder; kind 1: 20,000 folders (200
 // with 100 each), one file in each.
