@@ -116,43 +116,6 @@ qint64 workspace_bytes(const QStringList& files) {
     return total;
 }
 
-// Answers the export's file dialog with a fixed path and closes the
-// post-export prompt; any other question fails the benchmark.
-class AnswerExport final : public tavrin::DialogProvider {
-public:
-    explicit AnswerExport(QString output)
-        : output_(std::move(output)) {
-        previous_ = tavrin::set_dialogs(this);
-    }
-    ~AnswerExport() override { tavrin::set_dialogs(previous_); }
-
-    QMessageBox::StandardButton message(QWidget*, const tavrin::MessageRequest& request) override {
-        failure = request.text;
-        return QMessageBox::Ok;
-    }
-    QString file_name(QWidget*, const tavrin::FileDialogRequest&) override { return output_; }
-    std::optional<QString> text_input(QWidget*, const tavrin::TextInputRequest&) override {
-        return std::nullopt;
-    }
-    std::optional<int> int_input(QWidget*, const tavrin::IntInputRequest&) override {
-        return std::nullopt;
-    }
-    std::optional<QFont> font(QWidget*, const tavrin::FontRequest&) override {
-        return std::nullopt;
-    }
-    int exec(QDialog&) override {
-        ++prompts;
-        return QDialog::Rejected;
-    }
-
-    QString failure;
-    int prompts = 0;
-
-private:
-    const QString output_;
-    DialogProvider* previous_ = nullptr;
-};
-
 enum class Kind { html, native_pdf, web_pdf };
 
 void export_workspace(benchmark::State& state, Kind kind) {
@@ -165,7 +128,7 @@ void export_workspace(benchmark::State& state, Kind kind) {
                                                                 : QStringLiteral("directorio.pdf"));
     double worst_stall_ms = 0;
     for (auto _ : state) {
-        AnswerExport answers(output);
+        tavrin::bench::AnswerExport answers(output);
         tavrin::ExportDirectoryDialog dialog(nullptr, root, files);
         dialog.show();
         QCoreApplication::processEvents();

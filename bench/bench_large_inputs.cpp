@@ -17,20 +17,18 @@
 #include "services/search_in_files.h"
 #include "services/text_stats.h"
 #include "services/workspace_files.h"
-#include "ui/dialogs.h"
 #include "ui/editor_subwindow.h"
 #include "ui/file_model.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
@@ -256,38 +254,6 @@ BENCHMARK(large_document)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// Answers the export's file dialog with a fixed file, and notes when the
-// export reports (its prompt or a message box).
-class ExportDialogs : public tavrin::DialogProvider {
-public:
-    explicit ExportDialogs(QString file)
-        : file_(std::move(file)) {}
-    QMessageBox::StandardButton message(QWidget*, const tavrin::MessageRequest& request) override {
-        reported = true;
-        failed = request.kind != tavrin::MessageKind::information;
-        return QMessageBox::Ok;
-    }
-    QString file_name(QWidget*, const tavrin::FileDialogRequest&) override { return file_; }
-    std::optional<QString> text_input(QWidget*, const tavrin::TextInputRequest&) override {
-        return std::nullopt;
-    }
-    std::optional<int> int_input(QWidget*, const tavrin::IntInputRequest&) override {
-        return std::nullopt;
-    }
-    std::optional<QFont> font(QWidget*, const tavrin::FontRequest&) override {
-        return std::nullopt;
-    }
-    int exec(QDialog&) override {
-        reported = true;
-        return QDialog::Rejected;
-    }
-    bool reported = false;
-    bool failed = false;
-
-private:
-    QString file_;
-};
-
 // A Markdown document of `mb` MB exported: kind 0 a native PDF, 1 HTML, 2
 // HTML copied to the clipboard. Qt's rich-text document takes minutes to
 // take in a page of 10 MB with a distinct link in every section, so the
@@ -309,9 +275,8 @@ void export_large_document(benchmark::State& state) {
     const QString out = scratch_folder() + (kind == 0 ? QStringLiteral("/grande.pdf")
                                                       : QStringLiteral("/grande.html"));
     for (auto _ : state) {
-        ExportDialogs dialogs(out);
-        tavrin::DialogProvider* before = tavrin::set_dialogs(&dialogs);
         double command_ms = 0.0;
+        tavrin::bench::AnswerExport answers(out);
         const Watch watch = run_loop(
             [&] {
                 if (command_ms == 0.0) {
@@ -321,15 +286,14 @@ void export_large_document(benchmark::State& state) {
                                     : editor.copy_html();
                     });
                 }
-                return dialogs.reported;
+                return answers.reported();
             },
             600000);
-        tavrin::set_dialogs(before);
         state.counters["command_ms"] = command_ms;
         state.counters["reported_ms"] = watch.elapsed_ms;
         state.counters["stall_ms"] = std::max(watch.stall_ms, command_ms);
         state.counters["stall_cpu_ms"] = watch.stall_cpu_ms;
-        state.counters["exported"] = watch.done && !dialogs.failed ? 1 : 0;
+        state.counters["exported"] = watch.done && answers.failure.isEmpty() ? 1 : 0;
     }
 }
 BENCHMARK(export_large_document)

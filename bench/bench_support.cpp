@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -37,6 +38,25 @@ int run_benchmarks(int& argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+AnswerExport::AnswerExport(QString output)
+    : output_(std::move(output)) {
+    previous_ = tavrin::set_dialogs(this);
+}
+
+AnswerExport::~AnswerExport() {
+    tavrin::set_dialogs(previous_);
+}
+
+QMessageBox::StandardButton AnswerExport::message(QWidget*, const tavrin::MessageRequest& request) {
+    (request.kind == tavrin::MessageKind::information ? information : failure) = request.text;
+    return QMessageBox::Ok;
+}
+
+int AnswerExport::exec(QDialog&) {
+    ++prompts;
+    return QDialog::Rejected;
 }
 
 } // namespace tavrin::bench

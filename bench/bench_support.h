@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ui/dialogs.h"
+
+#include <QString>
+
 class QTemporaryDir;
 
 namespace tavrin::bench {
@@ -20,5 +24,39 @@ void name_application();
 // Runs the benchmarks registered in this program with the command line's
 // options; the result is the exit status.
 int run_benchmarks(int& argc, char** argv);
+
+// Answers an export's file dialog with a fixed path and closes the
+// post-export prompt, noting what the export reported; installed as the
+// dialogs while it lives.
+class AnswerExport final : public tavrin::DialogProvider {
+public:
+    explicit AnswerExport(QString output);
+    ~AnswerExport() override;
+    AnswerExport(const AnswerExport&) = delete;
+    AnswerExport& operator=(const AnswerExport&) = delete;
+
+    QMessageBox::StandardButton message(QWidget*, const tavrin::MessageRequest& request) override;
+    QString file_name(QWidget*, const tavrin::FileDialogRequest&) override { return output_; }
+    std::optional<QString> text_input(QWidget*, const tavrin::TextInputRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<int> int_input(QWidget*, const tavrin::IntInputRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<QFont> font(QWidget*, const tavrin::FontRequest&) override {
+        return std::nullopt;
+    }
+    int exec(QDialog& dialog) override;
+
+    bool reported() const { return prompts > 0 || !information.isEmpty() || !failure.isEmpty(); }
+
+    QString failure;     // the text of a warning or error box
+    QString information; // the text of an information box
+    int prompts = 0;     // post-export prompts closed
+
+private:
+    const QString output_;
+    DialogProvider* previous_ = nullptr;
+};
 
 } // namespace tavrin::bench
