@@ -5,7 +5,7 @@
 // workspace holding a loop of links and a link to "/" (listing for the tree's watcher, search in
 // files and the directory export must end); a large document exported to a native PDF, to HTML
 // and copied as HTML, from the command to the prompt that reports it; the text-browser preview
-// of a 1 MB document.
+// of a 1 MB document; "Reemplazar todo" in it.
 //
 // Every figure is one run. "loaded_ms" is the time until the text is in the
 // editor. "stall_ms" is the longest time the window's event
@@ -19,6 +19,7 @@
 #include "services/workspace_files.h"
 #include "ui/editor_subwindow.h"
 #include "ui/file_model.h"
+#include "ui/find_replace_dialog.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -333,6 +335,36 @@ void text_preview_large_document(benchmark::State& state) {
     }
 }
 BENCHMARK(text_preview_large_document)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// "Reemplazar todo" of a letter in a 1 MB document: tens of thousands of
+// replacements in one undo step, the colours and layout redone after it.
+void replace_all_large_document(benchmark::State& state) {
+    const QString path = scratch_folder() + QStringLiteral("/exportar-1mb.md");
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(markdown_text(1000 * 1000).toUtf8());
+    }
+    for (auto _ : state) {
+        tavrin::EditorSubWindow editor(path);
+        editor.resize(1200, 800);
+        editor.show();
+        run_loop([&] { return !editor.is_loading(); }, 120000);
+        settle(1500);
+        tavrin::FindReplaceDialog dialog(&editor, editor.editor());
+        const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
+        fields.at(0)->setText(QStringLiteral("e"));
+        fields.at(1)->setText(QStringLiteral("E"));
+        const tavrin::bench::AnswerExport answers{QString()};
+        state.counters["replace_ms"] = timed_ms([&] { dialog.replace_all(); });
+        state.counters["replace_cpu_ms"] = last_cpu_ms;
+        state.counters["after_stall_ms"] = settle(1500).stall_ms;
+        state.SetLabel(answers.information.toStdString());
+        // The document is left unsaved: closing asks nothing of the bench.
+        editor.editor()->document()->setModified(false);
+    }
+}
+BENCHMARK(replace_all_large_document)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // kind 0: 100,000 Markdown files in one folder; kind 1: 20,000 folders (200
 // with 100 each), one file in each.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -109,21 +110,26 @@ void FindReplaceDialog::replace_all() {
     const QString replacement = replace_field_->text();
     const QTextDocument::FindFlags flags = find_flags(options());
 
-    int count = 0;
-    QTextCursor block = editor_->textCursor();
+    // The document is searched and changed through a cursor of its own, and
+    // the editor's cursor is set once at the end: setting it at every match
+    // would make the editor lay out and scroll to each one, seconds on a
+    // large document.
+    QTextDocument* document = editor_->document();
+    QTextCursor block(document);
     // Every change up to endEditBlock is one undo step.
     block.beginEditBlock();
-    block.movePosition(QTextCursor::Start);
-    editor_->setTextCursor(block);
+    QTextCursor at(document);
+    int count = 0;
     // Each search starts after the text just inserted, so a replacement is
     // never searched again and the loop ends even when it holds the find text.
-    while (editor_->find(needle, flags)) {
-        QTextCursor match = editor_->textCursor();
+    for (QTextCursor match = document->find(needle, at, flags); !match.isNull();
+         match = document->find(needle, at, flags)) {
         match.insertText(replacement);
-        editor_->setTextCursor(match);
+        at = match;
         ++count;
     }
     block.endEditBlock();
+    editor_->setTextCursor(at);
     show_information(this, QStringLiteral("Reemplazos realizados: %1").arg(count));
 }
 
