@@ -1,5 +1,6 @@
 // The native PDF engine, on real PDF files read back with poppler's tools.
 #include "services/pdf_exporter.h"
+#include "services/pending_file.h"
 #include "services/print_layout.h"
 #include "services/text_file.h"
 #include "test_files.h"
@@ -11,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <memory>
 
 using namespace tavrin;
 using tavrin::testing::read_bytes;
@@ -331,6 +334,23 @@ private Q_SLOTS:
         QVERIFY(read_bytes(out).startsWith("%PDF"));
         QCOMPARE(QFile::permissions(out), permissions);
         QVERIFY(part_files(dir_.path()).isEmpty());
+    }
+
+    // An export still painting when the program ends never removes its own
+    // temporary file; the end of the program does, and leaves finished files.
+    void the_program_end_removes_unfinished_files() {
+        const QString folder = dir_.filePath(QStringLiteral("fin"));
+        QVERIFY(QDir().mkpath(folder));
+        auto painting = std::make_unique<PendingFile>(folder + QStringLiteral("/salida.pdf"));
+        write_bytes(painting->path(), "%PDF a medias");
+        PendingFile finished(folder + QStringLiteral("/otro.pdf"));
+        write_bytes(finished.path(), "%PDF entero");
+        finished.commit();
+        discard_pending_files();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("otro.pdf")});
+        painting.reset();
+        QCOMPARE(read_bytes(folder + QStringLiteral("/otro.pdf")), QByteArray("%PDF entero"));
     }
 
 private:

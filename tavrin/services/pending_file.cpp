@@ -2,9 +2,13 @@
 
 #include "services/text_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -18,7 +22,29 @@ namespace {
     throw FileError(text.toStdString());
 }
 
+// The temporary files of pending files still open. An export still under
+// way when the program ends never gets to remove its own: its thread ends
+// with the process.
+QMutex open_files_mutex;
+QSet<QString>& open_files() {
+    static QSet<QString> files;
+    return files;
+}
+
+void forget_open_file(const QString& path) {
+    const QMutexLocker lock(&open_files_mutex);
+    open_files().remove(path);
+}
+
 } // namespace
+
+void discard_pending_files() {
+    const QMutexLocker lock(&open_files_mutex);
+    for (const QString& path : std::as_const(open_files())) {
+        QFile::remove(path);
+    }
+    open_files().clear();
+}
 
 PendingFile::PendingFile(const QString& target_path)
     : target_(QFileInfo(target_path).absoluteFilePath()) {
@@ -38,6 +64,15 @@ PendingFile::PendingFile(const QString& target_path)
     }
     path_ = file.fileName();
     file.close();
+    {
+        const QMutexLocker lock(&open_files_mutex);
+        open_files().insert(path_);
+    }
+    static const bool at_exit = [] {
+        qAddPostRoutine(discard_pending_files);
+        return true;
+    }();
+    Q_UNUSED(at_exit);
     // A temporary file is private to its owner; the finished file gets the
     // permissions of the one it replaces, or those of any new file.
     const QFileDevice::Permissions permissions =
@@ -70,12 +105,14 @@ void PendingFile::commit() {
         fail(QStringLiteral("No se pudo reemplazar %1: %2")
                  .arg(QDir::toNativeSeparators(target_), QString::fromStdString(error.message())));
     }
+    forget_open_file(path_);
     open_ = false;
 }
 
 void PendingFile::discard() {
     if (open_) {
         QFile::remove(path_);
+        forget_open_file(path_);
         open_ = false;
     }
 }

@@ -34,4 +34,9 @@ private:
     bool open_ = true;
 };
 
+// Removes the temporary file of every pending file not yet committed or
+// discarded. Runs when the application object goes, so that an export
+// still painting on its thread when the program ends leaves nothing behind.
+void discard_pending_files();
+
 } // namespace tavrin
