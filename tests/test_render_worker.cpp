@@ -1,6 +1,7 @@
 // Rendering off the owner's thread: the real renderer's page handed back,
 // only the newest job told, at most one render at a time, a notice for a
 // render that runs long, and an owner that never waits for a render.
+#include "services/background.h"
 #include "services/markdown_renderer.h"
 #include "services/render_worker.h"
 #include "test_main.h"
@@ -179,12 +180,42 @@ private Q_SLOTS:
     void the_owner_never_waits_for_a_render() {
         const auto gate = std::make_shared<Gate>();
         auto worker = std::make_unique<RenderWorker>(nullptr, gate->factory());
+        // A waiting worker is not work the program's end must mind.
+        QVERIFY(!background_work_running());
         worker->request(QStringLiteral("largo"));
         QVERIFY(gate->entered.tryAcquire(1, 30000));
         worker.reset();
         QCOMPARE(gate->running.load(), 1);
+        QVERIFY(background_work_running());
         gate->open.release();
         QTRY_COMPARE(gate->running.load(), 0);
+        QTRY_VERIFY(!background_work_running());
+    }
+
+    // Work in the background reports back on the receiver's thread; work
+    // whose receiver went counts until it ends, and reports nowhere.
+    void background_work_reports_only_to_a_living_receiver() {
+        QSemaphore open;
+        QThread* worked_on = nullptr;
+        QThread* reported_on = nullptr;
+        QObject living;
+        run_in_background(
+            &living, [&] { worked_on = QThread::currentThread(); },
+            [&] { reported_on = QThread::currentThread(); });
+        QTRY_VERIFY(reported_on != nullptr);
+        QCOMPARE(reported_on, QThread::currentThread());
+        QVERIFY(worked_on != QThread::currentThread());
+
+        bool reported = false;
+        auto going = std::make_unique<QObject>();
+        run_in_background(
+            going.get(), [&open] { open.acquire(); }, [&reported] { reported = true; });
+        QVERIFY(background_work_running());
+        going.reset();
+        open.release();
+        QTRY_VERIFY(!background_work_running());
+        QTest::qWait(100);
+        QVERIFY(!reported);
     }
 };
 

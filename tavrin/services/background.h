@@ -14,4 +14,19 @@ namespace tavrin {
 void run_in_background(QObject* receiver, std::function<void()> work,
                        std::function<void()> done);
 
+// Whether work on a thread that nothing waits for is still running: work
+// started by run_in_background, or counted by a BackgroundWork. The program
+// asks on its way out: such a thread would run into the application's
+// teardown.
+bool background_work_running();
+
+// Counts work of a thread that nothing waits for while it lives.
+class BackgroundWork {
+public:
+    BackgroundWork();
+    ~BackgroundWork();
+    BackgroundWork(const BackgroundWork&) = delete;
+    BackgroundWork& operator=(const BackgroundWork&) = delete;
+};
+
 } // namespace tavrin

@@ -1,5 +1,7 @@
 #include "services/render_worker.h"
 
+#include "services/background.h"
+
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -54,6 +56,7 @@ RenderWorker::RenderWorker(QObject* parent, RendererFactory factory, int long_re
     thread_ = QThread::create([shared = shared_, self = this, factory = std::move(factory)] {
         // Made here, so that the renderer belongs to this thread alone.
         const RenderFunction render = factory ? factory() : default_render_function();
+        std::optional<BackgroundWork> counted;
         for (;;) {
             Shared::Job job;
             {
@@ -67,6 +70,8 @@ RenderWorker::RenderWorker(QObject* parent, RendererFactory factory, int long_re
                 job = std::move(*shared->waiting);
                 shared->waiting.reset();
                 shared->rendering = true;
+                // An owner gone mid-render leaves it to finish on its own.
+                counted.emplace();
                 if (shared->relay != nullptr) {
                     QMetaObject::invokeMethod(
                         shared->relay, [self, number = job.number] { self->started(number); },
@@ -84,6 +89,7 @@ RenderWorker::RenderWorker(QObject* parent, RendererFactory factory, int long_re
             }
             QMutexLocker lock(&shared->mutex);
             shared->rendering = false;
+            counted.reset();
             if (shared->relay != nullptr) {
                 QMetaObject::invokeMethod(
                     shared->relay,
