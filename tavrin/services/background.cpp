@@ -28,9 +28,9 @@ bool background_work_running() {
 
 void run_in_background(QObject* receiver, std::function<void()> work,
                        std::function<void()> done) {
-    // The thread object lives on the receiver's thread, so the call of done
-    // and its deletion are both posted there.
-    // Counted from now, not from when the thread gets going.
+    // Counted from now, not from when the thread gets going. The thread
+    // object lives on the receiver's thread, so the call of done and its
+    // deletion are both posted there.
     auto counted = std::make_unique<BackgroundWork>();
     QThread* thread =
         QThread::create([counted = std::move(counted), work = std::move(work)]() mutable {

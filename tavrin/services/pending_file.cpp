@@ -2,7 +2,6 @@
 
 #include "services/text_file.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,11 +67,6 @@ PendingFile::PendingFile(const QString& target_path)
         const QMutexLocker lock(&open_files_mutex);
         open_files().insert(path_);
     }
-    static const bool at_exit = [] {
-        qAddPostRoutine(discard_pending_files);
-        return true;
-    }();
-    Q_UNUSED(at_exit);
     // A temporary file is private to its owner; the finished file gets the
     // permissions of the one it replaces, or those of any new file.
     const QFileDevice::Permissions permissions =

@@ -35,8 +35,8 @@ private:
 };
 
 // Removes the temporary file of every pending file not yet committed or
-// discarded. Runs when the application object goes, so that an export
-// still painting on its thread when the program ends leaves nothing behind.
+// discarded: the program's end calls it, so that an export still painting on
+// its thread then leaves nothing behind.
 void discard_pending_files();
 
 } // namespace tavrin
