@@ -256,6 +256,26 @@ BENCHMARK(large_document)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Generated Markdown of about `mb` MB, written once into the scratch folder.
+QString markdown_file(int mb) {
+    const QString path = scratch_folder() + QStringLiteral("/exportar-%1mb.md").arg(mb);
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(markdown_text(mb * 1000 * 1000).toUtf8());
+    }
+    return path;
+}
+
+// Shows the editor and lets it take its text in, lay out the first screen
+// and count, as a user finds it some seconds after opening.
+void show_loaded(tavrin::EditorSubWindow& editor) {
+    editor.resize(1200, 800);
+    editor.show();
+    run_loop([&] { return !editor.is_loading(); }, 120000);
+    settle(1500);
+}
+
 // A Markdown document of `mb` MB exported: kind 0 a native PDF, 1 HTML, 2
 // HTML copied to the clipboard. Qt's rich-text document takes minutes to
 // take in a page of 10 MB with a distinct link in every section, so the
@@ -263,17 +283,8 @@ BENCHMARK(large_document)
 void export_large_document(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const int mb = static_cast<int>(state.range(1));
-    const QString path = scratch_folder() + QStringLiteral("/exportar-%1mb.md").arg(mb);
-    if (!QFile::exists(path)) {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(markdown_text(mb * 1000 * 1000).toUtf8());
-    }
-    tavrin::EditorSubWindow editor(path);
-    editor.resize(1200, 800);
-    editor.show();
-    run_loop([&] { return !editor.is_loading(); }, 120000);
-    settle(1500);
+    tavrin::EditorSubWindow editor(markdown_file(mb));
+    show_loaded(editor);
     const QString out = scratch_folder() + (kind == 0 ? QStringLiteral("/grande.pdf")
                                                       : QStringLiteral("/grande.html"));
     for (auto _ : state) {
@@ -309,18 +320,10 @@ BENCHMARK(export_large_document)
 // The text-browser preview (no web engine) of a 1 MB document: from the
 // preview tab chosen to the page shown in it.
 void text_preview_large_document(benchmark::State& state) {
-    const QString path = scratch_folder() + QStringLiteral("/exportar-1mb.md");
-    if (!QFile::exists(path)) {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(markdown_text(1000 * 1000).toUtf8());
-    }
+    const QString path = markdown_file(1);
     for (auto _ : state) {
         tavrin::EditorSubWindow editor(path);
-        editor.resize(1200, 800);
-        editor.show();
-        run_loop([&] { return !editor.is_loading(); }, 120000);
-        settle(1500);
+        show_loaded(editor);
         auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
         if (browser == nullptr) {
             state.SkipWithError("the preview is not the text browser");
@@ -339,18 +342,10 @@ BENCHMARK(text_preview_large_document)->Iterations(1)->Unit(benchmark::kMillisec
 // "Reemplazar todo" of a letter in a 1 MB document: tens of thousands of
 // replacements in one undo step, the colours and layout redone after it.
 void replace_all_large_document(benchmark::State& state) {
-    const QString path = scratch_folder() + QStringLiteral("/exportar-1mb.md");
-    if (!QFile::exists(path)) {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(markdown_text(1000 * 1000).toUtf8());
-    }
+    const QString path = markdown_file(1);
     for (auto _ : state) {
         tavrin::EditorSubWindow editor(path);
-        editor.resize(1200, 800);
-        editor.show();
-        run_loop([&] { return !editor.is_loading(); }, 120000);
-        settle(1500);
+        show_loaded(editor);
         tavrin::FindReplaceDialog dialog(&editor, editor.editor());
         const QList<QLineEdit*> fields = dialog.findChildren<QLineEdit*>();
         fields.at(0)->setText(QStringLiteral("e"));

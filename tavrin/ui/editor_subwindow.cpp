@@ -1330,6 +1330,7 @@ void EditorSubWindow::export_pdf() {
     try {
         const PdfMargins margins = settings_.load_pdf_margins_mm();
         const bool web = prints_with_webengine(settings_.load_pdf_engine());
+        const bool typeset = web && settings_.load_pdf_typeset_scripts();
         const QString theme = settings_.load_pdf_theme();
         const PdfStructure structure = settings_.load_pdf_structure();
         const PdfHeaderFooter header_footer = settings_.load_pdf_header_footer();
@@ -1388,7 +1389,6 @@ void EditorSubWindow::export_pdf() {
                             run.page, margins, theme,
                             make_header_footer_html(header_footer, title, date, document_path),
                             padding.top_mm, padding.bottom_mm);
-                        const bool typeset = settings_.load_pdf_typeset_scripts();
                         if (typeset) {
                             page = with_page_libraries(page, asset_urls(), theme);
                         }
