@@ -70,6 +70,34 @@ private Q_SLOTS:
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(parsed.array(), (QJsonArray{page_body(shown), page_body(next)}));
     }
+
+    // The preview keeps the page it shows, and its body for the next render,
+    // for as long as it shows it: one copy of the text, held at its size.
+    void a_preview_page_holds_one_copy_of_its_text() {
+        MarkdownRenderer renderer;
+        QString text;
+        for (int i = 0; i < 2000; ++i) {
+            // Letters of two bytes in UTF-8 make the decoded page shorter
+            // than the room made for it.
+            text += QStringLiteral("Párrafo %1 con *énfasis* y `código`.\n\n").arg(i);
+        }
+        const QString html = renderer.render_html(text).html;
+        QVERIFY2(
+            html.capacity() - html.size() < 64,
+            qPrintable(
+                QStringLiteral("%1 characters held for %2").arg(html.capacity()).arg(html.size())));
+
+        const std::shared_ptr<const PreviewPage> page = preview_page(html);
+        const QStringView body = page->body();
+        QCOMPARE(body, page_body(html));
+        QVERIFY(body.data() > page->html.constData() &&
+                body.data() + body.size() < page->html.constData() + page->html.size());
+        QVERIFY(preview_page(QStringLiteral("<p>sin cuerpo</p>"))->body().isEmpty());
+
+        const QString shown = renderer.render_html(QStringLiteral("antes\n")).html;
+        QCOMPARE(in_place_update_script(*preview_page(shown), *page, 7),
+                 in_place_update_script(shown, html, 7));
+    }
 };
 
 TAVRIN_TEST_MAIN(TestPreviewUpdate)

@@ -95,13 +95,17 @@ QString postprocess_mermaid(const QString& html_body) {
     return out;
 }
 
-QString page_body(const QString& page) {
+QStringView page_body_view(QStringView page) {
     const qsizetype start = page.indexOf(QLatin1String("<body>"));
     const qsizetype end = page.lastIndexOf(QLatin1String("</body>"));
     if (start < 0 || end < start) {
         return {};
     }
     return page.mid(start + 6, end - start - 6);
+}
+
+QString page_body(const QString& page) {
+    return page_body_view(page).toString();
 }
 
 QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme) {
@@ -166,8 +170,12 @@ RenderResult MarkdownRenderer::render_html(const QString& text, const QString& t
         // starts with anyway, is kept as the one-shot decoding keeps it.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
         const std::string& body = conversion.body;
-        html.resize(head.size() + decoder.requiredSpace(static_cast<qsizetype>(body.size())) +
-                    tail.size());
+        // Made at its greatest size and cut to the decoded one: resize() would
+        // round the allocation up to the next power of two, and a page lives
+        // as long as the preview shows it.
+        html = QString(head.size() + decoder.requiredSpace(static_cast<qsizetype>(body.size())) +
+                           tail.size(),
+                       Qt::Uninitialized);
         QChar* out = std::copy(head.cbegin(), head.cend(), html.data());
         out = decoder.appendToBuffer(
             out, QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
@@ -175,6 +183,7 @@ RenderResult MarkdownRenderer::render_html(const QString& text, const QString& t
             *out++ = QLatin1Char(c);
         }
         html.truncate(out - html.constData());
+        html.squeeze();
     }
     return {html, conversion.toc_html};
 }

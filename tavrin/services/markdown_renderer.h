@@ -50,7 +50,9 @@ QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme);
 // decoded source.
 QString postprocess_mermaid(const QString& html_body);
 
-// The text between the first "<body>" and the last "</body>" of a page.
+// The text between the first "<body>" and the last "</body>" of a page, as a
+// part of the page or as a text of its own; none when the page has no body.
+QStringView page_body_view(QStringView page);
 QString page_body(const QString& page);
 
 } // namespace tavrin

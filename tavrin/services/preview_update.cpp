@@ -94,7 +94,7 @@ bool holds_script_tag(QStringView text) {
     return false;
 }
 
-bool same_head_and_no_script(const QString& shown, const QString& next, const QString& next_body) {
+bool same_head_and_no_script(const QString& shown, const QString& next, QStringView next_body) {
     const QStringView head = head_of(shown);
     if (head.isEmpty() || head != head_of(next)) {
         return false;
@@ -157,7 +157,7 @@ void append_string_literal(QString& out, QStringView text) {
     out += QLatin1Char('"');
 }
 
-QString update_script_for(const QString& shown_body, const QString& next_body, quint64 serial) {
+QString update_script_for(QStringView shown_body, QStringView next_body, quint64 serial) {
     QString script;
     script.reserve(qsizetype(sizeof(update_script)) +
                    (shown_body.size() + next_body.size()) * 11 / 10 + 32);
@@ -183,15 +183,17 @@ QString in_place_update_script(const QString& shown, const QString& next, quint6
 }
 
 std::shared_ptr<const PreviewPage> preview_page(const QString& html) {
-    return std::make_shared<const PreviewPage>(PreviewPage{html, page_body(html)});
+    const QStringView body = page_body_view(html);
+    const qsizetype from = body.isNull() ? 0 : body.data() - html.constData();
+    return std::make_shared<const PreviewPage>(PreviewPage{html, from, body.size()});
 }
 
 bool can_update_in_place(const PreviewPage& shown, const PreviewPage& next) {
-    return same_head_and_no_script(shown.html, next.html, next.body);
+    return same_head_and_no_script(shown.html, next.html, next.body());
 }
 
 QString in_place_update_script(const PreviewPage& shown, const PreviewPage& next, quint64 serial) {
-    return update_script_for(shown.body, next.body, serial);
+    return update_script_for(shown.body(), next.body(), serial);
 }
 
 } // namespace tavrin

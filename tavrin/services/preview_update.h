@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 
@@ -24,12 +25,14 @@ bool can_update_in_place(const QString& shown, const QString& next);
 // other result means the page is in no known state and wants a full load.
 QString in_place_update_script(const QString& shown, const QString& next, quint64 serial);
 
-// A rendered page with its body cut out once: a large document's body is a
-// copy of most of its page, and the preview needs it for every check and
-// script of the next render.
+// A rendered page with its body found once: the preview needs the body for
+// every check and script of the next render. The body is kept as the part of
+// the page it is, not as a copy: a large document's body is most of its page.
 struct PreviewPage {
     const QString html;
-    const QString body;
+    const qsizetype body_from = 0;
+    const qsizetype body_size = 0;
+    QStringView body() const { return QStringView(html).mid(body_from, body_size); }
 };
 std::shared_ptr<const PreviewPage> preview_page(const QString& html);
 
