@@ -371,6 +371,9 @@ void MainWindow::create_dock() {
 
     tree_ = new QTreeView(dock_);
     tree_->setHeaderHidden(true);
+    // Every row is one line with an icon; the view then lays out a folder of
+    // 100,000 files without asking each row its height.
+    tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QTreeView::doubleClicked, this, &MainWindow::on_tree_double_click);
