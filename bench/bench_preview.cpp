@@ -373,7 +373,8 @@ BENCHMARK(text_change_to_subwindow_preview)
 
 // What the window's thread does with a rendered page before the engine has
 // it: cutting its body, checking that it can go in place and building the
-// update script, for a document of kb KB.
+// update script, for a document of kb KB, as while typing: the page kept the
+// sources of the update before.
 void in_place_update_preparation(benchmark::State& state) {
     const QString text = markdown_text(state.range(0) * 1024);
     tavrin::MarkdownRenderer renderer;
@@ -386,7 +387,8 @@ void in_place_update_preparation(benchmark::State& state) {
             state.SkipWithError("the page cannot go in place");
             return;
         }
-        benchmark::DoNotOptimize(tavrin::in_place_update_script(*shown, *next, ++serial));
+        const quint64 kept = serial;
+        benchmark::DoNotOptimize(tavrin::in_place_update_script(*shown, *next, ++serial, kept));
     }
 }
 BENCHMARK(in_place_update_preparation)

@@ -49,8 +49,9 @@ private Q_SLOTS:
         QCOMPARE(tavrin::can_update_in_place(shown, next), in_place);
     }
 
-    // Both bodies go into the script whole, as data, whatever they hold.
-    void script_carries_both_bodies_and_the_serial() {
+    // Both bodies go into the script whole, as data, whatever they hold; the
+    // shown one stays out when the page kept its sources.
+    void script_carries_the_bodies_and_the_serials() {
         MarkdownRenderer renderer;
         const QString shown = renderer.render_html(QStringLiteral("antes\n")).html;
         const QString next =
@@ -59,16 +60,25 @@ private Q_SLOTS:
                     "Comillas \"dobles\" y 'simples', \\barra, "
                     "`</script>`, \u2028 separador, \t tab, \x01 control y \U0001F600\n"))
                 .html;
-        const QString script = in_place_update_script(shown, next, 42);
-        QVERIFY(script.endsWith(QStringLiteral(",42);")));
-        // The call's arguments follow the function's closing brace.
-        const qsizetype start = script.indexOf(QStringLiteral("})([")) + 2;
-        QVERIFY(start > 2);
-        const QString data = script.mid(start + 1, script.size() - start - 1 - 5);
-        QJsonParseError error{};
-        const QJsonDocument parsed = QJsonDocument::fromJson(data.toUtf8(), &error);
-        QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(parsed.array(), (QJsonArray{page_body(shown), page_body(next)}));
+        // The call's arguments follow the function's closing brace: the two
+        // bodies, then the serial and the kept sources' serial.
+        const auto arguments = [](const QString& script) {
+            const qsizetype start = script.indexOf(QStringLiteral("})([")) + 3;
+            const qsizetype end = script.lastIndexOf(QStringLiteral("],")) + 1;
+            QJsonParseError error{};
+            const QJsonDocument parsed =
+                QJsonDocument::fromJson(script.mid(start, end - start).toUtf8(), &error);
+            return std::make_pair(parsed.array(), script.mid(end + 1));
+        };
+
+        const auto [sent, sent_tail] = arguments(in_place_update_script(shown, next, 42));
+        QCOMPARE(sent, (QJsonArray{page_body(shown), page_body(next)}));
+        QCOMPARE(sent_tail, QStringLiteral("42,0);"));
+
+        const auto [kept, kept_tail] =
+            arguments(in_place_update_script(*preview_page(shown), *preview_page(next), 43, 42));
+        QCOMPARE(kept, (QJsonArray{QJsonValue::Null, page_body(next)}));
+        QCOMPARE(kept_tail, QStringLiteral("43,42);"));
     }
 
     // The preview keeps the page it shows, and its body for the next render,

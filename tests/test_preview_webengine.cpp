@@ -872,6 +872,28 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(libraries_done(loaded.preview()), libraries_ms);
 
         QCOMPARE(settled_body(updated.preview()), settled_body(loaded.preview()));
+
+        // Back to the first text, the shown body left out: the page compares
+        // with the sources it kept from update 7. Sources of another update
+        // are refused with the page untouched.
+        const auto shown_page = preview_page(next);
+        const auto next_page = preview_page(shown);
+        const QString before_refusal = settled_body(updated.preview());
+        const QString first_id = evaluate(updated.preview(), id_script).toString();
+        QCOMPARE(evaluate(updated.preview(), in_place_update_script(*shown_page, *next_page, 8, 6)),
+                 QVariant(false));
+        QCOMPARE(settled_body(updated.preview()), before_refusal);
+        QCOMPARE(evaluate(updated.preview(), in_place_update_script(*shown_page, *next_page, 8, 7)),
+                 QVariant(true));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(updated.preview(), QStringLiteral("window.__tavrin_update")).toInt(), 8,
+            libraries_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(libraries_done(updated.preview()), libraries_ms);
+        // Paired with the kept sources, an unchanged diagram again stays.
+        QCOMPARE(evaluate(updated.preview(), id_script).toString() != first_id, diagram_redrawn);
+        QVERIFY(loaded.load(shown, base_));
+        QTRY_VERIFY_WITH_TIMEOUT(libraries_done(loaded.preview()), libraries_ms);
+        QCOMPARE(settled_body(updated.preview()), settled_body(loaded.preview()));
     }
 
 private:

@@ -24,28 +24,45 @@ QStringView head_of(const QString& page) {
 // Mermaid's tooltip, which it adds at the end of the body once, stays there.
 // When the page's nodes do not pair with the shown body's (a library still at
 // work), the whole body is replaced.
-constexpr char update_script[] = R"js((function(bodies, serial){
+//
+// The page keeps the source of each top-level node it was given, with the
+// update's serial, so that the next update can leave the shown body out
+// (null) and name that serial instead: the body is sent, parsed and compared
+// once per update instead of twice. Kept sources of another serial make the
+// script answer false with the page untouched.
+constexpr char update_script[] = R"js((function(bodies, serial, kept){
 var parse = function(html){ var t = document.createElement('template'); t.innerHTML = html; return Array.prototype.slice.call(t.content.childNodes); };
 var key = function(n){ return n.nodeType === 1 ? n.outerHTML : n.nodeType + ':' + n.nodeValue; };
 var isTooltip = function(n){ return n.nodeType === 1 && n.classList.contains('mermaidTooltip'); };
 var within = function(n, selector){ if (n.nodeType !== 1) { return []; }
   var found = Array.prototype.slice.call(n.querySelectorAll(selector)); if (n.matches(selector)) { found.unshift(n); } return found; };
-var shownSource = parse(bodies[0]), nextSource = parse(bodies[1]);
+var shownKeys;
+if (bodies[0] === null) {
+  if (!kept || window.__tavrin_sources_serial !== kept || !window.__tavrin_sources) { return false; }
+  shownKeys = window.__tavrin_sources;
+} else {
+  shownKeys = parse(bodies[0]).map(key);
+}
+var nextSource = parse(bodies[1]);
+var nextKeys = nextSource.map(key);
 var nodes = Array.prototype.slice.call(document.body.childNodes);
 var live = nodes.filter(function(n){ return !isTooltip(n); });
 var end = nodes.filter(isTooltip)[0] || null;
-var paired = live.length === shownSource.length;
+var paired = live.length === shownKeys.length;
 var first = 0, last = 0;
 if (paired) {
-  var n = Math.min(shownSource.length, nextSource.length);
-  while (first < n && key(shownSource[first]) === key(nextSource[first])) { first++; }
-  while (last < n - first && key(shownSource[shownSource.length - 1 - last]) === key(nextSource[nextSource.length - 1 - last])) { last++; }
+  var n = Math.min(shownKeys.length, nextKeys.length);
+  while (first < n && shownKeys[first] === nextKeys[first]) { first++; }
+  while (last < n - first && shownKeys[shownKeys.length - 1 - last] === nextKeys[nextKeys.length - 1 - last]) { last++; }
 }
 var drawn = window.__tavrin_diagrams || new Map();
 var leaving = live.slice(first, live.length - last);
 if (paired) {
   leaving.forEach(function(node, i){
-    var shownDiagrams = within(node, '.mermaid'), sources = within(shownSource[first + i], '.mermaid');
+    var shownDiagrams = within(node, '.mermaid');
+    if (shownDiagrams.length === 0) { return; }
+    var sources = [];
+    parse(shownKeys[first + i]).forEach(function(s){ sources = sources.concat(within(s, '.mermaid')); });
     if (shownDiagrams.length !== sources.length) { return; }
     shownDiagrams.forEach(function(d, j){
       if (d.getAttribute('data-processed') && d.querySelector('svg')) { drawn.set(sources[j].textContent, d.innerHTML); }
@@ -57,16 +74,18 @@ var anchor = last > 0 ? live[live.length - last] : end;
 leaving.forEach(function(node){ node.remove(); });
 var arriving = nextSource.slice(first, nextSource.length - last);
 arriving.forEach(function(node){ document.body.insertBefore(node, anchor); });
+window.__tavrin_sources = nextKeys;
+window.__tavrin_sources_serial = serial;
 try{ if (window.hljs){ arriving.forEach(function(node){ within(node, 'pre code').forEach(function(el){ hljs.highlightElement(el); }); }); } }catch(e){}
 var diagrams = [];
 arriving.forEach(function(node){ within(node, '.mermaid').forEach(function(el){ diagrams.push([el, el.textContent]); }); });
 try{ if (window.renderMathInElement){ arriving.forEach(function(node){ if (node.nodeType === 1) { renderMathInElement(node,{delimiters:[{left:'$$',right:'$$',display:true},{left:'\\[',right:'\\]',display:true},{left:'\\(',right:'\\)',display:false}]}); } }); } }catch(e){}
-var kept = new Map(), fresh = [];
+var reused = new Map(), fresh = [];
 diagrams.forEach(function(d){
-  if (drawn.has(d[1])) { d[0].innerHTML = drawn.get(d[1]); d[0].setAttribute('data-processed', 'true'); kept.set(d[1], drawn.get(d[1])); }
+  if (drawn.has(d[1])) { d[0].innerHTML = drawn.get(d[1]); d[0].setAttribute('data-processed', 'true'); reused.set(d[1], drawn.get(d[1])); }
   else { fresh.push(d[0]); }
 });
-window.__tavrin_diagrams = kept;
+window.__tavrin_diagrams = reused;
 window.scrollTo(x, y);
 window.__tavrin_replaced = arriving.length;
 var done = function(){ window.__tavrin_update = serial; };
@@ -157,17 +176,26 @@ void append_string_literal(QString& out, QStringView text) {
     out += QLatin1Char('"');
 }
 
-QString update_script_for(QStringView shown_body, QStringView next_body, quint64 serial) {
+// Without a shown body (kept not 0) the page's kept sources stand for it.
+QString update_script_for(QStringView shown_body, QStringView next_body, quint64 serial,
+                          quint64 kept) {
+    const bool send_shown = kept == 0;
     QString script;
     script.reserve(qsizetype(sizeof(update_script)) +
-                   (shown_body.size() + next_body.size()) * 11 / 10 + 32);
+                   ((send_shown ? shown_body.size() : 0) + next_body.size()) * 11 / 10 + 64);
     script += QLatin1String(update_script);
     script += QLatin1String("([");
-    append_string_literal(script, shown_body);
+    if (send_shown) {
+        append_string_literal(script, shown_body);
+    } else {
+        script += QLatin1String("null");
+    }
     script += QLatin1Char(',');
     append_string_literal(script, next_body);
     script += QLatin1String("],");
     script += QString::number(serial);
+    script += QLatin1Char(',');
+    script += QString::number(kept);
     script += QLatin1String(");");
     return script;
 }
@@ -179,7 +207,7 @@ bool can_update_in_place(const QString& shown, const QString& next) {
 }
 
 QString in_place_update_script(const QString& shown, const QString& next, quint64 serial) {
-    return update_script_for(page_body(shown), page_body(next), serial);
+    return update_script_for(page_body(shown), page_body(next), serial, 0);
 }
 
 std::shared_ptr<const PreviewPage> preview_page(const QString& html) {
@@ -192,8 +220,9 @@ bool can_update_in_place(const PreviewPage& shown, const PreviewPage& next) {
     return same_head_and_no_script(shown.html, next.html, next.body());
 }
 
-QString in_place_update_script(const PreviewPage& shown, const PreviewPage& next, quint64 serial) {
-    return update_script_for(shown.body(), next.body(), serial);
+QString in_place_update_script(const PreviewPage& shown, const PreviewPage& next, quint64 serial,
+                               quint64 kept) {
+    return update_script_for(shown.body(), next.body(), serial, kept);
 }
 
 } // namespace tavrin

@@ -36,8 +36,12 @@ struct PreviewPage {
 };
 std::shared_ptr<const PreviewPage> preview_page(const QString& html);
 
-// As above, for pages already cut.
+// As above, for pages already cut. The page keeps the sources it was given
+// by an update: kept, when not 0, is the serial of the update that brought
+// shown into the page, whose sources then stand for shown's body, which is
+// not sent again. A page that kept no such sources answers false, untouched.
 bool can_update_in_place(const PreviewPage& shown, const PreviewPage& next);
-QString in_place_update_script(const PreviewPage& shown, const PreviewPage& next, quint64 serial);
+QString in_place_update_script(const PreviewPage& shown, const PreviewPage& next, quint64 serial,
+                               quint64 kept = 0);
 
 } // namespace tavrin

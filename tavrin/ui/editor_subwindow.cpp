@@ -570,12 +570,13 @@ void EditorSubWindow::show_web_page(const std::shared_ptr<const PreviewPage>& pa
     // of the libraries, a blink or a jump to the top.
     updating_ = true;
     const quint64 generation = load_generation_;
-    web_preview_->evaluate_script(in_place_update_script(*shown_page_, *page, ++update_serial_),
-                                  [this, page, base, generation](const QVariant& answer) {
-                                      on_preview_updated(page, base, generation,
-                                                         answer.typeId() == QMetaType::Bool &&
-                                                             answer.toBool());
-                                  });
+    const quint64 serial = ++update_serial_;
+    web_preview_->evaluate_script(
+        in_place_update_script(*shown_page_, *page, serial, shown_serial_),
+        [this, page, base, generation, serial](const QVariant& answer) {
+            on_preview_updated(page, base, generation, serial,
+                               answer.typeId() == QMetaType::Bool && answer.toBool());
+        });
 }
 
 void EditorSubWindow::load_web_page(const std::shared_ptr<const PreviewPage>& page,
@@ -595,7 +596,8 @@ void EditorSubWindow::load_web_page(const std::shared_ptr<const PreviewPage>& pa
 }
 
 void EditorSubWindow::on_preview_updated(const std::shared_ptr<const PreviewPage>& page,
-                                         const QUrl& base, quint64 load_generation, bool ok) {
+                                         const QUrl& base, quint64 load_generation, quint64 serial,
+                                         bool ok) {
     if (closing_) {
         return;
     }
@@ -611,6 +613,7 @@ void EditorSubWindow::on_preview_updated(const std::shared_ptr<const PreviewPage
         return;
     }
     shown_page_ = page;
+    shown_serial_ = serial;
     shown_base_ = base;
     follow_editor_after_render();
     if (waiting_page_ != nullptr) {
@@ -688,6 +691,7 @@ void EditorSubWindow::on_preview_loaded(bool ok) {
     const std::shared_ptr<const PreviewPage> loaded = std::exchange(loading_page_, nullptr);
     if (ok && loaded != nullptr) {
         shown_page_ = loaded;
+        shown_serial_ = 0;
         shown_base_ = loading_base_;
     }
     if (ok) {

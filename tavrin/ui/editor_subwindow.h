@@ -158,7 +158,7 @@ private:
     void show_web_page(const std::shared_ptr<const PreviewPage>& page);
     void load_web_page(const std::shared_ptr<const PreviewPage>& page, const QUrl& base);
     void on_preview_updated(const std::shared_ptr<const PreviewPage>& page, const QUrl& base,
-                            quint64 load_generation, bool ok);
+                            quint64 load_generation, quint64 serial, bool ok);
     void show_render_notice();
     void follow_editor_after_render();
     void on_editor_scroll();
@@ -273,6 +273,9 @@ private:
     // document (before the first load, during a load, after a failed update
     // or a link followed inside the view).
     std::shared_ptr<const PreviewPage> shown_page_;
+    // The update that put the shown page in, whose sources the page keeps;
+    // 0 when it came with a load.
+    quint64 shown_serial_ = 0;
     QUrl shown_base_;
     // The page being loaded; none for the notice.
     std::shared_ptr<const PreviewPage> loading_page_;
