@@ -19,6 +19,9 @@
 //   --only-large                  only the 1 MB document, in a fresh program
 //   --breakdown                   instead: the heap that each part of an open
 //                                 1 MB document takes, part by part
+//   --document=PATH               a real Markdown file in place of the
+//                                 generated 1 MB document (its own size is
+//                                 the one the figures are divided by)
 //
 // With the web engine the offline cache holds the real page libraries when
 // scripts/fetch-test-assets has laid them out in the build folder, as a user
@@ -72,6 +75,8 @@ constexpr qsizetype small_size = 100 * 1024;
 bool show_processes = false;
 bool with_libraries = true;
 bool only_large = false;
+// Set by --document: the file that stands for the generated large document.
+QString given_document;
 
 struct ProcessMemory {
     int pid = 0;
@@ -253,6 +258,21 @@ bool write_file(const QString& path, const QString& text) {
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
 }
 
+// The large document's path: the given file, or the generated 1 MB one
+// written into the folder.
+QString large_document(const QTemporaryDir& folder) {
+    if (!given_document.isEmpty()) {
+        return QFileInfo(given_document).absoluteFilePath();
+    }
+    const QString large = folder.filePath(QStringLiteral("grande.md"));
+    write_file(large, markdown_text(large_size));
+    return large;
+}
+
+double large_document_mib(const QString& path) {
+    return double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+}
+
 // The real page libraries and KaTeX's fonts into the offline cache, when the
 // build folder has them.
 bool fill_cache() {
@@ -299,8 +319,8 @@ int run_breakdown(int argc, char** argv) {
     tavrin::bench::use_private_folders(folder);
     QApplication app(argc, argv);
     tavrin::bench::name_application();
-    const QString large = folder.filePath(QStringLiteral("grande.md"));
-    write_file(large, markdown_text(large_size));
+    const QString large = large_document(folder);
+    std::printf("large document: %s, %.2f MiB\n", qPrintable(large), large_document_mib(large));
     run_for(100);
 
     double last = heap_in_use_mib();
@@ -391,8 +411,9 @@ int run_engine(bool web, int argc, char** argv) {
                                     : "no (run scripts/fetch-test-assets)");
     }
 
-    const QString large = folder.filePath(QStringLiteral("grande.md"));
-    write_file(large, markdown_text(large_size));
+    const QString large = large_document(folder);
+    std::printf("%-5s large document: %s, %.2f MiB\n", engine, qPrintable(large),
+                large_document_mib(large));
     QStringList smalls;
     for (int i = 0; i < small_documents; ++i) {
         smalls.append(folder.filePath(QStringLiteral("doc%1.md").arg(i, 2, 10, QLatin1Char('0'))));
@@ -468,7 +489,7 @@ int run_engine(bool web, int argc, char** argv) {
     std::printf("%-5s 1 MB without preview, above the figure before it opened: %.1f MiB RSS, "
                 "%.1fx the document (aim: under 15x); above idle: %.1f MiB\n",
                 engine, without.rss_mib - before.rss_mib,
-                (without.rss_mib - before.rss_mib) / (double(large_size) / (1024.0 * 1024.0)),
+                (without.rss_mib - before.rss_mib) / large_document_mib(large),
                 without.rss_mib - idle.rss_mib);
     if (!closed.empty()) {
         std::printf("%-5s growth over %d rounds after closing: %+.1f MiB RSS, %+.1f MiB PSS "
@@ -496,6 +517,8 @@ int main(int argc, char** argv) {
             engine = "breakdown";
         } else if (std::strcmp(argv[i], "--no-libraries") == 0) {
             with_libraries = false;
+        } else if (std::strncmp(argv[i], "--document=", 11) == 0) {
+            given_document = QString::fromLocal8Bit(argv[i] + 11);
         }
     }
     if (engine == "breakdown") {
