@@ -472,6 +472,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("file");
 
         QTest::newRow("small page") << filler(10 * 1024, QStringLiteral("<p>palabra</p>")) << false;
+        // The engine would keep its URL in many copies.
+        QTest::newRow("300 KB page")
+            << filler(300 * 1024, QStringLiteral("<p>palabra</p>")) << true;
         // Every byte of it but the letters takes three characters in a data
         // URL: under 1 MB of text, over 2 MB of URL.
         QTest::newRow("900 KB whose data URL is over 2 MB")

@@ -14,8 +14,12 @@ namespace {
 // URL "data:<type>,<percent-encoded bytes>".
 constexpr char html_type[] = "text/html;charset=UTF-8";
 
-// The engine refuses a URL longer than this (2 MiB), and with it the page.
-constexpr qsizetype max_data_url_length = 2 * 1024 * 1024;
+// Pages whose data URL would be longer than this go through a file. The
+// engine keeps a page's URL in about ten copies while the page is shown (its
+// navigation entries, the loaded document's own URL in the page's process),
+// some 30 MiB for a 1 MB document sent as text; and it refuses a URL longer
+// than 2 MiB, and with it the page.
+constexpr qsizetype max_data_url_length = 256 * 1024;
 
 // A link to a place in the page ("#section") resolves against the <base>
 // element, which names the document's folder rather than the temporary file:
