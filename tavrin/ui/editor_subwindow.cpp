@@ -1363,10 +1363,11 @@ void EditorSubWindow::export_pdf() {
                                   pending->path());
                 },
                 [this, pending, report](const ExportRun& run) {
+                    if (run.error) {
+                        report(*run.error);
+                        return;
+                    }
                     try {
-                        if (run.error) {
-                            throw FileError(run.error->toStdString());
-                        }
                         pending->commit();
                     } catch (const std::exception& error) {
                         report(QString::fromUtf8(error.what()));
@@ -1383,10 +1384,11 @@ void EditorSubWindow::export_pdf() {
                                                    extract_body_html(result.html), true);
             },
             [=, this](const ExportRun& run) {
+                if (run.error) {
+                    report(*run.error);
+                    return;
+                }
                 try {
-                    if (run.error) {
-                        throw FileError(run.error->toStdString());
-                    }
                     if (web) {
                         const BodyPadding padding = web_body_padding_mm(header_footer);
                         QString page = wrap_pdf_html(
