@@ -786,7 +786,7 @@ private Q_SLOTS:
         type(editor, QStringLiteral("dos "));
         QSignalSpy changed(editor.findChild<QFileSystemWatcher*>(), &QFileSystemWatcher::fileChanged);
         editor.save();
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(tavrin::testing::outcome_ms));
         QCoreApplication::processEvents();
         // Not reloaded: the undo history is still there.
         QVERIFY(editor.editor()->document()->isUndoAvailable());
@@ -813,7 +813,7 @@ private Q_SLOTS:
         EditorSubWindow editor(path);
         const AutosaveService store;
         type(editor, QStringLiteral("dos "));
-        QTRY_VERIFY_WITH_TIMEOUT(store.read_autosave(path).has_value(), 3000);
+        QTRY_VERIFY(store.read_autosave(path).has_value());
         QCOMPARE(*store.read_autosave(path), QStringLiteral("dos uno"));
         editor.save();
         QVERIFY(!store.read_autosave(path).has_value());

@@ -27,8 +27,8 @@ namespace {
 // The first page of a run starts the web engine's helper process, which takes
 // a while on a busy machine; every wait ends as soon as its condition holds.
 constexpr int page_ms = 60000;
-// Once a page has loaded, its scripts answer at once.
-constexpr int settle_ms = 5000;
+// Once a page has loaded its scripts answer soon, if slower on a loaded machine.
+constexpr int settle_ms = tavrin::testing::outcome_ms;
 
 // The value of a script in the page.
 QVariant evaluate(WebPreview* page, const QString& script) {

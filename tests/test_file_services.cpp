@@ -1,4 +1,5 @@
 #include "services/autosave.h"
+#include "services/link_routing.h"
 #include "services/outline.h"
 #include "services/search_in_files.h"
 #include "services/text_file.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <atomic>
 #include <thread>
@@ -431,6 +433,62 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("tesoro.md"))));
 
         QVERIFY_THROWS_EXCEPTION(FileError, remove_path(dir.filePath(QStringLiteral("nada"))));
+    }
+
+    // Where a link followed in the preview leads: a document can point
+    // anywhere on the user's disk, so a local file that would run something
+    // when opened is left alone.
+    void links_are_routed_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("fragment");
+        using Kind = LinkRoute::Kind;
+        const auto row = [](const char* name, const QString& link, Kind kind,
+                            const QString& fragment = QString()) {
+            QTest::newRow(name) << link << int(kind) << fragment;
+        };
+        row("a web address", QStringLiteral("https://example.org/a?b#c"), Kind::outside);
+        row("a plain web address", QStringLiteral("http://example.org/"), Kind::outside);
+        row("a mail address", QStringLiteral("mailto:ana@example.org"), Kind::outside);
+        row("a script address", QStringLiteral("javascript:alert(1)"), Kind::ignore);
+        row("a data address", QStringLiteral("data:text/html,<p>x</p>"), Kind::ignore);
+        row("a note with a heading", QStringLiteral("@/otra nota.md#resultados"), Kind::document,
+            QStringLiteral("resultados"));
+        row("a note of the long extension", QStringLiteral("@/Nota.markdown"), Kind::document);
+        row("a missing note", QStringLiteral("@/falta.md"), Kind::ignore);
+        row("a folder", QStringLiteral("@/carpeta"), Kind::ignore);
+        row("a picture", QStringLiteral("@/dibujo.png"), Kind::outside);
+        row("a program", QStringLiteral("@/programa.sh"), Kind::ignore);
+        row("a desktop entry", QStringLiteral("@/lanzador.desktop"), Kind::ignore);
+    }
+
+    void links_are_routed() {
+        QFETCH(QString, link);
+        QFETCH(int, kind);
+        QFETCH(QString, fragment);
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        for (const char* name : {"otra nota.md", "Nota.markdown", "dibujo.png", "programa.sh",
+                                 "lanzador.desktop"}) {
+            write_bytes(root + QLatin1Char('/') + QLatin1String(name), "x");
+        }
+        QVERIFY(QFile::setPermissions(root + QStringLiteral("/programa.sh"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QDir(root).mkdir(QStringLiteral("carpeta")));
+        QUrl url(link);
+        if (link.startsWith(QLatin1Char('@'))) {
+            const QString rest = link.mid(1);
+            url = QUrl::fromLocalFile(root + rest.section(QLatin1Char('#'), 0, 0));
+            if (rest.contains(QLatin1Char('#'))) {
+                url.setFragment(rest.section(QLatin1Char('#'), 1));
+            }
+        }
+        const LinkRoute route = route_link(url);
+        QCOMPARE(int(route.kind), kind);
+        QCOMPARE(route.fragment, fragment);
+        if (route.kind == LinkRoute::Kind::document) {
+            QCOMPARE(route.path, url.toLocalFile());
+        }
     }
 };
 

@@ -93,22 +93,34 @@ private Q_SLOTS:
         const RenderResult result = MarkdownRenderer().render_html(QString());
         const AssetUrls cdn = asset_urls();
         QVERIFY(cdn.katex_js.startsWith(QLatin1String("https://")));
+        const QString nonce = page_nonce();
+        QCOMPARE(QByteArray::fromBase64(nonce.toLatin1()).size(), 18);
+        const QString script = QStringLiteral("<script nonce='") + nonce + QLatin1Char('\'');
         const QString expected =
             QStringLiteral("<!doctype html><html><head><meta charset='utf-8'>") +
-            QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.katex_css) +
-            QStringLiteral("<script defer src='%1'></script>").arg(cdn.katex_js) +
-            QStringLiteral("<script defer src='%1'></script>").arg(cdn.katex_autorender_js) +
-            QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.highlight_css) +
-            QStringLiteral("<script defer src='%1'></script>").arg(cdn.highlight_js) +
-            QStringLiteral("<script defer src='%1'></script>").arg(cdn.mermaid_js) +
             QStringLiteral(
-                "<script>window.addEventListener('DOMContentLoaded', function(){try{ if "
+                "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                "script-src 'nonce-%1'; style-src 'unsafe-inline' %2 %3; img-src file: data: "
+                "https:; media-src file: data: https:; font-src file: data: https:; connect-src "
+                "'none'; frame-src 'none'; child-src 'none'; object-src 'none'; worker-src "
+                "'none'; manifest-src 'none'; form-action 'none'; base-uri 'none'\">")
+                .arg(nonce, cdn.katex_css, cdn.highlight_css) +
+            QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.katex_css) +
+            script + QStringLiteral(" defer src='%1'></script>").arg(cdn.katex_js) + script +
+            QStringLiteral(" defer src='%1'></script>").arg(cdn.katex_autorender_js) +
+            QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.highlight_css) + script +
+            QStringLiteral(" defer src='%1'></script>").arg(cdn.highlight_js) + script +
+            QStringLiteral(" defer src='%1'></script>").arg(cdn.mermaid_js) + script +
+            QStringLiteral(
+                ">window.addEventListener('DOMContentLoaded', function(){try{ if "
                 "(window.hljs){ document.querySelectorAll('pre code').forEach(function(el){ "
                 "hljs.highlightElement(el); }); } }catch(e){}try{ if (window.mermaid){ "
-                "mermaid.initialize({startOnLoad:true, theme:'default'}); } }catch(e){}try{ if "
-                "(window.renderMathInElement){ renderMathInElement(document.body,{delimiters:["
+                "mermaid.initialize({startOnLoad:true, securityLevel:'strict', theme:'default'}); "
+                "} }catch(e){}try{ if (window.renderMathInElement){ "
+                "renderMathInElement(document.body,{delimiters:["
                 "{left:'$$',right:'$$',display:true},{left:'\\\\[',right:'\\\\]',display:true},"
-                "{left:'\\\\(',right:'\\\\)',display:false}]}); } }catch(e){}});</script>") +
+                "{left:'\\\\(',right:'\\\\)',display:false}],trust:false}); } }catch(e){}});"
+                "</script>") +
             QStringLiteral(
                 "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; "
                 "padding:18px;}body{background:#ffffff; color:#111;}a{color:#0969da;}"
@@ -121,6 +133,53 @@ private Q_SLOTS:
         QCOMPARE(result.html, expected);
         QVERIFY(!result.html.contains(QLatin1Char('\n')));
         QCOMPARE(result.toc_html, QStringLiteral("<div class=\"toc\">\n<ul>\n</ul>\n</div>\n"));
+    }
+
+    // Style sheets come from where the libraries are: a local copy is named
+    // by its scheme (a policy cannot name a host-less path), a CDN copy by
+    // its address, and an address the policy could not hold by its scheme.
+    // A page without the libraries runs no script at all.
+    void page_policy_names_its_sources_data() {
+        QTest::addColumn<QString>("katex_css");
+        QTest::addColumn<QString>("highlight_css");
+        QTest::addColumn<QString>("scripts");
+        QTest::addColumn<QString>("styles");
+        const QString nonce = QStringLiteral("'nonce-") + page_nonce() + QLatin1Char('\'');
+        QTest::newRow("local copies")
+            << "file:///home/o'brien/datos/katex.min.css" << "file:///x/github.min.css" << nonce
+            << "'unsafe-inline' file:";
+        QTest::newRow("one local, one on the CDN")
+            << "file:///x/katex.min.css" << "https://cdn.example/h.css" << nonce
+            << "'unsafe-inline' file: https://cdn.example/h.css";
+        QTest::newRow("an address a policy cannot hold")
+            << "https://cdn.example/a;b.css" << "https://cdn.example/h.css" << nonce
+            << "'unsafe-inline' https: https://cdn.example/h.css";
+        QTest::newRow("no libraries") << "" << "" << "'none'" << "'unsafe-inline'";
+    }
+
+    void page_policy_names_its_sources() {
+        QFETCH(QString, katex_css);
+        QFETCH(QString, highlight_css);
+        QFETCH(QString, scripts);
+        QFETCH(QString, styles);
+        const AssetUrls assets{katex_css, "k.js", "a.js", highlight_css, "h.js", "m.js"};
+        const QString policy =
+            content_security_policy(katex_css.isEmpty() ? nullptr : &assets);
+        QVERIFY2(policy.contains(QStringLiteral("; script-src ") + scripts + QStringLiteral(";")),
+                 qPrintable(policy));
+        QVERIFY2(policy.contains(QStringLiteral("; style-src ") + styles + QStringLiteral(";")),
+                 qPrintable(policy));
+        for (const char* closed : {"default-src 'none'", "connect-src 'none'", "frame-src 'none'",
+                                   "object-src 'none'", "worker-src 'none'", "form-action 'none'",
+                                   "base-uri 'none'"}) {
+            QVERIFY2(policy.contains(QLatin1String(closed)), closed);
+        }
+        if (katex_css.isEmpty()) {
+            QVERIFY(plain_page_start().startsWith(
+                QStringLiteral("<!doctype html><html><head><meta charset='utf-8'>"
+                               "<meta http-equiv=\"Content-Security-Policy\" content=\"")));
+            QVERIFY(plain_page_start().contains(QStringLiteral("script-src 'none'")));
+        }
     }
 
     void themes_data() {

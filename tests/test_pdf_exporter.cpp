@@ -353,6 +353,54 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(folder + QStringLiteral("/otro.pdf")), QByteArray("%PDF entero"));
     }
 
+    // A kill during an export leaves its temporary file with a random part
+    // in its name; the next export of the same target removes it, and leaves
+    // those of other targets and of exports still under way.
+    void the_next_export_removes_leftovers_of_its_target() {
+        const QString folder = dir_.filePath(QStringLiteral("restos"));
+        QVERIFY(QDir().mkpath(folder));
+        write_bytes(folder + QStringLiteral("/.salida.pdf.a1B2c3.part"), "%PDF muerto");
+        write_bytes(folder + QStringLiteral("/.salida.pdf.zzzzzz.part"), "%PDF muerto");
+        write_bytes(folder + QStringLiteral("/.otra.pdf.a1B2c3.part"), "%PDF ajeno");
+        write_bytes(folder + QStringLiteral("/.salida.pdf.part"), "de un guardado");
+        const auto running = std::make_unique<PendingFile>(folder + QStringLiteral("/salida.pdf"));
+        write_bytes(running->path(), "%PDF a medias");
+        {
+            PendingFile next(folder + QStringLiteral("/salida.pdf"));
+            write_bytes(next.path(), "%PDF entero");
+            next.commit();
+        }
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected{QStringLiteral(".otra.pdf.a1B2c3.part"),
+                             QStringLiteral(".salida.pdf.part"), QStringLiteral("salida.pdf"),
+                             QFileInfo(running->path()).fileName()};
+        expected.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(read_bytes(folder + QStringLiteral("/salida.pdf")), QByteArray("%PDF entero"));
+    }
+
+    // A name of nearly 255 bytes leaves no room for the temporary file's
+    // additions: both kinds of temporary file still fit, and the write lands.
+    void long_names_still_write() {
+        const QString folder = dir_.filePath(QStringLiteral("largos"));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList names{QStringLiteral("a").repeated(251) + QStringLiteral(".pdf"),
+                                QStringLiteral("ñ").repeated(125) + QStringLiteral(".pdf")};
+        for (const QString& name : names) {
+            const QString target = folder + QLatin1Char('/') + name;
+            QVERIFY(name.toUtf8().size() <= 255);
+            PendingFile pending(target);
+            QVERIFY(QFileInfo(pending.path()).fileName().toUtf8().size() <= 255);
+            write_bytes(pending.path(), "%PDF");
+            pending.commit();
+            QCOMPARE(read_bytes(target), QByteArray("%PDF"));
+            write_text_file(target, QStringLiteral("texto"));
+            QCOMPARE(read_bytes(target), QByteArray("texto"));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
 private:
     QTemporaryDir dir_;
 };

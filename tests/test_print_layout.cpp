@@ -69,7 +69,8 @@ private Q_SLOTS:
             wrap_pdf_html(QStringLiteral("<p>x</p>"), {10.0, 20.0, 30.0, 40.0},
                           QStringLiteral("sepia"), QStringLiteral("<i>hf</i>"), 18.0, 0.0);
         const QString expected =
-            QStringLiteral("<!doctype html><html><head><meta charset='utf-8'><style>"
+            plain_page_start() +
+            QStringLiteral("<style>"
                            "@page{margin:20.0mm 30.0mm 40.0mm 10.0mm;}"
                            "body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; "
                            "padding:18px;}") +
@@ -328,10 +329,11 @@ private Q_SLOTS:
         const QString with = with_page_libraries(page, assets, QStringLiteral("dark"));
         const QString head = page_head_start(assets, QStringLiteral("dark"));
         QVERIFY(with.startsWith(head));
-        QCOMPARE(
-            head + page.mid(
-                       QStringLiteral("<!doctype html><html><head><meta charset='utf-8'>").size()),
-            with);
+        // Without the libraries the page runs no script; with them, only
+        // theirs.
+        QVERIFY(page.startsWith(plain_page_start()));
+        QVERIFY(plain_page_start().contains(QStringLiteral("script-src 'none'")));
+        QCOMPARE(head + page.mid(plain_page_start().size()), with);
         QVERIFY(with.contains(QStringLiteral("theme:'dark'")));
         QVERIFY(with_page_libraries(page, assets, QStringLiteral("light"))
                     .contains(QStringLiteral("theme:'default'")));

@@ -568,6 +568,59 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(path("a.md")), QByteArray("foofoo"));
         QVERIFY(QFileInfo(path("b.md")).isSymLink());
     }
+
+    // Replace rewrites only the workspace's own regular files: a link is not
+    // written through, wherever it leads, nor is a file that became a link
+    // after it was read. Each is listed as not written.
+    void replace_writes_through_no_link_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a link to a file outside the workspace") << "link out";
+        QTest::newRow("a link to a file of the workspace") << "link in";
+        QTest::newRow("a file that became a link before the write") << "became link";
+    }
+
+    void replace_writes_through_no_link() {
+        QFETCH(QString, how);
+        const QString outside = QFileInfo(temp_.path()).canonicalFilePath() +
+                                QStringLiteral("/fuera/ajeno.md");
+        QDir().mkpath(QFileInfo(outside).absolutePath());
+        write_bytes(outside, "foo de otro sitio");
+        write_bytes(path("a.md"), "foo");
+        const QString link = path("enlace.md");
+        ReplaceWorker worker(root_, QStringLiteral("foo"), QStringLiteral("bar"), true, false);
+        if (how == QLatin1String("became link")) {
+            write_bytes(link, "foo");
+            worker.set_before_write_for_testing([&](const QString& file) {
+                if (file == link) {
+                    QFile::remove(link);
+                    QFile::link(outside, link);
+                }
+            });
+        } else {
+            QVERIFY(QFile::link(how == QLatin1String("link out") ? outside : path("a.md"), link));
+        }
+        QSignalSpy finished(&worker, &ReplaceWorker::finished);
+        QSignalSpy not_written(&worker, &ReplaceWorker::file_not_written);
+        worker.run();
+
+        QCOMPARE(finished[0], (QList<QVariant>{1, 1}));
+        QCOMPARE(read_bytes(path("a.md")), QByteArray("bar"));
+        QCOMPARE(read_bytes(outside), QByteArray("foo de otro sitio"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        // A link to a file of the workspace is passed over in silence: the
+        // file itself was rewritten in its own turn.
+        if (how == QLatin1String("link in")) {
+            QCOMPARE(not_written.size(), 0);
+        } else {
+            QCOMPARE(not_written.size(), 1);
+            QCOMPARE(not_written[0],
+                     (QList<QVariant>{QStringLiteral("enlace.md"),
+                                      QStringLiteral("es un enlace simbólico: no se escribe a "
+                                                     "través de él")}));
+        }
+        QCOMPARE(QDir(root_).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{"a.md", "enlace.md"}));
+    }
 };
 
 TAVRIN_TEST_MAIN(TestSearchInFiles)

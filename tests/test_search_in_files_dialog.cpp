@@ -48,7 +48,7 @@ const QList<bool> idle_with_results{true, true, false, true};
 const QList<bool> busy_state{false, false, true, false};
 
 void wait_idle(const SearchInFilesDialog& dialog) {
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 20000);
+    QTRY_VERIFY(!dialog.is_busy());
 }
 
 // Column 0 of every item, children indented, and column 1 of the matches.

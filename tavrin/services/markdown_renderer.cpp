@@ -4,8 +4,10 @@
 #include "services/markdown/html_entities.h"
 #include "services/vendor_assets.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstddef>
@@ -60,17 +62,21 @@ bool mentions_mermaid(const std::string& utf8) {
 } // namespace
 
 QString page_script(const QString& mermaid_theme) {
+    // Mermaid's strict level escapes the markup of labels and drops click
+    // callbacks; KaTeX without trust draws \href{javascript:...} and its like
+    // as plain text. Both are the libraries' defaults, stated so that no
+    // change of default opens them.
     return QStringLiteral(
                "window.addEventListener('DOMContentLoaded', function(){try{ if (window.hljs){ "
                "document.querySelectorAll('pre code').forEach(function(el){ "
                "hljs.highlightElement(el); }); } }catch(e){}try{ if (window.mermaid){ "
-               "mermaid.initialize({startOnLoad:true, theme:'") +
+               "mermaid.initialize({startOnLoad:true, securityLevel:'strict', theme:'") +
            mermaid_theme +
            QStringLiteral(
                "'}); } }catch(e){}try{ if (window.renderMathInElement){ "
                "renderMathInElement(document.body,{delimiters:[{left:'$$',right:'$$',display:true},"
-               "{left:'\\\\[',right:'\\\\]',display:true},{left:'\\\\(',right:'\\\\)',display:false}]"
-               "}); } }catch(e){}});");
+               "{left:'\\\\[',right:'\\\\]',display:true},{left:'\\\\(',right:'\\\\)',display:false}],"
+               "trust:false}); } }catch(e){}});");
 }
 
 QString postprocess_mermaid(const QString& html_body) {
@@ -108,26 +114,81 @@ QString page_body(const QString& page) {
     return page_body_view(page).toString();
 }
 
+const QString& page_nonce() {
+    static const QString nonce = [] {
+        QByteArray bytes(18, Qt::Uninitialized);
+        QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+        return QString::fromLatin1(bytes.toBase64());
+    }();
+    return nonce;
+}
+
+QString content_security_policy(const AssetUrls* assets) {
+    QString scripts = QStringLiteral("'none'");
+    QStringList styles{QStringLiteral("'unsafe-inline'")};
+    if (assets != nullptr) {
+        scripts = QStringLiteral("'nonce-") + page_nonce() + QLatin1Char('\'');
+        // A local copy is named by its scheme alone: a policy cannot name a
+        // path without a host, and the web engine's guard lets no local
+        // style sheet but the copies' through.
+        static const QRegularExpression plain(QStringLiteral("^https://[^\\s;,'\"]+$"));
+        for (const QString& sheet : {assets->katex_css, assets->highlight_css}) {
+            styles.append(plain.match(sheet).hasMatch() ? sheet
+                          : sheet.startsWith(QLatin1String("https:"))
+                              ? QStringLiteral("https:")
+                              : QStringLiteral("file:"));
+        }
+        styles.removeDuplicates();
+    }
+    // Pictures, sounds and fonts are what a document shows; nothing may
+    // connect, frame, submit, move the base or start a worker.
+    return QStringLiteral("default-src 'none'; script-src ") + scripts +
+           QStringLiteral("; style-src ") + styles.join(QLatin1Char(' ')) +
+           QStringLiteral("; img-src file: data: https:; media-src file: data: https:; "
+                          "font-src file: data: https:; connect-src 'none'; frame-src 'none'; "
+                          "child-src 'none'; object-src 'none'; worker-src 'none'; "
+                          "manifest-src 'none'; form-action 'none'; base-uri 'none'");
+}
+
+namespace {
+
+const QString doctype_and_charset =
+    QStringLiteral("<!doctype html><html><head><meta charset='utf-8'>");
+
+// Before anything of the page, so that it governs all of it.
+QString policy_meta(const AssetUrls* assets) {
+    return QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"") +
+           escape_html(content_security_policy(assets)) + QStringLiteral("\">");
+}
+
+} // namespace
+
+QString plain_page_start() {
+    return doctype_and_charset + policy_meta(nullptr);
+}
+
 QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme) {
     // The tags quote with apostrophes, and a data folder may hold one (a user
     // named O'Brien), so each URL is escaped for the attribute it stands in.
     const auto url = [](const QString& value) {
         return escape_html(value).replace(QLatin1Char('\''), QLatin1String("&#39;"));
     };
-    QString head = QStringLiteral("<!doctype html><html><head><meta charset='utf-8'>");
+    // Only scripts that carry the nonce run: these, never a document's.
+    const QString script = QStringLiteral("<script nonce='") + page_nonce() + QLatin1Char('\'');
+    QString head = doctype_and_charset + policy_meta(&assets);
     head += QStringLiteral("<link rel='stylesheet' href='") + url(assets.katex_css) +
             QStringLiteral("'>");
-    head += QStringLiteral("<script defer src='") + url(assets.katex_js) +
+    head += script + QStringLiteral(" defer src='") + url(assets.katex_js) +
             QStringLiteral("'></script>");
-    head += QStringLiteral("<script defer src='") + url(assets.katex_autorender_js) +
+    head += script + QStringLiteral(" defer src='") + url(assets.katex_autorender_js) +
             QStringLiteral("'></script>");
     head += QStringLiteral("<link rel='stylesheet' href='") + url(assets.highlight_css) +
             QStringLiteral("'>");
-    head += QStringLiteral("<script defer src='") + url(assets.highlight_js) +
+    head += script + QStringLiteral(" defer src='") + url(assets.highlight_js) +
             QStringLiteral("'></script>");
-    head += QStringLiteral("<script defer src='") + url(assets.mermaid_js) +
+    head += script + QStringLiteral(" defer src='") + url(assets.mermaid_js) +
             QStringLiteral("'></script>");
-    head += QStringLiteral("<script>") + page_script(mermaid_theme) + QStringLiteral("</script>");
+    head += script + QLatin1Char('>') + page_script(mermaid_theme) + QStringLiteral("</script>");
     return head;
 }
 

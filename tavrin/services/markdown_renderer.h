@@ -41,10 +41,27 @@ private:
 // and typesets math once the page is parsed.
 QString page_script(const QString& mermaid_theme);
 
-// The start of every generated page's head: from the doctype through the six
-// page-library tags and the page script, up to (not including) "<style>".
-// The URLs are escaped for the apostrophe-quoted attributes they stand in.
+// Every page made from a document carries a content security policy: a
+// document is data from anywhere, and its raw HTML may hold scripts that
+// would read the user's files and send them out. Only the scripts that carry
+// the page nonce run (the page libraries and the page script), nothing
+// connects, frames or submits, and style sheets come only from the libraries
+// and the page itself. With assets absent the page runs no script at all.
+QString content_security_policy(const AssetUrls* assets);
+
+// Random for each run of the program, so that no document can know it; the
+// same for every page of one run, so that a page rendered again has the same
+// head.
+const QString& page_nonce();
+
+// The start of every generated page's head: from the doctype through the
+// policy, the six page-library tags and the page script, up to (not
+// including) "<style>". The URLs are escaped for the apostrophe-quoted
+// attributes they stand in.
 QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme);
+
+// The same start for a page without the libraries, which runs no script.
+QString plain_page_start();
 
 // Mermaid fences of a converted body become diagram containers holding the
 // decoded source.

@@ -35,6 +35,29 @@ void forget_open_file(const QString& path) {
     open_files().remove(path);
 }
 
+// A kill during an export leaves its temporary file behind, under a name of
+// the target's with a random part. Those of the same target that no export of
+// this program is still writing are such remnants.
+void remove_leftovers(const QString& folder, const QString& name_template) {
+    const qsizetype random_at = name_template.lastIndexOf(QLatin1String("XXXXXX"));
+    const QString before = name_template.left(random_at);
+    const QString after = name_template.mid(random_at + 6);
+    const QDir dir(folder);
+    const QStringList candidates =
+        dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QMutexLocker lock(&open_files_mutex);
+    for (const QString& candidate : candidates) {
+        if (candidate.size() != name_template.size() || !candidate.startsWith(before) ||
+            !candidate.endsWith(after)) {
+            continue;
+        }
+        const QString path = dir.filePath(candidate);
+        if (!open_files().contains(path)) {
+            QFile::remove(path);
+        }
+    }
+}
+
 } // namespace
 
 void discard_pending_files() {
@@ -53,9 +76,11 @@ PendingFile::PendingFile(const QString& target_path)
         fail(QStringLiteral("No existe la carpeta %1").arg(QDir::toNativeSeparators(folder)));
     }
     // Hidden, and named after the target, so that a file left by a crash
-    // says what it was.
-    QTemporaryFile file(folder + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX.part"));
+    // says what it was, and so that the next export of the same target finds
+    // and removes it.
+    const QString name = hidden_work_name(target.fileName(), QStringLiteral(".XXXXXX.part"));
+    remove_leftovers(folder, name);
+    QTemporaryFile file(folder + QLatin1Char('/') + name);
     file.setAutoRemove(false);
     if (!file.open()) {
         fail(QStringLiteral("No se puede escribir en la carpeta %1: %2")

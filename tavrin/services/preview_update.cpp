@@ -79,7 +79,7 @@ window.__tavrin_sources_serial = serial;
 try{ if (window.hljs){ arriving.forEach(function(node){ within(node, 'pre code').forEach(function(el){ hljs.highlightElement(el); }); }); } }catch(e){}
 var diagrams = [];
 arriving.forEach(function(node){ within(node, '.mermaid').forEach(function(el){ diagrams.push([el, el.textContent]); }); });
-try{ if (window.renderMathInElement){ arriving.forEach(function(node){ if (node.nodeType === 1) { renderMathInElement(node,{delimiters:[{left:'$$',right:'$$',display:true},{left:'\\[',right:'\\]',display:true},{left:'\\(',right:'\\)',display:false}]}); } }); } }catch(e){}
+try{ if (window.renderMathInElement){ arriving.forEach(function(node){ if (node.nodeType === 1) { renderMathInElement(node,{delimiters:[{left:'$$',right:'$$',display:true},{left:'\\[',right:'\\]',display:true},{left:'\\(',right:'\\)',display:false}],trust:false}); } }); } }catch(e){}
 var reused = new Map(), fresh = [];
 diagrams.forEach(function(d){
   if (drawn.has(d[1])) { d[0].innerHTML = drawn.get(d[1]); d[0].setAttribute('data-processed', 'true'); reused.set(d[1], drawn.get(d[1])); }

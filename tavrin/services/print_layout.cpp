@@ -11,9 +11,6 @@ namespace tavrin {
 
 namespace {
 
-// Every generated page starts with this; the page libraries go right after it.
-const QString page_start = QStringLiteral("<!doctype html><html><head><meta charset='utf-8'>");
-
 const QString page_break = QStringLiteral("<div class='pagebreak'></div>");
 
 const QString dark_print_rules = QStringLiteral(
@@ -147,7 +144,8 @@ QString wrap_pdf_html(const QString& content, const PdfMargins& margins_mm, cons
     const bool dark = normalise_pdf_theme(theme) == QLatin1String("dark");
     QString page;
     page.reserve(content.size() + header_footer_html.size() + 1500);
-    page += page_start;
+    // Without the libraries a print page runs no script at all.
+    page += plain_page_start();
     page += QStringLiteral("<style>") + print_rules::page_margins(margins_mm) + print_rules::body();
     page += dark ? dark_print_rules : light_print_rules;
     page += print_rules::header_footer();
@@ -226,6 +224,7 @@ BodyPadding web_body_padding_mm(const PdfHeaderFooter& settings) {
 
 QString with_page_libraries(const QString& print_page, const AssetUrls& assets,
                             const QString& theme) {
+    const QString page_start = plain_page_start();
     if (!print_page.startsWith(page_start)) {
         return print_page;
     }

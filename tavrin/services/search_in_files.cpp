@@ -28,6 +28,12 @@ namespace tavrin {
 
 namespace {
 
+// Whether path (canonical) lies below the folder root (canonical).
+bool inside_folder(const QString& path, const QString& root) {
+    return !path.isEmpty() && !root.isEmpty() &&
+           path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
 const QString word_class = QStringLiteral("[\\p{L}\\p{N}_]");
 
 // Every text matched here comes from the strict decoder, so it is valid
@@ -449,6 +455,9 @@ void ReplaceWorker::run() {
     }
     const int total = static_cast<int>(files.size());
     const QDir root(root_dir_);
+    const QString real_root = QFileInfo(root_dir_).canonicalFilePath();
+    const QString link_refusal = QStringLiteral("es un enlace simbólico: no se escribe a través de él");
+    const QString outside_refusal = QStringLiteral("está fuera de la carpeta de trabajo");
     // A file listed twice through a link is rewritten once: a second pass
     // would replace again inside a replacement that holds the needle.
     QSet<QString> done_files;
@@ -466,14 +475,29 @@ void ReplaceWorker::run() {
         };
         try {
             begin_file(path);
-            const QString real_path = QFileInfo(path).canonicalFilePath();
+            const QFileInfo entry(path);
+            const QString real_path = entry.canonicalFilePath();
             if (real_path.isEmpty() || done_files.contains(real_path)) {
                 continue;
             }
-            done_files.insert(real_path);
-            if (open_paths_.contains(real_path)) {
-                Q_EMIT open_document_reached(real_path);
+            // Only the workspace's own regular files are rewritten: a link
+            // (to a file of the user's anywhere, say) is not written through,
+            // and neither is a file that a linked folder leads to. A link to
+            // a Markdown file of the workspace is passed over in silence: its
+            // target has a turn of its own.
+            const bool inside = inside_folder(real_path, real_root);
+            if (entry.isSymLink() && inside && is_markdown_name(real_path)) {
                 continue;
+            }
+            const QString refusal = entry.isSymLink() ? link_refusal
+                                    : !inside         ? outside_refusal
+                                                      : QString();
+            if (refusal.isEmpty()) {
+                done_files.insert(real_path);
+                if (open_paths_.contains(real_path)) {
+                    Q_EMIT open_document_reached(real_path);
+                    continue;
+                }
             }
             FileStamp stamp;
             const std::optional<QByteArray> bytes = read_file_bytes(path, &stamp);
@@ -488,6 +512,10 @@ void ReplaceWorker::run() {
             if (replaced.count == 0) {
                 continue;
             }
+            if (!refusal.isEmpty()) {
+                Q_EMIT file_not_written(relative(), refusal);
+                continue;
+            }
             if (before_write_) {
                 before_write_(path);
             }
@@ -496,17 +524,28 @@ void ReplaceWorker::run() {
             // Whatever another program wrote since the read wins over a
             // rewrite of the old text: checked once more right before the
             // rename, when the new contents are complete on disk, which
-            // leaves the rename itself as the only gap.
-            if (file_stamp(path) != stamp || read_file_bytes(path) != bytes) {
-                Q_EMIT file_not_written(relative(), changed_meanwhile);
-                continue;
-            }
+            // leaves the rename itself as the only gap. A file that became
+            // a link meanwhile is not written through either: the rename
+            // would replace the link, never its target.
+            const auto still_ours = [&] {
+                const QFileInfo now(path);
+                if (now.isSymLink()) {
+                    throw FileError(link_refusal.toStdString());
+                }
+                if (!inside_folder(now.canonicalFilePath(), real_root)) {
+                    throw FileError(outside_refusal.toStdString());
+                }
+                if (file_stamp(path) != stamp) {
+                    throw FileError(changed_meanwhile.toStdString());
+                }
+            };
             try {
-                write_text_file(path, replaced.text, WriteOptions{.before_commit = [&] {
-                                    if (file_stamp(path) != stamp) {
-                                        throw FileError(changed_meanwhile.toStdString());
-                                    }
-                                }});
+                still_ours();
+                if (read_file_bytes(path) != bytes) {
+                    throw FileError(changed_meanwhile.toStdString());
+                }
+                write_text_file(path, replaced.text,
+                                WriteOptions{.follow_links = false, .before_commit = still_ours});
             } catch (const FileError& error) {
                 Q_EMIT file_not_written(relative(), QString::fromStdString(error.what()));
                 continue;

@@ -1,5 +1,6 @@
 #include "services/text_file.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -174,7 +175,11 @@ QString read_text_file(const QString& path) {
 void write_binary_file(const QString& path, const QByteArray& bytes, const WriteOptions& options) {
     // A link is written through: its target gets the new contents and the
     // link stays a link.
-    const QString target = resolved_target(path);
+    if (!options.follow_links && QFileInfo(path).isSymLink()) {
+        fail(QStringLiteral("es un enlace simbólico: no se escribe a través de él"));
+    }
+    const QString target =
+        options.follow_links ? resolved_target(path) : QFileInfo(path).absoluteFilePath();
     const QFileInfo existing(target);
     if (existing.exists() && !existing.isWritable()) {
         fail(QStringLiteral("el archivo no admite escritura"));
@@ -265,7 +270,37 @@ void write_binary_file(const QString& path, const QByteArray& bytes, const Write
 
 QString temporary_path_for(const QString& path) {
     const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+    return info.absolutePath() + QLatin1Char('/') +
+           hidden_work_name(info.fileName(), QStringLiteral(".part"));
+}
+
+QString hidden_work_name(const QString& file_name, const QString& tail) {
+    // The longest name most file systems take, in bytes.
+    constexpr qsizetype max_name_bytes = 255;
+    const QString whole = QLatin1Char('.') + file_name + tail;
+    if (whole.toUtf8().size() <= max_name_bytes) {
+        return whole;
+    }
+    const QString digest = QLatin1Char('~') + QString::fromLatin1(QCryptographicHash::hash(
+                                                                      file_name.toUtf8(),
+                                                                      QCryptographicHash::Sha1)
+                                                                      .toHex()
+                                                                      .left(12));
+    const qsizetype room = max_name_bytes - 1 - (digest + tail).toUtf8().size();
+    QString kept;
+    qsizetype kept_bytes = 0;
+    for (qsizetype i = 0; i < file_name.size();) {
+        // A letter outside the basic plane is two UTF-16 units and stays whole.
+        const qsizetype units = file_name.at(i).isHighSurrogate() && i + 1 < file_name.size() ? 2 : 1;
+        const qsizetype bytes = file_name.mid(i, units).toUtf8().size();
+        if (kept_bytes + bytes > room) {
+            break;
+        }
+        kept += file_name.mid(i, units);
+        kept_bytes += bytes;
+        i += units;
+    }
+    return QLatin1Char('.') + kept + digest + tail;
 }
 
 void write_text_file(const QString& path, const QString& text, const WriteOptions& options) {

@@ -30,6 +30,9 @@ struct WriteOptions {
     // The new file's permissions; absent, an existing file keeps its own and
     // a new one gets the usual ones.
     const std::optional<QFileDevice::Permissions> permissions = std::nullopt;
+    // Whether a link is written through to its target (a document opened
+    // through a link stays one) or refused.
+    const bool follow_links = true;
     // Runs when the new contents are complete on disk, right before they
     // replace the file; a FileError thrown there cancels the write and leaves
     // the old file.
@@ -39,7 +42,8 @@ struct WriteOptions {
 // Writes the bytes to the file, replacing it atomically: they go to the
 // file's temporary name (temporary_path_for), reach the disk, and that file
 // is renamed over the old one, so a failed or killed write leaves the old
-// file as it was. A link is written through to its target. An existing file
+// file as it was. A link is written through to its target unless the options
+// say otherwise. An existing file
 // keeps its permissions unless the options give others. Throws FileError with
 // the system's reason.
 void write_binary_file(const QString& path, const QByteArray& bytes,
@@ -49,6 +53,12 @@ void write_binary_file(const QString& path, const QByteArray& bytes,
 // before they replace it: ".NAME.part". A write killed before its rename
 // leaves at most this file, and the next write of the same file removes it.
 QString temporary_path_for(const QString& path);
+
+// "." + file_name + tail, the hidden name of work on a file. A file name of
+// nearly 255 bytes would not leave room for the tail: its end is then cut and
+// a digest of the whole name stands in its place, so that the same file
+// always gets the same name and the name stays within 255 bytes.
+QString hidden_work_name(const QString& file_name, const QString& tail);
 
 // Writes the text as UTF-8, with the platform's line separator for "\n",
 // through write_binary_file. Throws FileError.

@@ -19,15 +19,15 @@ constexpr Qt::CaseSensitivity file_name_case =
     Qt::CaseSensitive;
 #endif
 
-bool is_markdown_name(const QString& name) {
-    return name.endsWith(QLatin1String(".md"), file_name_case) ||
-           name.endsWith(QLatin1String(".markdown"), file_name_case);
-}
-
 constexpr QDir::Filters every_entry =
     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
 } // namespace
+
+bool is_markdown_name(const QString& name) {
+    return name.endsWith(QLatin1String(".md"), file_name_case) ||
+           name.endsWith(QLatin1String(".markdown"), file_name_case);
+}
 
 QStringList list_markdown_files(const QString& root) {
     struct Entry {

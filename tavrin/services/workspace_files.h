@@ -5,6 +5,10 @@
 
 namespace tavrin {
 
+// Whether a file name (or path) is a Markdown file's: *.md, *.markdown, in
+// the letter case of the platform's file names.
+bool is_markdown_name(const QString& name);
+
 // Every Markdown file (*.md, *.markdown; letter case as the platform's file
 // names) below root at any depth, hidden ones included, without following
 // links to folders; sorted by lower-cased full path with native separators.

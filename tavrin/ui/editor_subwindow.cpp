@@ -4,6 +4,7 @@
 #include "services/document_text.h"
 #include "services/file_paths.h"
 #include "services/latest_job.h"
+#include "services/link_routing.h"
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
 #include "services/pending_file.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -148,6 +150,12 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     }
     if (web_preview_ != nullptr) {
         connect(preview_, SIGNAL(loadFinished(bool)), this, SLOT(on_preview_loaded(bool)));
+        web_preview_->set_link_handler(
+            [preview = QPointer<EditorSubWindow>(this)](const QUrl& url) {
+                if (preview != nullptr) {
+                    preview->follow_link(url);
+                }
+            });
     } else {
         QScrollBar* bar = text_preview_->verticalScrollBar();
         connect(bar, &QScrollBar::rangeChanged, this, &EditorSubWindow::hold_text_preview);
@@ -941,6 +949,20 @@ void EditorSubWindow::watch_text_direction() {
                 },
                 Qt::QueuedConnection);
         });
+}
+
+void EditorSubWindow::follow_link(const QUrl& url) {
+    const LinkRoute route = route_link(url);
+    switch (route.kind) {
+    case LinkRoute::Kind::document:
+        Q_EMIT document_link_followed(route.path, route.fragment);
+        return;
+    case LinkRoute::Kind::outside:
+        open_url(url);
+        return;
+    case LinkRoute::Kind::ignore:
+        return;
+    }
 }
 
 void EditorSubWindow::attach_watcher() {

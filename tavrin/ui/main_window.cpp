@@ -289,6 +289,10 @@ void MainWindow::open_file(const QString& path) {
             [this, editor] { remove_editor_entry(editor); });
     connect(editor, &EditorSubWindow::file_path_changed, this,
             [this, editor](const QString& file_path) { rekey_editor(editor, file_path); });
+    // Queued: the link's page may belong to a sub-window that opening
+    // another one reorders, and the engine is still inside its click.
+    connect(editor, &EditorSubWindow::document_link_followed, this,
+            [this](const QString& linked) { open_file(linked); }, Qt::QueuedConnection);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // What the document held goes back to the system once all of it is gone,
     // its widgets deleted after the sub-window's own destructor.

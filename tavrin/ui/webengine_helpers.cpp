@@ -1,6 +1,7 @@
 #include "ui/webengine_helpers.h"
 
 #include "services/resources.h"
+#include "services/vendor_assets.h"
 #include "webengine/module_abi.h"
 
 #include <QCoreApplication>
@@ -121,18 +122,32 @@ bool prints_with_webengine(const QString& engine) {
     return (lowered == QLatin1String("webengine") || lowered == QLatin1String("auto")) && flag;
 }
 
+namespace {
+
+// Without a cache folder no local script or style sheet loads at all, and the
+// pages take their libraries from the CDN.
+QString library_folder() {
+    try {
+        return vendor_dir();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+} // namespace
+
 WebPreview* create_web_preview(QWidget* parent) {
     if (!flag || create_preview == nullptr) {
         return nullptr;
     }
-    return create_preview(parent);
+    return create_preview(parent, library_folder());
 }
 
 WebPdfPage* create_web_pdf_page(QObject* parent) {
     if (!flag || create_pdf_page == nullptr) {
         return nullptr;
     }
-    return create_pdf_page(parent);
+    return create_pdf_page(parent, library_folder());
 }
 
 } // namespace tavrin

@@ -55,11 +55,15 @@ public:
     virtual ~WebPreview() = default;
     virtual QWidget* widget() = 0;
     // Loads a page of any size; relative references resolve against
-    // base_url. The page may load style sheets, scripts, fonts, pictures and
-    // media from local files and anything from the network, but its scripts
-    // cannot read local files (no fetch, XMLHttpRequest, frame or object of a
-    // file: URL).
+    // base_url. The page may load fonts, pictures and media from local files,
+    // and scripts and style sheets only from the offline cache of the page
+    // libraries; its scripts cannot read local files (no fetch,
+    // XMLHttpRequest, frame or object of a file: URL). Nothing navigates the
+    // page away from what it was given.
     virtual void set_page(const QString& html, const QUrl& base_url) = 0;
+    // Called with the address of each link the user follows in the page,
+    // which itself stays as it is.
+    virtual void set_link_handler(std::function<void(const QUrl&)> handler) = 0;
     // Runs a script in the page without waiting for a result.
     virtual void run_script(const QString& script) = 0;
     // Where the page stands, in CSS pixels, as the page last told the view.

@@ -1,10 +1,25 @@
 #include "webengine/local_file_guard.h"
 
-#include <QWebEnginePage>
+#include <QDir>
+#include <QFileInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 
 namespace tavrin {
+
+namespace {
+
+QString canonical_folder(const QString& folder) {
+    const QString canonical = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QString() : canonical + QLatin1Char('/');
+}
+
+} // namespace
+
+LocalFileGuard::LocalFileGuard(const QString& library_folder, QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent)
+    , library_folder_(canonical_folder(library_folder)) {}
 
 void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
     if (!info.requestUrl().isLocalFile()) {
@@ -12,39 +27,79 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
     }
     switch (info.resourceType()) {
     case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
-    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
-    case QWebEngineUrlRequestInfo::ResourceTypeScript:
     case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
     case QWebEngineUrlRequestInfo::ResourceTypeImage:
     case QWebEngineUrlRequestInfo::ResourceTypeMedia:
-        // What a document displays and what the offline copies of the page
-        // libraries are. The engine parses such a file as what the page asked
+        // What a document displays; the page refuses every navigation but
+        // its own load. The engine parses such a file as what the page asked
         // for; it does not hand it to a script as text.
         return;
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+    case QWebEngineUrlRequestInfo::ResourceTypeScript: {
+        // A local script or style sheet of a document's choosing would read
+        // a file of the user's: a style sheet's text shows through the
+        // style objects, a script's through its errors, and a "KEY=value"
+        // file runs as a script that defines each name. Only the offline
+        // copies of the libraries load.
+        const QString path = QFileInfo(info.requestUrl().toLocalFile()).canonicalFilePath();
+        if (!library_folder_.isEmpty() && path.startsWith(library_folder_)) {
+            return;
+        }
+        info.block(true);
+        return;
+    }
     default:
         // What would hand a file's contents to a script: fetch and
         // XMLHttpRequest answer with them, and a frame or object of a local
-        // file is a same-origin document the page can read. Refused whatever
-        // asks, so that nothing a document does reads the user's files.
+        // file is a same-origin document the page can read.
         info.block(true);
         return;
     }
 }
 
-void guard_local_files(QWebEnginePage* page) {
-    QWebEngineSettings* settings = page->settings();
+GuardedPage::GuardedPage(const QString& library_folder, QObject* parent)
+    : QWebEnginePage(parent) {
+    QWebEngineSettings* settings = this->settings();
     // A page set with a local base URL counts as local content, which under
     // the defaults may not load remote URLs: with an empty offline cache the
     // page libraries would never come from the CDN.
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     // Needed for the offline copies of the page libraries and the pictures
     // beside a document: without it the engine refuses even a local script.
-    // It also lets a document's scripts fetch any local file and, with remote
-    // URLs allowed, send it out, which the guard below prevents.
+    // The page's policy and its guard keep a document from using it.
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // Every page of a run shares one origin: what one document stored, the
+    // next would read. Nothing of the program's own needs it.
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
     // The page does not take ownership; as its child the guard outlives every
     // request the page makes.
-    page->setUrlRequestInterceptor(new LocalFileGuard(page));
+    setUrlRequestInterceptor(new LocalFileGuard(library_folder, this));
+    // A link that asks for a window of its own (target="_blank") comes here
+    // instead of as a navigation; a window a page opens by itself goes
+    // nowhere.
+    connect(this, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) {
+                if (request.isUserInitiated() && link_handler_) {
+                    link_handler_(request.requestedUrl());
+                }
+            });
+}
+
+bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
+                                          bool is_main_frame) {
+    // The program's own loads come as typed navigations, which a page cannot
+    // start; a reload shows the same page again.
+    if (is_main_frame && (type == NavigationTypeTyped || type == NavigationTypeReload)) {
+        return true;
+    }
+    if (is_main_frame && type == NavigationTypeLinkClicked && link_handler_) {
+        link_handler_(url);
+    }
+    return false;
+}
+
+QWebEnginePage* GuardedPage::createWindow(WebWindowType) {
+    return nullptr;
 }
 
 } // namespace tavrin

@@ -1,27 +1,50 @@
 #pragma once
 
+#include <QString>
+#include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 
-class QWebEnginePage;
+#include <functional>
 
 namespace tavrin {
 
 // Lets a page's `file:` requests through only as what a document shows:
-// style sheets, scripts, fonts, images, media, and the page's own main-frame
-// navigation (the page itself and a link the user follows). Every other
-// `file:` request (fetch and XMLHttpRequest, frames, objects, workers,
-// prefetches, favicons and the rest) is blocked. Other schemes pass as they are.
+// pictures, fonts, media and the page's own main-frame load, plus the scripts
+// and style sheets of the offline copies of the page libraries. Every other
+// `file:` request (fetch and XMLHttpRequest, frames, objects, workers, a
+// document's own scripts and style sheets, prefetches, favicons and the rest)
+// is blocked. Other schemes pass as they are; the page's content security
+// policy governs them.
 class LocalFileGuard final : public QWebEngineUrlRequestInterceptor {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    // library_folder: where the offline copies of the page libraries live.
+    LocalFileGuard(const QString& library_folder, QObject* parent);
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    const QString library_folder_; // canonical, ending in '/'; empty for none
 };
 
-// Sets what the program's pages need from the web engine and guards their
-// local files: remote URLs (the CDN copies of the page libraries) may load
-// from local content, local files stay reachable for the offline copies and
-// the pictures beside a document, and a LocalFileGuard, owned by the page,
-// keeps a document's scripts from reading the user's files.
-void guard_local_files(QWebEnginePage* page);
+// A page that shows what the program gives it and nothing else. No document
+// and no click navigates it away: a followed link goes to the link handler,
+// when there is one, and the page stays; a page cannot open windows. Its local
+// files are guarded by a LocalFileGuard, and it keeps no web storage.
+class GuardedPage final : public QWebEnginePage {
+public:
+    GuardedPage(const QString& library_folder, QObject* parent);
+
+    // Called with the address of each link the user follows in the page.
+    void set_link_handler(std::function<void(const QUrl&)> handler) {
+        link_handler_ = std::move(handler);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    std::function<void(const QUrl&)> link_handler_;
+};
 
 } // namespace tavrin

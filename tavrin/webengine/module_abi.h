@@ -1,6 +1,7 @@
 #pragma once
 
 class QObject;
+class QString;
 class QWidget;
 
 namespace tavrin {
@@ -18,11 +19,13 @@ namespace webengine_module {
 inline constexpr char prepare_symbol[] = "tavrin_webengine_prepare";
 using PrepareFunction = void (*)();
 
+// library_folder: the offline copies of the page libraries, the one folder
+// whose scripts and style sheets a page may load from local files.
 inline constexpr char create_preview_symbol[] = "tavrin_webengine_create_preview";
-using CreatePreviewFunction = WebPreview* (*)(QWidget* parent);
+using CreatePreviewFunction = WebPreview* (*)(QWidget* parent, const QString& library_folder);
 
 inline constexpr char create_pdf_page_symbol[] = "tavrin_webengine_create_pdf_page";
-using CreatePdfPageFunction = WebPdfPage* (*)(QObject* parent);
+using CreatePdfPageFunction = WebPdfPage* (*)(QObject* parent, const QString& library_folder);
 
 } // namespace webengine_module
 

@@ -55,8 +55,9 @@ public:
     // The view makes its page, and the web engine its browser side and
     // helper processes, only when first asked for one: a document whose
     // preview is never shown costs no web engine at all.
-    explicit PreviewView(QWidget* parent)
-        : QWebEngineView(parent) {}
+    PreviewView(const QString& library_folder, QWidget* parent)
+        : QWebEngineView(parent)
+        , library_folder_(library_folder) {}
 
     QWidget* widget() override { return this; }
 
@@ -69,6 +70,13 @@ public:
         // Without a page there is no document for the script to act on.
         if (loader_) {
             page()->runJavaScript(script);
+        }
+    }
+
+    void set_link_handler(std::function<void(const QUrl&)> handler) override {
+        link_handler_ = std::move(handler);
+        if (page_ != nullptr) {
+            page_->set_link_handler(link_handler_);
         }
     }
 
@@ -92,22 +100,26 @@ public:
 private:
     void ensure_page() {
         if (!loader_) {
-            guard_local_files(page());
-            skip_offscreen_blocks(page());
-            loader_ = std::make_unique<PageLoader>(page());
+            page_ = new GuardedPage(library_folder_, this);
+            page_->set_link_handler(link_handler_);
+            setPage(page_);
+            skip_offscreen_blocks(page_);
+            loader_ = std::make_unique<PageLoader>(page_);
         }
     }
 
+    const QString library_folder_;
+    std::function<void(const QUrl&)> link_handler_;
+    GuardedPage* page_ = nullptr;         // the view's child, once there is one
     std::unique_ptr<PageLoader> loader_; // with the page, once there is one
 };
 
 class PdfPage final : public WebPdfPage {
 public:
-    explicit PdfPage(QObject* parent)
+    PdfPage(const QString& library_folder, QObject* parent)
         : WebPdfPage(parent)
-        , page_(new QWebEnginePage(this))
+        , page_(new GuardedPage(library_folder, this))
         , loader_(page_) {
-        guard_local_files(page_);
         connect(page_, &QWebEnginePage::loadFinished, this, &WebPdfPage::load_finished);
         connect(page_, &QWebEnginePage::pdfPrintingFinished, this,
                 &WebPdfPage::pdf_printing_finished);
@@ -163,12 +175,14 @@ Q_DECL_EXPORT void tavrin_webengine_prepare() {
     }
 }
 
-Q_DECL_EXPORT tavrin::WebPreview* tavrin_webengine_create_preview(QWidget* parent) {
-    return new tavrin::PreviewView(parent);
+Q_DECL_EXPORT tavrin::WebPreview* tavrin_webengine_create_preview(QWidget* parent,
+                                                                   const QString& library_folder) {
+    return new tavrin::PreviewView(library_folder, parent);
 }
 
-Q_DECL_EXPORT tavrin::WebPdfPage* tavrin_webengine_create_pdf_page(QObject* parent) {
-    return new tavrin::PdfPage(parent);
+Q_DECL_EXPORT tavrin::WebPdfPage* tavrin_webengine_create_pdf_page(QObject* parent,
+                                                                   const QString& library_folder) {
+    return new tavrin::PdfPage(library_folder, parent);
 }
 
 } // extern "C"

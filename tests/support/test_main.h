@@ -3,7 +3,24 @@
 #include <QApplication>
 #include <QTest>
 
+// Waits for an outcome end as soon as it is there. A loaded machine running
+// the sanitizer build takes many times the usual for anything, so no wait
+// gives up after Qt's default five seconds.
+#undef QTRY_VERIFY
+#undef QTRY_VERIFY2
+#undef QTRY_COMPARE
+#undef QTRY_COMPARE_EQ
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, tavrin::testing::outcome_ms)
+#define QTRY_VERIFY2(expr, message)                                                                \
+    QTRY_VERIFY2_WITH_TIMEOUT(expr, message, tavrin::testing::outcome_ms)
+#define QTRY_COMPARE(expr, expected)                                                               \
+    QTRY_COMPARE_WITH_TIMEOUT(expr, expected, tavrin::testing::outcome_ms)
+#define QTRY_COMPARE_EQ(left, right)                                                               \
+    QTRY_COMPARE_EQ_WITH_TIMEOUT(left, right, tavrin::testing::outcome_ms)
+
 namespace tavrin::testing {
+
+inline constexpr int outcome_ms = 60000;
 
 // Points the settings store, the application data folder and the home folder
 // at a private temporary folder, and picks the offscreen platform unless one
