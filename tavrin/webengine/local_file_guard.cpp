@@ -87,12 +87,18 @@ GuardedPage::GuardedPage(const QString& library_folder, QObject* parent)
 
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                           bool is_main_frame) {
-    // The program's own loads come as typed navigations, which a page cannot
-    // start; a reload shows the same page again.
-    if (is_main_frame && (type == NavigationTypeTyped || type == NavigationTypeReload)) {
+    // A frame's content is the page's own business: the page's policy keeps
+    // a document from making frames, and the guard keeps any frame from
+    // local files.
+    if (!is_main_frame) {
         return true;
     }
-    if (is_main_frame && type == NavigationTypeLinkClicked && link_handler_) {
+    // The program's own loads come as typed navigations, which a page cannot
+    // start; a reload shows the same page again.
+    if (type == NavigationTypeTyped || type == NavigationTypeReload) {
+        return true;
+    }
+    if (type == NavigationTypeLinkClicked && link_handler_) {
         link_handler_(url);
     }
     return false;
