@@ -50,6 +50,10 @@ void write_binary_file(const QString& path, const QByteArray& bytes,
 // leaves at most this file, and the next write of the same file removes it.
 QString temporary_path_for(const QString& path);
 
+// The text as UTF-8, with the platform's line separator for "\n": the bytes
+// that write_text_file puts on disk.
+QByteArray encode_text(const QString& text);
+
 // Writes the text as UTF-8, with the platform's line separator for "\n",
 // through write_binary_file. Throws FileError.
 void write_text_file(const QString& path, const QString& text, const WriteOptions& options = {});
