@@ -498,36 +498,48 @@ private Q_SLOTS:
     }
 
     void failed_save_loses_nothing_data() {
-        QTest::addColumn<bool>("under_a_file");
-        QTest::newRow("write breaks half-way") << false;
-        QTest::newRow("path under a regular file") << true;
+        QTest::addColumn<QString>("target_name"); // empty for a save in place
+        QTest::newRow("save breaks half-way") << QString();
+        QTest::newRow("save as breaks half-way") << "otro.md";
+        QTest::newRow("save as to a path under a regular file") << "seguro.md/dentro.md";
     }
 
     void failed_save_loses_nothing() {
-        QFETCH(bool, under_a_file);
+        QFETCH(QString, target_name);
         const QString path = file(QStringLiteral("seguro.md"), "original");
         EditorSubWindow editor(path);
+        auto* watcher = editor.findChild<QFileSystemWatcher*>();
         type(editor, QStringLiteral("cambio "));
         editor.write_autosave_now();
+        QSignalSpy renamed(&editor, &EditorSubWindow::file_path_changed);
         ScriptedDialogs dialogs;
-        QString target = path;
-        if (under_a_file) {
-            target = path + QStringLiteral("/dentro.md");
+        const QString target = target_name.isEmpty() ? path : dir_.filePath(target_name);
+        set_write_fault_for_testing([&target](const QString& p) { return p == target; });
+        if (target_name.isEmpty()) {
+            dialogs.answer(QMessageBox::Ok);
+            editor.save();
+        } else {
             dialogs.answer_file(target).answer(QMessageBox::Ok);
             editor.save_as();
-        } else {
-            dialogs.answer(QMessageBox::Ok);
-            set_write_fault_for_testing([&path](const QString& p) { return p == path; });
-            editor.save();
-            set_write_fault_for_testing({});
         }
+        set_write_fault_for_testing({});
         QCOMPARE(dialogs.asked().last().kind, QStringLiteral("critical"));
         QVERIFY(dialogs.asked().last().text.startsWith(
             QStringLiteral("No se pudo guardar:\n%1\n\n").arg(target)));
         QVERIFY(editor.is_modified());
-        QCOMPARE(editor.windowTitle().endsWith(QStringLiteral(" *")), true);
         QCOMPARE(read_bytes(path), QByteArray("original"));
+        if (target != path) {
+            QVERIFY(!QFileInfo::exists(target));
+        }
         QVERIFY(AutosaveService().read_autosave(path).has_value());
+        // The document stays on the file it came from, which is still the
+        // one saved, watched and named.
+        QCOMPARE(editor.file_path(), path);
+        QCOMPARE(renamed.size(), 0);
+        QCOMPARE(editor.windowTitle(), QStringLiteral("seguro.md *"));
+        QTRY_COMPARE(watcher->files(), QStringList{path});
+        editor.save();
+        QCOMPARE(read_bytes(path), QByteArray("cambio original"));
     }
 
     void recovery_on_opening() {
@@ -778,6 +790,101 @@ private Q_SLOTS:
                 .arg(path)));
         QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("cuatro"));
         QVERIFY(editor.is_modified());
+    }
+
+    void outside_change_right_after_our_save_data() {
+        QTest::addColumn<bool>("by_rename");
+        QTest::addColumn<bool>("edited_since");
+        QTest::newRow("written in place") << false << false;
+        QTest::newRow("saved by rename") << true << false;
+        QTest::newRow("written in place, edited since") << false << true;
+        QTest::newRow("saved by rename, edited since") << true << true;
+    }
+
+    // Another program writes before the notice of our own save is handled,
+    // while the watch that the save by rename ended is not yet back.
+    void outside_change_right_after_our_save() {
+        QFETCH(bool, by_rename);
+        QFETCH(bool, edited_since);
+        const QString path = file(QStringLiteral("carrera.md"), "uno");
+        EditorSubWindow editor(path);
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        type(editor, QStringLiteral("dos "));
+        editor.save();
+        if (by_rename) {
+            write_binary_file(path, "de fuera");
+        } else {
+            write_bytes(path, "de fuera");
+        }
+        if (!edited_since) {
+            QTRY_COMPARE_WITH_TIMEOUT(editor.text(), QStringLiteral("de fuera"), 30000);
+            QVERIFY(!editor.is_modified());
+            return;
+        }
+        type(editor, QStringLiteral("tres "));
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::No);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 1, 30000);
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("question"));
+        QCOMPARE(editor.text(), QStringLiteral("dos tres uno"));
+        QVERIFY(editor.is_modified());
+        // Kept knowingly, the other program's text goes to the backup.
+        editor.save();
+        QCOMPARE(read_bytes(path + QStringLiteral(".bak")), QByteArray("de fuera"));
+    }
+
+    void one_question_at_a_time_data() {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("reload") << true;
+        QTest::newRow("keep the edits") << false;
+    }
+
+    // Another program keeps appending while the question about its first
+    // change stands open.
+    void one_question_at_a_time() {
+        QFETCH(bool, reload);
+        const QString path = file(QStringLiteral("registro.md"), "1\n");
+        EditorSubWindow editor(path);
+        auto* watcher = editor.findChild<QFileSystemWatcher*>();
+        QTRY_COMPARE(watcher->files(), QStringList{path});
+        type(editor, QStringLiteral("mío\n"));
+        QByteArray outside = "1\n2\n";
+        QSignalSpy notices(watcher, &QFileSystemWatcher::fileChanged);
+        ScriptedDialogs dialogs;
+        dialogs.answer_while_open([&] {
+            for (int line = 3; line <= 5; ++line) {
+                const qsizetype seen = notices.size();
+                outside += QByteArray::number(line) + '\n';
+                write_bytes(path, outside);
+                if (notices.size() == seen && !notices.wait(30000)) {
+                    QTest::qFail("an outside change went unnoticed", __FILE__, __LINE__);
+                    break;
+                }
+            }
+            return reload ? QMessageBox::Yes : QMessageBox::No;
+        });
+        write_bytes(path, outside);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 1, 30000);
+        const ScriptedDialogs::Asked asked = dialogs.asked()[0];
+        QCOMPARE(asked.text,
+                 QStringLiteral("El archivo cambió en disco. Hay cambios sin guardar en "
+                                "el editor. ¿Recargar y perder cambios locales?"));
+        QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+        // Return keeps the edits.
+        QCOMPARE(asked.default_button, QMessageBox::No);
+        if (reload) {
+            // The file as it is after the answer, not as it was asked about.
+            QTRY_COMPARE(editor.text(), QString::fromUtf8(outside));
+            QVERIFY(!editor.is_modified());
+            return;
+        }
+        QCOMPARE(editor.text(), QStringLiteral("mío\n1\n"));
+        QVERIFY(editor.is_modified());
+        // Once answered, a new change asks again.
+        dialogs.answer(QMessageBox::No);
+        write_bytes(path, outside + "6\n");
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, 30000);
+        QCOMPARE(editor.text(), QStringLiteral("mío\n1\n"));
     }
 
     void own_save_is_not_a_change() {

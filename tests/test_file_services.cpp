@@ -1,12 +1,13 @@
 #include "services/autosave.h"
+#include "services/file_stamp.h"
 #include "services/link_routing.h"
 #include "services/outline.h"
 #include "services/search_in_files.h"
 #include "services/text_file.h"
 #include "services/text_stats.h"
-#include "services/workspace_files.h"
 #include "ui/file_model.h"
 
+#include "services/workspace_files.h"
 #include "test_files.h"
 #include "test_main.h"
 
@@ -153,6 +154,49 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                                             QDir::Name),
                  (QStringList{QStringLiteral("enlace.md"), QStringLiteral("real.md")}));
+    }
+
+    void file_stamps_data() {
+        QTest::addColumn<bool>("bytes_read");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<FileChange>("expected");
+        QTest::newRow("read, untouched") << true << "none" << FileChange::unchanged;
+        QTest::newRow("read, touched") << true << "touch" << FileChange::unchanged;
+        QTest::newRow("read, same length rewritten within the clock's step")
+            << true << "same length" << FileChange::changed;
+        QTest::newRow("read, grown") << true << "grown" << FileChange::changed;
+        QTest::newRow("read, removed") << true << "removed" << FileChange::missing;
+        QTest::newRow("too large to read, untouched") << false << "none" << FileChange::unchanged;
+        QTest::newRow("too large to read, touched") << false << "touch" << FileChange::changed;
+        QTest::newRow("too large to read, grown") << false << "grown" << FileChange::changed;
+    }
+
+    void file_stamps() {
+        QFETCH(bool, bytes_read);
+        QFETCH(QString, change);
+        QFETCH(FileChange, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.md"));
+        write_bytes(path, "abc");
+        const QDateTime time = QFileInfo(path).lastModified();
+        const FileStamp stamp = stamp_of_file(path, bytes_read ? 1024 : 2);
+        const auto set_time = [&path](const QDateTime& when) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        };
+        if (change == QLatin1String("touch")) {
+            set_time(time.addSecs(5));
+        } else if (change == QLatin1String("same length")) {
+            write_bytes(path, "xyz");
+            set_time(time);
+        } else if (change == QLatin1String("grown")) {
+            write_bytes(path, "abcd");
+            set_time(time);
+        } else if (change == QLatin1String("removed")) {
+            QVERIFY(QFile::remove(path));
+        }
+        QCOMPARE(compare_with_file(stamp, path), expected);
     }
 
     void autosave_store() {

@@ -146,6 +146,8 @@ private Q_SLOTS:
         window.save_as();
         expect_save_error(dialogs, target);
         QCOMPARE(read_bytes(path), QByteArray("viejo\n"));
+        // The document still belongs to the file that holds its old text.
+        QCOMPARE(window.file_path(), path);
         QVERIFY(window.is_modified());
         QCOMPARE(window.editor()->toPlainText(), grown);
         QCOMPARE(disk.entries(), QStringList{QStringLiteral("notas.md")});

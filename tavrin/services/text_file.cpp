@@ -303,14 +303,18 @@ QString hidden_work_name(const QString& file_name, const QString& tail) {
     return QLatin1Char('.') + kept + digest + tail;
 }
 
-void write_text_file(const QString& path, const QString& text, const WriteOptions& options) {
+QByteArray encode_text(const QString& text) {
 #ifdef Q_OS_WIN
     QString native = text;
     native.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    write_binary_file(path, native.toUtf8(), options);
+    return native.toUtf8();
 #else
-    write_binary_file(path, text.toUtf8(), options);
+    return text.toUtf8();
 #endif
+}
+
+void write_text_file(const QString& path, const QString& text, const WriteOptions& options) {
+    write_binary_file(path, encode_text(text), options);
 }
 
 void set_write_fault_for_testing(std::function<bool(const QString& path)> fault) {

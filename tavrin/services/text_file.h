@@ -60,6 +60,10 @@ QString temporary_path_for(const QString& path);
 // always gets the same name and the name stays within 255 bytes.
 QString hidden_work_name(const QString& file_name, const QString& tail);
 
+// The text as UTF-8, with the platform's line separator for "\n": the bytes
+// that write_text_file puts on disk.
+QByteArray encode_text(const QString& text);
+
 // Writes the text as UTF-8, with the platform's line separator for "\n",
 // through write_binary_file. Throws FileError.
 void write_text_file(const QString& path, const QString& text, const WriteOptions& options = {});

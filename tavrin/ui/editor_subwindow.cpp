@@ -3,6 +3,7 @@
 #include "services/background.h"
 #include "services/document_text.h"
 #include "services/file_paths.h"
+#include "services/file_stamp.h"
 #include "services/latest_job.h"
 #include "services/link_routing.h"
 #include "services/markdown_renderer.h"
@@ -36,6 +37,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -831,7 +833,9 @@ void EditorSubWindow::load_file() {
         !refusal.isEmpty()) {
         throw FileError(QStringLiteral("El archivo %1").arg(refusal).toStdString());
     }
-    const QString disk_text = read_text_file(file_path_);
+    const QByteArray bytes = read_binary_file(file_path_);
+    const QString disk_text = decode_text(bytes);
+    disk_stamp_ = stamp_of_bytes(bytes);
     if (const QString refusal = editor_refusal(disk_text); !refusal.isEmpty()) {
         throw FileError(QStringLiteral("El archivo %1").arg(refusal).toStdString());
     }
@@ -977,34 +981,66 @@ void EditorSubWindow::attach_watcher() {
 }
 
 void EditorSubWindow::rearm_watcher() {
-    QTimer::singleShot(watcher_rearm_ms, this, &EditorSubWindow::attach_watcher);
+    QTimer::singleShot(watcher_rearm_ms, this, &EditorSubWindow::rearm_and_look);
+}
+
+void EditorSubWindow::rearm_and_look() {
+    // A large text still being made into the document is not waited for:
+    // only a change found needs it.
+    attach_watcher();
+    if (settings_.load_auto_reload_enabled() && !taking_outside_change_) {
+        look_at_disk();
+    }
 }
 
 void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
-    finish_loading();
-    if (!settings_.load_auto_reload_enabled()) {
-        return;
-    }
-    if (ignore_fs_event_) {
-        ignore_fs_event_ = false;
-        rearm_watcher();
+    if (!settings_.load_auto_reload_enabled() || taking_outside_change_) {
         return;
     }
     if (path != file_path_) {
         rearm_watcher();
         return;
     }
-    if (!QFileInfo::exists(file_path_)) {
+    // The notice of our own save, or of a change that left the bytes as they
+    // were, changes nothing; the watch may have ended with it all the same.
+    if (!look_at_disk()) {
+        rearm_watcher();
+    }
+}
+
+bool EditorSubWindow::look_at_disk() {
+    switch (compare_with_file(disk_stamp_, file_path_)) {
+    case FileChange::unchanged:
+        return false;
+    case FileChange::missing:
         // Some programs save by deleting the file and writing it anew: only a
         // file still missing a moment later counts as gone.
-        QTimer::singleShot(watcher_rearm_ms, this, [this, path] { check_file_still_there(path); });
-        return;
+        QTimer::singleShot(watcher_rearm_ms, this,
+                           [this, path = file_path_] { check_file_still_there(path); });
+        return true;
+    case FileChange::changed:
+        take_outside_change();
+        return true;
     }
-    if (is_modified() &&
-        ask_question(this, QStringLiteral("El archivo cambió en disco. Hay cambios sin guardar en "
-                                          "el editor. ¿Recargar y perder cambios locales?")) !=
-            QMessageBox::Yes) {
+    return false;
+}
+
+void EditorSubWindow::take_outside_change() {
+    finish_loading();
+    // Every path out re-arms, and the look that follows takes in whatever
+    // changed meanwhile.
+    taking_outside_change_ = true;
+    const auto done = qScopeGuard([this] {
+        taking_outside_change_ = false;
         rearm_watcher();
+    });
+    if (is_modified() &&
+        ask_question(this,
+                     QStringLiteral("El archivo cambió en disco. Hay cambios sin guardar en "
+                                    "el editor. ¿Recargar y perder cambios locales?"),
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        // The answer covers every change made while the question was open.
+        disk_stamp_ = stamp_of_file(file_path_, max_editor_bytes);
         return;
     }
     QString text;
@@ -1012,9 +1048,18 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
     try {
         if (const QString refusal = editor_size_refusal(QFileInfo(file_path_).size());
             !refusal.isEmpty()) {
+            disk_stamp_ = stamp_of_unread(file_path_);
             refused = refusal;
         } else {
-            text = read_text_file(file_path_);
+            QByteArray bytes;
+            try {
+                bytes = read_binary_file(file_path_);
+            } catch (const FileError&) {
+                disk_stamp_ = stamp_of_unread(file_path_);
+                throw;
+            }
+            disk_stamp_ = stamp_of_bytes(bytes);
+            text = decode_text(bytes);
             refused = editor_refusal(text);
         }
     } catch (const FileError& error) {
@@ -1027,7 +1072,6 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
                                           "marcado como no guardado. Si lo guardas, el contenido "
                                           "actual del archivo quedará en la copia .bak.")
                                .arg(file_path_, QString::fromStdString(error.what())));
-        rearm_watcher();
         return;
     }
     if (!refused.isEmpty()) {
@@ -1038,11 +1082,10 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
                                           "\n\nEl archivo %2\n\nEl editor conserva su texto, "
                                           "marcado como no guardado.")
                                .arg(file_path_, refused));
-        rearm_watcher();
         return;
     }
-    // Unchanged text (a second notice of our own save, say) is left alone, so
-    // the cursor and the undo history stay.
+    // Unchanged text (bytes that differ only in their line ends, say) is left
+    // alone, so the cursor and the undo history stay.
     if (is_modified() || text != this->text()) {
         const QTextCursor old = editor_->textCursor();
         const int anchor = old.anchor();
@@ -1071,7 +1114,6 @@ void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
         update_stats();
     }
     update_title();
-    rearm_watcher();
 }
 
 void EditorSubWindow::check_file_still_there(const QString& path) {
@@ -1100,14 +1142,16 @@ void EditorSubWindow::show_status(const QString& message) {
 }
 
 void EditorSubWindow::save() {
+    save_to(file_path_);
+}
+
+void EditorSubWindow::save_to(const QString& path) {
     finish_loading();
-    const QString backup_path = file_path_ + QStringLiteral(".bak");
+    const QString backup_path = path + QStringLiteral(".bak");
     std::optional<QString> backup_error;
-    bool written = false;
+    std::optional<QByteArray> written;
     try {
-        const bool existed = QFileInfo(file_path_).isFile();
-        // A file that was not there cannot give notice of its replacement.
-        const bool watched = existed && watcher_->files().contains(file_path_);
+        const bool existed = QFileInfo(path).isFile();
         // The backup is made once the new text is complete on disk, just
         // before it replaces the file: on a nearly full disk the document
         // takes its room first, and the backup, best effort, goes without.
@@ -1118,32 +1162,31 @@ void EditorSubWindow::save() {
                 return;
             }
             try {
-                write_binary_file(backup_path, read_binary_file(file_path_),
-                                  WriteOptions{.permissions = copy_permissions_for(file_path_)});
+                write_binary_file(backup_path, read_binary_file(path),
+                                  WriteOptions{.permissions = copy_permissions_for(path)});
             } catch (const FileError& error) {
                 backup_error = QString::fromStdString(error.what());
             }
         };
-        write_text_file(file_path_, text(), WriteOptions{.before_commit = make_backup});
-        written = true;
-        // Only a write that succeeded on a watched file is followed by a
-        // notice of our own; the expectation ends with the re-arm delay, so
-        // that it never swallows a later change made by another program.
-        if (watched) {
-            ignore_fs_event_ = true;
-            const int write = ++own_write_;
-            QTimer::singleShot(watcher_rearm_ms, this, [this, write] {
-                if (write == own_write_) {
-                    ignore_fs_event_ = false;
-                }
-            });
-        }
-        editor_->document()->setModified(false);
-        autosave_.clear_autosave(file_path_);
-        update_title();
+        const QByteArray bytes = encode_text(text());
+        write_binary_file(path, bytes, WriteOptions{.before_commit = make_backup});
+        written = bytes;
     } catch (const std::exception& error) {
         show_critical(this, QStringLiteral("No se pudo guardar:\n%1\n\n%2")
-                                .arg(file_path_, QString::fromStdString(error.what())));
+                                .arg(path, QString::fromStdString(error.what())));
+    }
+    if (written) {
+        // The path and what was written go together, before a box's event
+        // loop can weigh a notice about one against the other.
+        if (path != file_path_) {
+            file_path_ = path;
+            attach_watcher();
+            Q_EMIT file_path_changed(file_path_);
+        }
+        disk_stamp_ = stamp_of_bytes(*written);
+        editor_->document()->setModified(false);
+        autosave_.clear_autosave(path);
+        update_title();
     }
     if (written && backup_error) {
         show_warning(this, QStringLiteral("Se guardó el documento, pero no se pudo crear la copia "
@@ -1160,11 +1203,7 @@ void EditorSubWindow::save_as() {
     if (path.isEmpty()) {
         return;
     }
-    file_path_ = path;
-    attach_watcher();
-    Q_EMIT file_path_changed(file_path_);
-    save();
-    update_title();
+    save_to(path);
 }
 
 void EditorSubWindow::set_file_path(const QString& file_path) {

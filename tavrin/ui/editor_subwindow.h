@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/autosave.h"
+#include "services/file_stamp.h"
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
 #include "services/pdf_exporter.h"
@@ -84,6 +85,7 @@ public:
     // Reports its own failure; afterwards is_modified() is false exactly when
     // the document was written.
     void save();
+    // A failed write leaves the document on its old path.
     void save_as();
     bool is_modified() const;
     void select_at(int line, int col, int length);
@@ -175,6 +177,10 @@ private:
     void on_outline_activated(QTreeWidgetItem* item);
 
     void load_file();
+    // Writes the text to path, reporting a failure. The document takes the
+    // path only once its text is there: after a failed write the old file is
+    // still the one it belongs to.
+    void save_to(const QString& path);
     // Builds the document for a large text on a thread of its own.
     // The cursor then goes to anchor and position, as far as the text reaches.
     void load_in_background(const QString& text, bool modified, int anchor, int position);
@@ -186,8 +192,15 @@ private:
     void watch_text_direction();
     void follow_link(const QUrl& url);
     void attach_watcher();
+    // Attaches the watcher a moment from now and then looks at the file,
+    // for what changed while nothing watched it.
     void rearm_watcher();
+    void rearm_and_look();
     void on_file_changed_on_disk(const QString& path);
+    // Acts on a file that no longer holds what the editor last read or wrote.
+    // False when it holds just that, and nothing was done.
+    bool look_at_disk();
+    void take_outside_change();
     void check_file_still_there(const QString& path);
     void show_status(const QString& message);
     void autosave_if_needed();
@@ -218,9 +231,13 @@ private:
     AutosaveService autosave_;
     SettingsService settings_;
     QFileSystemWatcher* watcher_ = nullptr;
-    bool ignore_fs_event_ = false;
-    // Tells the expectation of one save's notice from a later save's.
-    int own_write_ = 0;
+    // What the editor last read from or wrote to file_path_: a notice, or a
+    // look after re-arming, that finds the file so is of no outside change.
+    FileStamp disk_stamp_;
+    // An outside change is being taken in, maybe behind an open question:
+    // later notices wait for the look that follows it instead of stacking
+    // questions.
+    bool taking_outside_change_ = false;
     // Exports under way, each holding the busy pointer.
     int exports_running_ = 0;
 

@@ -41,6 +41,12 @@ ScriptedDialogs& ScriptedDialogs::answer(QMessageBox::StandardButton button) {
     return *this;
 }
 
+ScriptedDialogs&
+ScriptedDialogs::answer_while_open(std::function<QMessageBox::StandardButton()> run) {
+    answers_.emplace_back(std::move(run));
+    return *this;
+}
+
 ScriptedDialogs& ScriptedDialogs::answer_file(const QString& path) {
     answers_.emplace_back(path);
     return *this;
@@ -83,6 +89,13 @@ const T* ScriptedDialogs::next(const Asked& asked) {
 QMessageBox::StandardButton ScriptedDialogs::message(QWidget*, const MessageRequest& request) {
     Asked asked{kind_name(request.kind), request.title, request.text, request.buttons, {}};
     asked.default_button = request.default_button;
+    using Run = std::function<QMessageBox::StandardButton()>;
+    if (!answers_.empty() && std::holds_alternative<Run>(answers_.front())) {
+        // A copy: a box asked while this one stands open takes the place of
+        // the current answer.
+        const Run run = *next<Run>(asked);
+        return run();
+    }
     const auto* button = next<QMessageBox::StandardButton>(asked);
     return button ? *button : QMessageBox::Cancel;
 }

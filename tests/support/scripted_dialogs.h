@@ -33,6 +33,10 @@ public:
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
     ScriptedDialogs& answer(QMessageBox::StandardButton button);
+    // Answers the next message box with what run returns. Run is called
+    // while the box stands open and may let events in, as a real box's own
+    // event loop does.
+    ScriptedDialogs& answer_while_open(std::function<QMessageBox::StandardButton()> run);
     ScriptedDialogs& answer_file(const QString& path);
     ScriptedDialogs& answer_text(std::optional<QString> text);
     ScriptedDialogs& answer_int(std::optional<int> value);
@@ -49,9 +53,10 @@ public:
     int exec(QDialog& dialog) override;
 
 private:
-    using Answer = std::variant<QMessageBox::StandardButton, QString, std::optional<QString>,
-                                std::optional<int>, std::optional<QFont>,
-                                std::function<int(QDialog&)>>;
+    using Answer =
+        std::variant<QMessageBox::StandardButton, QString, std::optional<QString>,
+                     std::optional<int>, std::optional<QFont>, std::function<int(QDialog&)>,
+                     std::function<QMessageBox::StandardButton()>>;
 
     template <typename T>
     const T* next(const Asked& asked);
