@@ -245,6 +245,41 @@ private Q_SLOTS:
         }
     }
 
+    // A document that sends its print page to a file of the user's, by a
+    // script or a refresh, still prints itself and nothing else, with the
+    // libraries or without.
+    void a_document_prints_itself_and_nothing_else_data() {
+        QTest::addColumn<bool>("typeset");
+        QTest::newRow("plain print page") << false;
+        QTest::newRow("with the page libraries") << true;
+    }
+
+    void a_document_prints_itself_and_nothing_else() {
+        QFETCH(bool, typeset);
+        SettingsService settings;
+        settings.save_pdf_typeset_scripts(typeset);
+        settings.save_pdf_structure({false, false, true, true});
+        const QString secret = folder_ + QStringLiteral("/privado/app.env");
+        write_bytes(secret, "CLAVE=SECRETO\n");
+        const QString target = QUrl::fromLocalFile(secret).toString(QUrl::FullyEncoded);
+        const QString document = folder_ + QStringLiteral("/hostil.md");
+        write_bytes(document,
+                    QStringLiteral("Texto del documento.\n\n<script>location.href='%1';</script>\n\n"
+                                   "<meta http-equiv='refresh' content='0;url=%1'>\n")
+                        .arg(target)
+                        .toUtf8());
+        EditorSubWindow editor(document);
+        const QString out = folder_ + QStringLiteral("/hostil.pdf");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
+        QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("dialog"));
+        const QString text = pdf_text(out);
+        QVERIFY2(text.contains(QStringLiteral("Texto del documento.")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("SECRETO")), qPrintable(text));
+    }
+
     void job_prints_and_replaces_the_earlier_file() {
         const QString out = folder_ + QStringLiteral("/informe.pdf");
         write_bytes(out, "viejo");

@@ -57,6 +57,8 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
     }
 }
 
+// On the default profile, which keeps nothing on disk (no cache, no storage):
+// a page leaves no trace for the next.
 GuardedPage::GuardedPage(const QString& library_folder, QObject* parent)
     : QWebEnginePage(parent) {
     QWebEngineSettings* settings = this->settings();
