@@ -479,10 +479,12 @@ private Q_SLOTS:
         QCOMPARE(store.read_autosave(path).has_value(), copy_kept);
         if (!vanished) {
             QVERIFY(window->editor_for(path) != nullptr);
+            QCOMPARE(dialogs.asked().size(), 1);
             QVERIFY(dialogs.asked()[0].text.startsWith(QStringLiteral("Se encontró una versión")));
             return;
         }
         const auto& asked = dialogs.asked();
+        QCOMPARE(asked.size(), answer == QMessageBox::Yes ? 2 : 1);
         QCOMPARE(asked[0].kind, QStringLiteral("question"));
         QCOMPARE(asked[0].text, QStringLiteral("Se encontró texto sin guardar de «uno.md», que ya "
                                                "no existe. ¿Guardarlo como…?"));
