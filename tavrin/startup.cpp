@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTranslator>
 
 #ifdef Q_OS_UNIX
@@ -81,16 +82,29 @@ QString ensure_icon(const StartupPaths& paths) {
     return QFileInfo::exists(icon) ? icon : QString();
 }
 
-std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& paths) {
-    tune_allocator();
-    // Both names place the settings store and the data folder, so they come
-    // before any store or standard path is asked for.
+void name_application() {
     QApplication::setApplicationName(QStringLiteral("Tavrin"));
     QApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     // Ties the windows to the installed menu entry and its icon on desktops
     // that match them by the entry's name (Wayland's application id).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tavrin.Tavrin"));
+}
+
+QString instance_folder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void bring_forward(QWidget& window) {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& paths) {
+    tune_allocator();
+    name_application();
 
     // Qt's own texts (standard buttons, dialog captions) in Spanish, like the
     // rest of the interface; without the translation they stay in English.

@@ -28,6 +28,19 @@ void set_windows_app_identity();
 // and the program runs from a checkout; empty otherwise. Never fails.
 QString ensure_icon(const StartupPaths& paths);
 
+// Names the application and its organisation. Both place the settings store
+// and the data folder, so this comes before any store or standard path is
+// asked for.
+void name_application();
+
+// The folder in which the program's instances meet: its data folder, one per
+// user. Call after name_application.
+QString instance_folder();
+
+// Brings the window to the front of the desktop, out of its minimised state,
+// when a later start of the program asks for it.
+void bring_forward(QWidget& window);
+
 // Everything start-up does between creating the QApplication and running its
 // event loop: names the application, finds the icon, reads the preferences,
 // applies the theme and font, and builds and shows the main window.

@@ -223,6 +223,24 @@ private Q_SLOTS:
         QVERIFY(!store.read_autosave(doc).has_value());
         store.write_autosave(doc, QStringLiteral("sin guardar\n"));
         QCOMPARE(store.read_autosave(doc), std::optional<QString>(QStringLiteral("sin guardar\n")));
+        // Each copy knows its document, by whichever path it was written.
+        store.write_autosave(link + QStringLiteral("/otro.md"), QStringLiteral("otro"));
+        QStringList listed;
+        for (const AutosaveCopy& copy : store.copies()) {
+            listed.append(copy.document_path);
+            QCOMPARE(copy.copy_path, store.autosave_path_for(copy.document_path));
+        }
+        listed.sort();
+        QCOMPARE(listed,
+                 QStringList({resolved_native_path(doc), resolved_native_path(dir.filePath(
+                                                             QStringLiteral("notas/otro.md")))}));
+        store.clear_autosave(link + QStringLiteral("/otro.md"));
+        QCOMPARE(store.copies().size(), std::size_t(1));
+        // A copy from before the paths were kept still loads, unlisted.
+        const QString older = dir.filePath(QStringLiteral("notas/viejo.md"));
+        write_bytes(store.autosave_path_for(older), "de antes");
+        QCOMPARE(store.read_autosave(older), std::optional<QString>(QStringLiteral("de antes")));
+        QCOMPARE(store.copies().size(), std::size_t(1));
         write_bytes(store.autosave_path_for(doc), "\xff\xfe");
         QVERIFY(!store.read_autosave(doc).has_value());
         store.clear_autosave(doc);

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void init() {
         QSettings().clear();
         apply_theme(app(), QStringLiteral("light"));
+        // A copy left by an earlier test would be offered at the next start.
+        QDir(AutosaveService().folder()).removeRecursively();
     }
 
     void actions_data() {
@@ -423,6 +425,84 @@ private Q_SLOTS:
                                 "modos?")
                      .arg(modified));
         QCOMPARE(read_bytes(modified), QByteArray("uno"));
+    }
+
+    void unsaved_text_of_a_vanished_document_is_offered_data() {
+        QTest::addColumn<bool>("vanished");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("saved_as");
+        QTest::addColumn<bool>("copy_kept");
+        QTest::newRow("yes saves it under the chosen name and opens it")
+            << true << int(QMessageBox::Yes) << QStringLiteral("dos.md") << false;
+        QTest::newRow("yes, then cancelling the name, keeps the copy")
+            << true << int(QMessageBox::Yes) << QString() << true;
+        QTest::newRow("no keeps the copy") << true << int(QMessageBox::No) << QString() << true;
+        QTest::newRow("discarding deletes the copy")
+            << true << int(QMessageBox::Discard) << QString() << false;
+        QTest::newRow("a document still there is reopened, not offered")
+            << false << int(QMessageBox::NoButton) << QString() << true;
+    }
+
+    void unsaved_text_of_a_vanished_document_is_offered() {
+        QFETCH(bool, vanished);
+        QFETCH(int, answer);
+        QFETCH(QString, saved_as);
+        QFETCH(bool, copy_kept);
+        QTemporaryDir dir;
+        const QString path = canonical_path(dir.filePath(QStringLiteral("uno.md")));
+        write_bytes(path, "uno");
+        {
+            const auto window = make_window();
+            window->show();
+            window->open_file(path);
+            window->editor_for(path)->editor()->textCursor().insertText(QStringLiteral("mío "));
+            QVERIFY(window->close());
+        }
+        if (vanished) {
+            QVERIFY(QFile::remove(path));
+        }
+
+        ScriptedDialogs dialogs;
+        if (vanished) {
+            dialogs.answer(static_cast<QMessageBox::StandardButton>(answer));
+            if (answer == QMessageBox::Yes) {
+                dialogs.answer_file(saved_as.isEmpty() ? QString() : dir.filePath(saved_as));
+            }
+        } else {
+            // The document's own question, as before.
+            dialogs.answer(QMessageBox::No);
+        }
+        const auto window = make_window();
+        QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
+
+        const AutosaveService store;
+        QCOMPARE(store.read_autosave(path).has_value(), copy_kept);
+        if (!vanished) {
+            QVERIFY(window->editor_for(path) != nullptr);
+            QCOMPARE(dialogs.asked().size(), 1);
+            QVERIFY(dialogs.asked()[0].text.startsWith(QStringLiteral("Se encontró una versión")));
+            return;
+        }
+        const auto& asked = dialogs.asked();
+        QCOMPARE(asked.size(), answer == QMessageBox::Yes ? 2 : 1);
+        QCOMPARE(asked[0].kind, QStringLiteral("question"));
+        QCOMPARE(asked[0].text, QStringLiteral("Se encontró texto sin guardar de «uno.md», que ya "
+                                               "no existe. ¿Guardarlo como…?"));
+        QCOMPARE(asked[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard);
+        QCOMPARE(asked[0].button_texts.value(QMessageBox::Discard),
+                 QStringLiteral("Descartar copia"));
+        if (answer == QMessageBox::Yes) {
+            QCOMPARE(asked[1].kind, QStringLiteral("file"));
+            QCOMPARE(asked[1].text, QDir::toNativeSeparators(path));
+        }
+        if (!saved_as.isEmpty()) {
+            const QString target = canonical_path(dir.filePath(saved_as));
+            QCOMPARE(read_bytes(target), QByteArray("mío uno"));
+            QVERIFY(window->editor_for(target) != nullptr);
+            QVERIFY(!window->editor_for(target)->is_modified());
+        } else {
+            QVERIFY(window->open_editors().empty());
+        }
     }
 
     void save_as_files_the_document_under_its_new_path() {

@@ -1,3 +1,4 @@
+#include "services/instance_guard.h"
 #include "services/resources.h"
 #include "services/settings.h"
 #include "startup.h"
@@ -10,10 +11,31 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace tavrin;
+
+namespace {
+
+// What a crash leaves: a socket file that nobody listens on any more.
+void leave_dead_socket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -116,6 +138,40 @@ private Q_SLOTS:
         // Qt's standard buttons speak Spanish too.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
                  QStringLiteral("Cancelar"));
+    }
+
+    void second_instance_brings_the_first_forward_data() {
+        QTest::addColumn<QString>("subfolder");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("clean folder") << QString() << QString();
+        QTest::newRow("socket left by a crash") << QString() << QStringLiteral("socket");
+        QTest::newRow("lock left by a crash") << QString() << QStringLiteral("lock");
+        QTest::newRow("folder too deep for a socket path")
+            << QString(120, QLatin1Char('d')) << QString();
+    }
+
+    void second_instance_brings_the_first_forward() {
+        QFETCH(QString, subfolder);
+        QFETCH(QString, left);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(subfolder);
+        if (left == QLatin1String("socket")) {
+            leave_dead_socket(InstanceGuard(folder).server_name());
+        } else if (left == QLatin1String("lock")) {
+            // A process number that no process can have.
+            QFile lock(InstanceGuard(folder).lock_path());
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write("999999999\nTavrin\n\n");
+        }
+        auto first = std::make_unique<InstanceGuard>(folder);
+        QVERIFY(first->claim());
+        QSignalSpy asked(first.get(), &InstanceGuard::activation_requested);
+        InstanceGuard second(folder);
+        QVERIFY(!second.claim());
+        QVERIFY(asked.wait(tavrin::testing::outcome_ms));
+        // Once the first has ended, the next start is the first again.
+        first.reset();
+        QVERIFY(InstanceGuard(folder).claim());
     }
 
     void unparsable_font_keeps_the_default() {

@@ -9,6 +9,17 @@
 
 namespace tavrin {
 
+namespace {
+
+// The side file that records which document a copy belongs to.
+QString side_path_for(const QString& copy_path) {
+    QString side = copy_path;
+    side.chop(QStringLiteral(".txt").size());
+    return side + QStringLiteral(".path");
+}
+
+} // namespace
+
 QString resolved_native_path(const QString& path) {
     // Resolve the longest part of the path that exists, then append the rest.
     QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -81,12 +92,65 @@ void AutosaveService::write_autosave(const QString& file_path, const QString& te
         QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                            QFileDevice::ExeOwner);
     }
-    write_text_file(autosave_path_for(file_path), text,
-                    WriteOptions{.permissions = copy_permissions_for(file_path)});
+    const QString copy_path = autosave_path_for(file_path);
+    // Before the copy, so that a new copy never stands without its path. Best
+    // effort: without it the copy still comes back when its document opens.
+    const QString side = side_path_for(copy_path);
+    const QString document = resolved_native_path(file_path);
+    try {
+        if (!QFileInfo::exists(side) || read_text_file(side) != document) {
+            write_text_file(
+                side, document,
+                WriteOptions{.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner});
+        }
+    } catch (const FileError&) {
+    }
+    write_text_file(copy_path, text, WriteOptions{.permissions = copy_permissions_for(file_path)});
 }
 
 void AutosaveService::clear_autosave(const QString& file_path) const {
-    QFile::remove(autosave_path_for(file_path));
+    const QString copy_path = autosave_path_for(file_path);
+    QFile::remove(copy_path);
+    QFile::remove(side_path_for(copy_path));
+}
+
+std::vector<AutosaveCopy> AutosaveService::copies() const {
+    std::vector<AutosaveCopy> result;
+    const QDir dir(folder_);
+    for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        const QString copy_path = dir.filePath(name);
+        try {
+            const QString document = read_text_file(side_path_for(copy_path));
+            if (!document.isEmpty()) {
+                result.push_back({document, copy_path});
+            }
+        } catch (const FileError&) {
+            // A copy from before side files, or a side file gone bad: it still
+            // comes back when its document opens.
+        }
+    }
+    return result;
+}
+
+void AutosaveService::discard(const AutosaveCopy& copy) const {
+    QFile::remove(copy.copy_path);
+    QFile::remove(side_path_for(copy.copy_path));
+}
+
+std::vector<AutosaveCopy> vanished_copies(const std::vector<AutosaveCopy>& copies,
+                                          const QStringList& shown_paths,
+                                          const std::function<bool(const QString&)>& exists) {
+    QStringList shown;
+    for (const QString& path : shown_paths) {
+        shown.append(resolved_native_path(path));
+    }
+    std::vector<AutosaveCopy> result;
+    for (const AutosaveCopy& copy : copies) {
+        if (!exists(copy.document_path) && !shown.contains(copy.document_path)) {
+            result.push_back(copy);
+        }
+    }
+    return result;
 }
 
 } // namespace tavrin

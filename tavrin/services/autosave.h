@@ -2,14 +2,27 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace tavrin {
 
+// One copy in the store together with the document it was made for.
+struct AutosaveCopy {
+    // The document's resolved path, as recorded beside the copy.
+    const QString document_path;
+    // The copy itself.
+    const QString copy_path;
+};
+
 // The private copies of unsaved text, one file per document, named by the
 // SHA-1 of the document's resolved path so that two paths to the same file
-// share one copy.
+// share one copy. The name cannot be turned back into the path, so each copy
+// has a side file holding that path; copies written before side files
+// existed still load by their document's path, they are only not listed.
 class AutosaveService {
 public:
     // Uses the `autosave` folder of the application data location and creates
@@ -29,6 +42,11 @@ public:
     // Failures are ignored.
     void clear_autosave(const QString& file_path) const;
 
+    // The copies whose document is known, in the order of their names.
+    std::vector<AutosaveCopy> copies() const;
+    // Deletes the copy and its side file; failures are ignored.
+    void discard(const AutosaveCopy& copy) const;
+
 private:
     QString folder_;
 };
@@ -37,6 +55,12 @@ private:
 // file): the document's own, plus reading and writing by its owner, who must
 // be able to rewrite the copy; only the owner's when the document is missing.
 QFileDevice::Permissions copy_permissions_for(const QString& document_path);
+
+// The copies to offer at start as texts of documents that are gone: their
+// document does not exist and is not among the paths about to be shown.
+std::vector<AutosaveCopy> vanished_copies(const std::vector<AutosaveCopy>& copies,
+                                          const QStringList& shown_paths,
+                                          const std::function<bool(const QString&)>& exists);
 
 // Absolute, native separators, symbolic links resolved as far as the path
 // exists.

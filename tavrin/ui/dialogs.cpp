@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -23,6 +24,12 @@ public:
                         parent);
         if (request.default_button != QMessageBox::NoButton) {
             box.setDefaultButton(request.default_button);
+        }
+        for (auto label = request.button_texts.cbegin(); label != request.button_texts.cend();
+             ++label) {
+            if (QAbstractButton* button = box.button(label.key())) {
+                button->setText(label.value());
+            }
         }
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
@@ -117,11 +124,12 @@ void show_critical(QWidget* parent, const QString& text) {
     notify(parent, MessageKind::critical, text);
 }
 
-QMessageBox::StandardButton ask_question(QWidget* parent, const QString& text,
-                                         QMessageBox::StandardButtons buttons,
-                                         QMessageBox::StandardButton default_button) {
-    return dialogs().message(parent,
-                             {MessageKind::question, app_title, text, buttons, default_button});
+QMessageBox::StandardButton
+ask_question(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons,
+             QMessageBox::StandardButton default_button,
+             const QMap<QMessageBox::StandardButton, QString>& button_texts) {
+    return dialogs().message(
+        parent, {MessageKind::question, app_title, text, buttons, default_button, button_texts});
 }
 
 void open_url(const QUrl& url) {

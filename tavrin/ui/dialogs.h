@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
@@ -21,6 +22,9 @@ struct MessageRequest {
     const QString text;
     const QMessageBox::StandardButtons buttons;
     const QMessageBox::StandardButton default_button;
+    // Labels of their own for some of the buttons, where the standard one
+    // would not say what the button does.
+    const QMap<QMessageBox::StandardButton, QString> button_texts = {};
 };
 
 enum class FileDialogMode { open_file, save_file, existing_directory };
@@ -83,7 +87,8 @@ void show_critical(QWidget* parent, const QString& text);
 QMessageBox::StandardButton
 ask_question(QWidget* parent, const QString& text,
              QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
-             QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+             QMessageBox::StandardButton default_button = QMessageBox::NoButton,
+             const QMap<QMessageBox::StandardButton, QString>& button_texts = {});
 
 // Opens a URL (a folder, an exported file) with the desktop's default
 // handler; the result is not looked at. Tests replace the opener.

@@ -1179,6 +1179,11 @@ void EditorSubWindow::save_to(const QString& path) {
         // The path and what was written go together, before a box's event
         // loop can weigh a notice about one against the other.
         if (path != file_path_) {
+            // The text of a document whose file is gone now lives under the
+            // new name; its old copy would be offered again at the next start.
+            if (!QFileInfo::exists(file_path_)) {
+                autosave_.clear_autosave(file_path_);
+            }
             file_path_ = path;
             attach_watcher();
             Q_EMIT file_path_changed(file_path_);

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "services/autosave.h"
 #include "services/file_paths.h"
 #include "services/memory.h"
 #include "services/text_file.h"
@@ -88,7 +89,13 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
         open_directory_path(*last);
     }
     // Once the window is up, so that a recovery question has it behind.
-    QMetaObject::invokeMethod(this, &MainWindow::restore_open_files, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            restore_open_files();
+            offer_vanished_copies();
+        },
+        Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow() = default;
@@ -265,6 +272,55 @@ void MainWindow::restore_open_files() {
     }
     restoring_open_files_ = false;
     store_open_files();
+}
+
+void MainWindow::offer_vanished_copies() {
+    std::optional<AutosaveService> store;
+    try {
+        store.emplace();
+    } catch (const FileError&) {
+        return;
+    }
+    QStringList shown;
+    for (const auto& [key, editor] : open_editors_) {
+        shown.append(key);
+    }
+    const std::vector<AutosaveCopy> offered = vanished_copies(
+        store->copies(), shown, [](const QString& path) { return QFileInfo::exists(path); });
+    for (const AutosaveCopy& copy : offered) {
+        const auto answer = ask_question(
+            this,
+            QStringLiteral("Se encontró texto sin guardar de «%1», que ya no existe. ¿Guardarlo "
+                           "como…?")
+                .arg(QFileInfo(copy.document_path).fileName()),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard, QMessageBox::Yes,
+            {{QMessageBox::Discard, QStringLiteral("Descartar copia")}});
+        if (answer == QMessageBox::Discard) {
+            store->discard(copy);
+            continue;
+        }
+        if (answer != QMessageBox::Yes) {
+            continue;
+        }
+        const QString path = dialogs().file_name(
+            this, {FileDialogMode::save_file, QStringLiteral("Guardar como"), copy.document_path,
+                   QStringLiteral("Markdown (*.md *.markdown);;Todos (*.*)")});
+        if (path.isEmpty()) {
+            continue;
+        }
+        try {
+            write_text_file(path, read_text_file(copy.copy_path));
+        } catch (const FileError& error) {
+            // The copy stays for the next start.
+            show_critical(this, QStringLiteral("No se pudo guardar:\n%1\n\n%2")
+                                    .arg(path, QString::fromStdString(error.what())));
+            continue;
+        }
+        // Gone before the document opens, or opening it would offer the same
+        // text again.
+        store->discard(copy);
+        open_file(path);
+    }
 }
 
 void MainWindow::open_file(const QString& path) {

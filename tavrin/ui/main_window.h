@@ -120,6 +120,10 @@ private:
     void rekey_editor(EditorSubWindow* editor, const QString& file_path);
     // The open documents as search and replace in files see them.
     SearchInFilesDialog::OpenDocuments open_documents();
+    // Offers, one by one, the autosave copies of documents that are gone and
+    // that nothing open shows: saved under a new name, kept for the next
+    // start, or discarded.
+    void offer_vanished_copies();
     // Stores the open documents, so that the next start opens them again.
     void store_open_files();
     void apply_mdi_mode(const QString& mode);

@@ -89,6 +89,7 @@ const T* ScriptedDialogs::next(const Asked& asked) {
 QMessageBox::StandardButton ScriptedDialogs::message(QWidget*, const MessageRequest& request) {
     Asked asked{kind_name(request.kind), request.title, request.text, request.buttons, {}};
     asked.default_button = request.default_button;
+    asked.button_texts = request.button_texts;
     using Run = std::function<QMessageBox::StandardButton()>;
     if (!answers_.empty() && std::holds_alternative<Run>(answers_.front())) {
         // A copy: a box asked while this one stands open takes the place of

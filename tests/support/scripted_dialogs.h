@@ -25,6 +25,8 @@ public:
         int value = 0, minimum = 0, maximum = 0; // of an integer dialog
         // of a message box: the button that Enter presses
         QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+        // of a message box: the buttons that carry labels of their own
+        QMap<QMessageBox::StandardButton, QString> button_texts = {};
     };
 
     ScriptedDialogs();
