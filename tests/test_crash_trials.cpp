@@ -149,8 +149,12 @@ private Q_SLOTS:
             } else if (mode == QLatin1String("autosave")) {
                 const std::optional<int> now = generation_in(autosave_file);
                 QVERIFY2(now && *now >= generation, qPrintable(where + QStringLiteral(": autosave torn")));
+                // The copy, and the side file that names its document.
                 const QString left = check_leftovers(
-                    autosave_folder, {QFileInfo(autosave_file).fileName()}, leftovers);
+                    autosave_folder,
+                    {QFileInfo(autosave_file).fileName(),
+                     QFileInfo(autosave_file).completeBaseName() + QStringLiteral(".path")},
+                    leftovers);
                 QVERIFY2(left.isEmpty(), qPrintable(where + QStringLiteral(": left ") + left));
                 writes += *now - generation;
                 generation = *now;

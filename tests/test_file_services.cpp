@@ -520,6 +520,8 @@ private Q_SLOTS:
         row("a missing note", QStringLiteral("@/falta.md"), Kind::ignore);
         row("a folder", QStringLiteral("@/carpeta"), Kind::ignore);
         row("a picture", QStringLiteral("@/dibujo.png"), Kind::outside);
+        row("a file outside the workspace", QStringLiteral("@/../fuera.txt"), Kind::ignore);
+        row("a note outside the workspace", QStringLiteral("@/../fuera.md"), Kind::document);
         row("a program", QStringLiteral("@/programa.sh"), Kind::ignore);
         row("a desktop entry", QStringLiteral("@/lanzador.desktop"), Kind::ignore);
     }
@@ -529,9 +531,9 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, fragment);
         QTemporaryDir dir;
-        const QString root = dir.path();
+        const QString root = dir.path() + QStringLiteral("/area");
         for (const char* name : {"otra nota.md", "Nota.markdown", "dibujo.png", "programa.sh",
-                                 "lanzador.desktop"}) {
+                                 "lanzador.desktop", "../fuera.txt", "../fuera.md"}) {
             write_bytes(root + QLatin1Char('/') + QLatin1String(name), "x");
         }
         QVERIFY(QFile::setPermissions(root + QStringLiteral("/programa.sh"),
@@ -540,12 +542,13 @@ private Q_SLOTS:
         QUrl url(link);
         if (link.startsWith(QLatin1Char('@'))) {
             const QString rest = link.mid(1);
-            url = QUrl::fromLocalFile(root + rest.section(QLatin1Char('#'), 0, 0));
+            url = QUrl::fromLocalFile(
+                QDir::cleanPath(root + rest.section(QLatin1Char('#'), 0, 0)));
             if (rest.contains(QLatin1Char('#'))) {
                 url.setFragment(rest.section(QLatin1Char('#'), 1));
             }
         }
-        const LinkRoute route = route_link(url);
+        const LinkRoute route = route_link(url, root);
         QCOMPARE(int(route.kind), kind);
         QCOMPARE(route.fragment, fragment);
         if (route.kind == LinkRoute::Kind::document) {

@@ -6,7 +6,7 @@
 
 namespace tavrin {
 
-LinkRoute route_link(const QUrl& url) {
+LinkRoute route_link(const QUrl& url, const QString& own_folder) {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
         scheme == QLatin1String("mailto")) {
@@ -22,7 +22,9 @@ LinkRoute route_link(const QUrl& url) {
     if (is_markdown_name(file.fileName())) {
         return {LinkRoute::Kind::document, file.absoluteFilePath(), url.fragment()};
     }
-    if (file.isExecutable() || file.suffix().toLower() == QLatin1String("desktop")) {
+    const QString folder = QFileInfo(own_folder).canonicalFilePath();
+    if (folder.isEmpty() || !file.canonicalFilePath().startsWith(folder + QLatin1Char('/')) ||
+        file.isExecutable() || file.suffix().toLower() == QLatin1String("desktop")) {
         return {};
     }
     return {LinkRoute::Kind::outside, QString(), QString()};

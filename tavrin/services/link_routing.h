@@ -19,10 +19,11 @@ struct LinkRoute {
 };
 
 // Web and mail addresses go to the desktop; a link to an existing Markdown
-// file opens it; a link to another existing local file goes to the desktop
-// only when opening it runs nothing (no executable, no desktop entry), since
-// a document can point anywhere on the user's disk. Every other address
-// (javascript:, data:, a missing file, a folder) is ignored.
-LinkRoute route_link(const QUrl& url);
+// file opens it. A document can point anywhere on the user's disk, so a link
+// to another local file goes to the desktop only when the file lies below
+// `own_folder` (the workspace, or the document's folder without one) and
+// opening it runs nothing (no executable, no desktop entry). Every other
+// address (javascript:, data:, a missing file, a folder) is ignored.
+LinkRoute route_link(const QUrl& url, const QString& own_folder);
 
 } // namespace tavrin

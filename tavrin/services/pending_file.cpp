@@ -114,6 +114,15 @@ void PendingFile::commit() {
         discard();
         fail(QStringLiteral("No se escribió nada en %1").arg(QDir::toNativeSeparators(target_)));
     }
+    // On the disk before the name changes, as for every other file the
+    // program writes: a crash after the rename finds the whole export.
+    try {
+        sync_file(path_);
+    } catch (const FileError& error) {
+        discard();
+        fail(QStringLiteral("No se pudo escribir %1: %2")
+                 .arg(QDir::toNativeSeparators(target_), QString::fromUtf8(error.what())));
+    }
     // std::filesystem::rename replaces an existing target in one step on
     // every platform, where QFile::rename refuses to.
     std::error_code error;
@@ -126,6 +135,7 @@ void PendingFile::commit() {
     }
     forget_open_file(path_);
     open_ = false;
+    sync_folder(QFileInfo(target_).absolutePath());
 }
 
 void PendingFile::discard() {

@@ -124,20 +124,6 @@ bool still_named(const QFile& file) {
 #endif
 }
 
-// Makes a rename inside the folder last through a power cut; best effort.
-void sync_folder(const QString& folder) {
-#ifdef Q_OS_WIN
-    Q_UNUSED(folder);
-#else
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#endif
-}
-
 } // namespace
 
 QString decode_text(const QByteArray& bytes) {
@@ -266,6 +252,27 @@ void write_binary_file(const QString& path, const QByteArray& bytes, const Write
         fail(QString::fromLocal8Bit(error.message().c_str()));
     }
     sync_folder(existing.absolutePath());
+}
+
+void sync_folder(const QString& folder) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+#else
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#endif
+}
+
+void sync_file(const QString& path) {
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadWrite) || !sync_to_disk(file)) {
+        fail_with_system_reason(file, errno);
+    }
 }
 
 QString temporary_path_for(const QString& path) {

@@ -49,6 +49,14 @@ struct WriteOptions {
 void write_binary_file(const QString& path, const QByteArray& bytes,
                        const WriteOptions& options = {});
 
+// Brings a file's written contents to the disk, for writers that write by
+// name (the PDF engines) before their file is renamed into place. Throws
+// FileError with the system's reason.
+void sync_file(const QString& path);
+
+// Makes a rename inside the folder last through a power cut; best effort.
+void sync_folder(const QString& folder);
+
 // The one hidden name beside a file under which its new contents are written
 // before they replace it: ".NAME.part". A write killed before its rename
 // leaves at most this file, and the next write of the same file removes it.

@@ -5,7 +5,6 @@
 #include "services/file_paths.h"
 #include "services/file_stamp.h"
 #include "services/latest_job.h"
-#include "services/link_routing.h"
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
 #include "services/pending_file.h"
@@ -155,7 +154,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
         web_preview_->set_link_handler(
             [preview = QPointer<EditorSubWindow>(this)](const QUrl& url) {
                 if (preview != nullptr) {
-                    preview->follow_link(url);
+                    Q_EMIT preview->link_followed(url);
                 }
             });
     } else {
@@ -953,20 +952,6 @@ void EditorSubWindow::watch_text_direction() {
                 },
                 Qt::QueuedConnection);
         });
-}
-
-void EditorSubWindow::follow_link(const QUrl& url) {
-    const LinkRoute route = route_link(url);
-    switch (route.kind) {
-    case LinkRoute::Kind::document:
-        Q_EMIT document_link_followed(route.path, route.fragment);
-        return;
-    case LinkRoute::Kind::outside:
-        open_url(url);
-        return;
-    case LinkRoute::Kind::ignore:
-        return;
-    }
 }
 
 void EditorSubWindow::attach_watcher() {

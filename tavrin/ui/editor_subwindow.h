@@ -130,8 +130,8 @@ Q_SIGNALS:
     void request_close();
     // "Guardar como…" gave the document a new path, as the dialog returned it.
     void file_path_changed(const QString& file_path);
-    // The user followed a link of the preview to this Markdown file.
-    void document_link_followed(const QString& path, const QString& fragment);
+    // The user followed a link of the preview; the preview stays as it is.
+    void link_followed(const QUrl& url);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -190,7 +190,6 @@ private:
     // Keeps the editor's document told that it reads left to right only for
     // as long as no right-to-left letter comes in.
     void watch_text_direction();
-    void follow_link(const QUrl& url);
     void attach_watcher();
     // Attaches the watcher a moment from now and then looks at the file,
     // for what changed while nothing watched it.

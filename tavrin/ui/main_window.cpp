@@ -2,6 +2,7 @@
 
 #include "services/autosave.h"
 #include "services/file_paths.h"
+#include "services/link_routing.h"
 #include "services/memory.h"
 #include "services/text_file.h"
 #include "services/theme.h"
@@ -228,6 +229,21 @@ std::optional<QString> MainWindow::workspace_root() const {
 
 // --- Documents ---------------------------------------------------------------
 
+void MainWindow::follow_link(const QUrl& url, const QString& from_document) {
+    const LinkRoute route =
+        route_link(url, workspace_root().value_or(QFileInfo(from_document).absolutePath()));
+    switch (route.kind) {
+    case LinkRoute::Kind::document:
+        open_file(route.path);
+        return;
+    case LinkRoute::Kind::outside:
+        open_url(url);
+        return;
+    case LinkRoute::Kind::ignore:
+        return;
+    }
+}
+
 EditorSubWindow* MainWindow::editor_for(const QString& path) const {
     for (const auto& [key, editor] : open_editors_) {
         if (key == path) {
@@ -347,8 +363,9 @@ void MainWindow::open_file(const QString& path) {
             [this, editor](const QString& file_path) { rekey_editor(editor, file_path); });
     // Queued: the link's page may belong to a sub-window that opening
     // another one reorders, and the engine is still inside its click.
-    connect(editor, &EditorSubWindow::document_link_followed, this,
-            [this](const QString& linked) { open_file(linked); }, Qt::QueuedConnection);
+    connect(editor, &EditorSubWindow::link_followed, this,
+            [this, editor](const QUrl& url) { follow_link(url, editor->file_path()); },
+            Qt::QueuedConnection);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // What the document held goes back to the system once all of it is gone,
     // its widgets deleted after the sub-window's own destructor.

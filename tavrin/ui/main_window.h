@@ -20,6 +20,7 @@ class QMdiArea;
 class QMenu;
 class QTimer;
 class QTreeView;
+class QUrl;
 
 namespace tavrin {
 
@@ -41,6 +42,8 @@ public:
     ~MainWindow() override;
 
     void open_file(const QString& path);
+    // A link the user followed in the preview of from_document.
+    void follow_link(const QUrl& url, const QString& from_document);
     void save_all();
     void toggle_theme(bool enabled);
     void choose_font();
