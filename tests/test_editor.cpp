@@ -39,6 +39,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -261,25 +262,24 @@ private Q_SLOTS:
         QTRY_COMPARE(editor.stats_label()->text(), QStringLiteral("Palabras 3 | Caracteres 12"));
     }
 
+    // The box takes any line number, so that typing one past the end is not
+    // cut to its first digits; a line past the end is the last one.
     void go_to_line_asks_within_the_document() {
         EditorSubWindow editor(file(QStringLiteral("tres.md"), "a\nb\nc"));
         ScriptedDialogs dialogs;
-        dialogs.answer_int(3).answer_int(std::nullopt);
+        dialogs.answer_int(2).answer_int(std::nullopt).answer_int(9999);
         editor.go_to_line();
         QCOMPARE(dialogs.asked()[0].title, QStringLiteral("Tavrin"));
         QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Ir a la línea"));
         QCOMPARE(dialogs.asked()[0].value, 1);
         QCOMPARE(dialogs.asked()[0].minimum, 1);
-        QCOMPARE(dialogs.asked()[0].maximum, 3);
-        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 3, Col 1"));
+        QCOMPARE(dialogs.asked()[0].maximum, std::numeric_limits<int>::max());
+        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 2, Col 1"));
         editor.go_to_line(); // cancelled: stays
-        QCOMPARE(dialogs.asked()[1].value, 3);
+        QCOMPARE(dialogs.asked()[1].value, 2);
+        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 2, Col 1"));
+        editor.go_to_line();
         QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 3, Col 1"));
-
-        EditorSubWindow empty(file(QStringLiteral("vacio.md"), ""));
-        dialogs.answer_int(std::nullopt);
-        empty.go_to_line();
-        QCOMPARE(dialogs.asked()[2].maximum, 1);
     }
 
     // A paste that would make a line longer than the editor takes is refused
@@ -558,14 +558,47 @@ private Q_SLOTS:
             QCOMPARE(dialogs.asked()[0].text,
                      QStringLiteral("Se encontró una versión de autoguardado diferente para este "
                                     "archivo. ¿Recuperarla?"));
-            QCOMPARE(dialogs.asked()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(dialogs.asked()[0].buttons,
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard);
+            QCOMPARE(dialogs.asked()[0].button_texts.value(QMessageBox::Discard),
+                     QStringLiteral("Descartar copia"));
+            QVERIFY2(dialogs.asked()[0].informative_text.startsWith(
+                         QStringLiteral("«rec.md» en ") +
+                         QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
+                     qPrintable(dialogs.asked()[0].informative_text));
             QCOMPARE(declined.editor()->toPlainText(), QStringLiteral("en disco"));
             QVERIFY(!declined.is_modified());
         }
-        EditorSubWindow accepted(path); // asked again: the copy stayed
-        QCOMPARE(accepted.editor()->toPlainText(), QStringLiteral("sin guardar"));
-        QVERIFY(accepted.is_modified());
-        QCOMPARE(dialogs.asked().size(), 2);
+        {
+            EditorSubWindow accepted(path); // asked again: the copy stayed
+            QCOMPARE(accepted.editor()->toPlainText(), QStringLiteral("sin guardar"));
+            QVERIFY(accepted.is_modified());
+            QVERIFY(accepted.windowTitle().endsWith(QStringLiteral(" *")));
+            QCOMPARE(dialogs.asked().size(), 2);
+        }
+        dialogs.answer(QMessageBox::Discard);
+        {
+            EditorSubWindow discarded(path);
+            QCOMPARE(discarded.editor()->toPlainText(), QStringLiteral("en disco"));
+        }
+        QVERIFY(!store.read_autosave(path).has_value());
+        EditorSubWindow again(path); // nothing left to ask about
+        QCOMPARE(dialogs.asked().size(), 3);
+    }
+
+    // Undo back to the text on disk leaves nothing unsaved, and no copy that
+    // the next start would offer over the file.
+    void undo_to_the_saved_text_removes_the_copy() {
+        const QString path = file(QStringLiteral("deshacer.md"), "nota");
+        EditorSubWindow editor(path);
+        const AutosaveService store;
+        type(editor, QStringLiteral("x"));
+        QVERIFY(editor.is_modified());
+        store.write_autosave(path, editor.editor()->toPlainText());
+        editor.editor()->undo();
+        QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("nota"));
+        QVERIFY(!editor.is_modified());
+        QVERIFY(!store.read_autosave(path).has_value());
     }
 
     // A large file opens at once, empty and read-only, with its text, its

@@ -12,6 +12,7 @@
 #include "test_main.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,9 @@ private Q_SLOTS:
         QTest::newRow("ñ and emoji") << QByteArray("\xc3\xb1 \xf0\x9f\x98\x80")
                                      << QStringLiteral("ñ 😀") << true;
         QTest::newRow("latin-1 byte") << QByteArray("caf\xe9") << QString() << false;
+        // Written outside as UTF-16 without its mark: every other byte a NUL.
+        QTest::newRow("utf-16 without a mark")
+            << QByteArray("h\0o\0l\0a\0", 8) << QString() << false;
         QTest::newRow("truncated sequence") << QByteArray("ok \xe2\x82") << QString() << false;
         QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QString() << false;
         QTest::newRow("surrogate encoded") << QByteArray("\xed\xa0\x80") << QString() << false;
@@ -554,6 +558,43 @@ private Q_SLOTS:
         if (route.kind == LinkRoute::Kind::document) {
             QCOMPARE(route.path, url.toLocalFile());
         }
+    }
+
+    // What the recovery question says of a copy: the document, its folder
+    // within the workspace and the copy's time.
+    void recovery_details_name_the_copy_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QString>("details");
+        const QString today = QStringLiteral("2026-12-15T21:15:00");
+        QTest::newRow("in a folder of the workspace")
+            << "/ws/Borradores/Capítulo 1.md" << "/ws" << today
+            << "«Capítulo 1.md» en Borradores — copia de las 21:15";
+        QTest::newRow("two folders down") << "/ws/a/b/x.md" << "/ws/" << today
+                                          << "«x.md» en a/b — copia de las 21:15";
+        QTest::newRow("at the top of the workspace")
+            << "/ws/notas.md" << "/ws" << today << "«notas.md» — copia de las 21:15";
+        QTest::newRow("outside the workspace") << "/otra/notas.md" << "/ws" << today
+                                               << "«notas.md» en /otra — copia de las 21:15";
+        QTest::newRow("a folder whose name starts like the workspace")
+            << "/ws2/notas.md" << "/ws" << today << "«notas.md» en /ws2 — copia de las 21:15";
+        QTest::newRow("no workspace") << "/otra/notas.md" << "" << today
+                                      << "«notas.md» en /otra — copia de las 21:15";
+        QTest::newRow("a copy of another day")
+            << "/ws/notas.md" << "/ws" << "2026-12-14T09:05:00"
+            << "«notas.md» — copia del 14/12/2026 a las 09:05";
+    }
+
+    void recovery_details_name_the_copy() {
+        QFETCH(QString, file);
+        QFETCH(QString, root);
+        QFETCH(QString, copied);
+        QFETCH(QString, details);
+        const QDateTime now = QDateTime::fromString(QStringLiteral("2026-12-15T22:00:00"), Qt::ISODate);
+        QCOMPARE(recovery_details(file, root.isEmpty() ? std::nullopt : std::optional<QString>(root),
+                                  QDateTime::fromString(copied, Qt::ISODate), now),
+                 details);
     }
 };
 

@@ -505,6 +505,48 @@ private Q_SLOTS:
         }
     }
 
+    // Each document with a copy is asked about while it is the one in front,
+    // and the question names it; a recovered one is marked unsaved at once.
+    void recovery_is_asked_with_its_document_in_front() {
+        QTemporaryDir dir;
+        const QString root = canonical_path(dir.path());
+        QDir(root).mkdir(QStringLiteral("Borradores"));
+        const QString first = root + QStringLiteral("/Borradores/Capítulo 1.md");
+        const QString second = root + QStringLiteral("/notas.md");
+        write_bytes(first, "uno");
+        write_bytes(second, "dos");
+        const AutosaveService store;
+        store.write_autosave(first, QStringLiteral("uno sin guardar"));
+        store.write_autosave(second, QStringLiteral("dos sin guardar"));
+        const auto window = make_window();
+        window->open_directory_path(root);
+        QStringList in_front;
+        const auto answer = [&](QMessageBox::StandardButton button) {
+            return [&, button] {
+                const QMdiSubWindow* active = window->mdi_area()->currentSubWindow();
+                in_front.append(active ? qobject_cast<EditorSubWindow*>(active->widget())
+                                             ->file_path()
+                                       : QString());
+                return button;
+            };
+        };
+        ScriptedDialogs dialogs;
+        dialogs.answer_while_open(answer(QMessageBox::Yes))
+            .answer_while_open(answer(QMessageBox::No));
+        window->open_file(first);
+        window->open_file(second);
+        QCOMPARE(in_front, (QStringList{first, second}));
+        QVERIFY(dialogs.asked()[0].informative_text.startsWith(
+            QStringLiteral("«Capítulo 1.md» en Borradores — copia de las ")));
+        QVERIFY(dialogs.asked()[1].informative_text.startsWith(
+            QStringLiteral("«notas.md» — copia de las ")));
+        EditorSubWindow* recovered = window->editor_for(first);
+        QCOMPARE(recovered->editor()->toPlainText(), QStringLiteral("uno sin guardar"));
+        QCOMPARE(recovered->windowTitle(), QStringLiteral("Capítulo 1.md *"));
+        QCOMPARE(window->editor_for(second)->windowTitle(), QStringLiteral("notas.md"));
+        QCOMPARE(store.read_autosave(second), std::optional<QString>(QStringLiteral("dos sin guardar")));
+    }
+
     void save_as_files_the_document_under_its_new_path() {
         QTemporaryDir dir;
         const QString old_path = canonical_path(dir.filePath(QStringLiteral("viejo.md")));

@@ -85,7 +85,7 @@ const std::vector<Key>& all_keys() {
         {"pdf/engine", Kind::other, [](auto& s) { return QVariant(s.load_pdf_engine()); },
          QStringLiteral("auto")},
         {"pdf/typeset_scripts", Kind::flag,
-         [](auto& s) { return QVariant(s.load_pdf_typeset_scripts()); }, false},
+         [](auto& s) { return QVariant(s.load_pdf_typeset_scripts()); }, true},
         {"editor/autosave_enabled", Kind::flag,
          [](auto& s) { return QVariant(s.load_autosave_settings().enabled); }, true},
         {"editor/autosave_interval_ms", Kind::other,

@@ -344,22 +344,22 @@ private Q_SLOTS:
         const QList<bool> all_on{true, true, true, true};
         QTest::newRow("empty store")
             << Stored{} << QList<double>{12.0, 12.0, 12.0, 12.0} << default_hf << "Claro"
-            << "Auto" << all_on << false;
+            << "Auto" << all_on << true;
         QTest::newRow("margins clamped and rounded")
             << Stored{{"pdf/margin_left_mm", 60},
                       {"pdf/margin_top_mm", 12.34},
                       {"pdf/margin_right_mm", "7.25"},
                       {"pdf/margin_bottom_mm", -3}}
             << QList<double>{50.0, 12.3, 7.3, 0.0} << default_hf << "Claro"
-            << "Auto" << all_on << false;
+            << "Auto" << all_on << true;
         QTest::newRow("capital DARK, capital engine name")
             << Stored{{"pdf/theme", "DARK"}, {"pdf/engine", "WebEngine"}}
             << QList<double>{12.0, 12.0, 12.0, 12.0} << default_hf << "Oscuro"
-            << "QtWebEngine" << all_on << false;
+            << "QtWebEngine" << all_on << true;
         QTest::newRow("unknown theme and engine")
             << Stored{{"pdf/theme", "sepia"}, {"pdf/engine", "laser"}}
             << QList<double>{12.0, 12.0, 12.0, 12.0} << default_hf << "Claro"
-            << "Auto" << all_on << false;
+            << "Auto" << all_on << true;
         QTest::newRow("everything stored")
             << Stored{{"pdf/header_enabled", 1},      {"pdf/footer_enabled", 0},
                       {"pdf/header_left", "A"},       {"pdf/header_right", "B"},
@@ -426,7 +426,7 @@ private Q_SLOTS:
             {"pdf/page_numbers", 1},        {"pdf/theme", "light"},
             {"pdf/engine", "auto"},         {"pdf/include_cover_file", 1},
             {"pdf/include_toc_file", 1},    {"pdf/include_cover_dir", 1},
-            {"pdf/include_index_dir", 1},   {"pdf/typeset_scripts", 0}};
+            {"pdf/include_index_dir", 1},   {"pdf/typeset_scripts", 1}};
         QTest::newRow("untouched empty store writes every key")
             << Stored{} << untouched << defaults;
 

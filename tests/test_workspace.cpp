@@ -241,9 +241,7 @@ private Q_SLOTS:
         EditorSubWindow* editor = window->editor_for(path(QStringLiteral("a.md")));
         QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("sin guardar # A\n"));
         QVERIFY(editor->is_modified());
-        // Titled with the bare name until the next edit.
-        QCOMPARE(editor->windowTitle(), QStringLiteral("a.md"));
-        type(editor, QStringLiteral("!"));
+        // Marked unsaved at once: the text is not what the file holds.
         QCOMPARE(editor->windowTitle(), QStringLiteral("a.md *"));
     }
 

@@ -153,4 +153,32 @@ std::vector<AutosaveCopy> vanished_copies(const std::vector<AutosaveCopy>& copie
     return result;
 }
 
+QString recovery_details(const QString& file_path, const std::optional<QString>& workspace_root,
+                         const QDateTime& copy_time, const QDateTime& now) {
+    const QFileInfo file(file_path);
+    QString details = QStringLiteral("«") + file.fileName() + QStringLiteral("»");
+    const QString folder = QDir::cleanPath(file.absolutePath());
+    QString place = QDir::toNativeSeparators(folder);
+    if (workspace_root) {
+        const QString root = QDir::cleanPath(*workspace_root);
+        if (folder == root) {
+            place.clear();
+        } else if (folder.startsWith(root + QLatin1Char('/'))) {
+            place = QDir::toNativeSeparators(QDir(root).relativeFilePath(folder));
+        }
+    }
+    if (!place.isEmpty()) {
+        details += QStringLiteral(" en ") + place;
+    }
+    const QString time = copy_time.toString(QStringLiteral("HH:mm"));
+    if (copy_time.date() == now.date()) {
+        details += QStringLiteral(" — copia de las ") + time;
+    } else {
+        details += QStringLiteral(" — copia del ") +
+                   copy_time.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" a las ") +
+                   time;
+    }
+    return details;
+}
+
 } // namespace tavrin

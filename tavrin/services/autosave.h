@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFileDevice>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,14 @@ QFileDevice::Permissions copy_permissions_for(const QString& document_path);
 std::vector<AutosaveCopy> vanished_copies(const std::vector<AutosaveCopy>& copies,
                                           const QStringList& shown_paths,
                                           const std::function<bool(const QString&)>& exists);
+
+// What the recovery question says of the copy, so that a user asked about
+// several documents at start knows which one: "«Capítulo 1.md» en Borradores
+// — copia de las 21:15". The folder is given relative to the workspace (none
+// for its top, the full folder outside it); a copy of another day gives its
+// date too.
+QString recovery_details(const QString& file_path, const std::optional<QString>& workspace_root,
+                         const QDateTime& copy_time, const QDateTime& now);
 
 // Absolute, native separators, symbolic links resolved as far as the path
 // exists.

@@ -22,6 +22,9 @@ bool is_continuation(unsigned char c) {
 } // namespace
 
 std::optional<QString> try_decode_text(QByteArrayView bytes) {
+    if (bytes.contains('\0')) {
+        return std::nullopt;
+    }
     // A UTF-16 text never has more code units than its UTF-8 form has bytes.
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());

@@ -295,7 +295,9 @@ void SettingsService::save_scroll_sync_enabled(bool enabled) {
 }
 
 bool SettingsService::load_pdf_typeset_scripts() const {
-    return read_flag(key_pdf_typeset_scripts, false);
+    // On: the preview shows formulas and diagrams drawn, and a PDF that shows
+    // their source instead surprises. Only the web engine reads it.
+    return read_flag(key_pdf_typeset_scripts, true);
 }
 
 void SettingsService::save_pdf_typeset_scripts(bool enabled) {

@@ -127,6 +127,11 @@ bool still_named(const QFile& file) {
 } // namespace
 
 QString decode_text(const QByteArray& bytes) {
+    // UTF-8 text has no NUL; a file full of them (UTF-16 without its mark,
+    // say) is not text, and would load as rows of invisible characters.
+    if (bytes.contains('\0')) {
+        fail(QStringLiteral("el contenido no es texto UTF-8 válido"));
+    }
     // Stateless, so that a sequence cut off at the end counts as an error
     // instead of waiting for more input.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |

@@ -15,7 +15,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Decodes UTF-8 with no tolerance: a byte sequence that is not UTF-8 throws.
+// Decodes UTF-8 with no tolerance: a byte sequence that is not UTF-8, or a
+// NUL, throws.
 // "\r\n" and a lone "\r" become "\n"; a leading byte-order mark stays as
 // U+FEFF.
 QString decode_text(const QByteArray& bytes);

@@ -25,6 +25,9 @@ public:
         if (request.default_button != QMessageBox::NoButton) {
             box.setDefaultButton(request.default_button);
         }
+        if (!request.informative_text.isEmpty()) {
+            box.setInformativeText(request.informative_text);
+        }
         for (auto label = request.button_texts.cbegin(); label != request.button_texts.cend();
              ++label) {
             if (QAbstractButton* button = box.button(label.key())) {

@@ -25,6 +25,8 @@ struct MessageRequest {
     // Labels of their own for some of the buttons, where the standard one
     // would not say what the button does.
     const QMap<QMessageBox::StandardButton, QString> button_texts = {};
+    // A second, smaller line under the text; none when empty.
+    const QString informative_text = {};
 };
 
 enum class FileDialogMode { open_file, save_file, existing_directory };

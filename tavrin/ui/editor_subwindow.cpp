@@ -55,6 +55,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -113,7 +114,7 @@ struct EditorSubWindow::BackgroundLoad {
 };
 
 EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
-                                 const PreviewRendering& rendering)
+                                 const PreviewRendering& rendering, RecoveryQuestion recovery)
     : QWidget(parent)
     , file_path_(file_path)
     , render_worker_(
@@ -237,11 +238,12 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
 
     // Before the signals are connected, so that putting the text in starts
     // no timer.
-    load_file();
+    load_file(recovery == RecoveryQuestion::at_once);
     attach_watcher();
 
     connect(editor_, &QTextEdit::textChanged, this, &EditorSubWindow::on_text_changed);
     watch_text_direction();
+    watch_modification();
     connect(editor_, &QTextEdit::cursorPositionChanged, this,
             &EditorSubWindow::update_cursor_label);
     connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -390,10 +392,14 @@ void EditorSubWindow::go_to_line() {
     finish_loading();
     const int current = editor_->textCursor().blockNumber() + 1;
     const int lines = std::max(1, editor_->document()->blockCount());
+    // The box takes any number: bounded by the line count, it would refuse
+    // the digits past that bound as they are typed, and 9999 in a note of 32
+    // lines would go to line 9. A line past the end is the last one.
     const std::optional<int> line = dialogs().int_input(
-        this, {app_title, QStringLiteral("Ir a la línea"), current, 1, lines, 1});
+        this, {app_title, QStringLiteral("Ir a la línea"), current, 1,
+               std::numeric_limits<int>::max(), 1});
     if (line) {
-        select_at(*line, 1, 0);
+        select_at(std::min(*line, lines), 1, 0);
     }
 }
 
@@ -825,7 +831,7 @@ void EditorSubWindow::on_outline_activated(QTreeWidgetItem* item) {
 
 // --- The document and the disk ---------------------------------------------
 
-void EditorSubWindow::load_file() {
+void EditorSubWindow::load_file(bool ask_recovery) {
     // Refused before the text goes in: the text widget would freeze the
     // window for minutes over a giant file or laying out a giant line.
     if (const QString refusal = editor_size_refusal(QFileInfo(file_path_).size());
@@ -839,14 +845,16 @@ void EditorSubWindow::load_file() {
         throw FileError(QStringLiteral("El archivo %1").arg(refusal).toStdString());
     }
     std::optional<QString> saved = autosave_.read_autosave(file_path_);
-    if (saved && !editor_refusal(*saved).isEmpty()) {
+    if (saved && (!editor_refusal(*saved).isEmpty() || *saved == disk_text)) {
         saved.reset();
     }
     bool restored = false;
-    if (saved && *saved != disk_text &&
-        ask_question(this, QStringLiteral("Se encontró una versión de autoguardado diferente para "
-                                          "este archivo. ¿Recuperarla?")) == QMessageBox::Yes) {
-        restored = true;
+    if (saved) {
+        if (ask_recovery) {
+            restored = ask_to_recover(std::nullopt);
+        } else {
+            recovery_pending_ = true;
+        }
     }
     const QString& text = restored ? *saved : disk_text;
     if (text.size() >= background_load_chars) {
@@ -885,6 +893,50 @@ void EditorSubWindow::load_in_background(const QString& text, bool modified, int
     loader_->start();
 }
 
+bool EditorSubWindow::ask_to_recover(const std::optional<QString>& workspace_root) {
+    const QDateTime copy_time =
+        QFileInfo(autosave_.autosave_path_for(file_path_)).lastModified();
+    const QMessageBox::StandardButton answer = dialogs().message(
+        this, {MessageKind::question, app_title,
+               QStringLiteral("Se encontró una versión de autoguardado diferente para este "
+                              "archivo. ¿Recuperarla?"),
+               QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard, QMessageBox::NoButton,
+               {{QMessageBox::Discard, QStringLiteral("Descartar copia")}},
+               recovery_details(file_path_, workspace_root, copy_time,
+                                QDateTime::currentDateTime())});
+    if (answer == QMessageBox::Discard) {
+        autosave_.clear_autosave(file_path_);
+    }
+    return answer == QMessageBox::Yes;
+}
+
+void EditorSubWindow::offer_recovery(const std::optional<QString>& workspace_root) {
+    if (!std::exchange(recovery_pending_, false)) {
+        return;
+    }
+    const std::optional<QString> saved = autosave_.read_autosave(file_path_);
+    if (!saved || !ask_to_recover(workspace_root)) {
+        return;
+    }
+    finish_loading();
+    choose_text_direction(*editor_->document(), has_right_to_left(*saved));
+    editor_->setPlainText(*saved);
+    editor_->document()->setModified(true);
+    update_title();
+}
+
+void EditorSubWindow::watch_modification() {
+    // Undo that brings the text back to what the file holds leaves nothing
+    // unsaved: a copy kept then would be offered back at the next start, and
+    // accepting it would put the undone text over the file.
+    connect(editor_->document(), &QTextDocument::modificationChanged, this,
+            [this](bool modified) {
+                if (!modified) {
+                    autosave_.clear_autosave(file_path_);
+                }
+            });
+}
+
 void EditorSubWindow::finish_loading() {
     if (loader_ == nullptr) {
         return;
@@ -913,6 +965,7 @@ void EditorSubWindow::finish_loading() {
     highlighter_ = load->highlighter;
     watch_text_direction();
     document->setModified(load->modified);
+    watch_modification();
     QTextCursor cursor(document);
     const int end = document->characterCount() - 1;
     cursor.setPosition(std::clamp(load->anchor, 0, end));

@@ -70,14 +70,23 @@ class EditorSubWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // When to ask whether to recover an autosaved copy that differs from the
+    // file: while constructing, or when offer_recovery() is called, once the
+    // sub-window is shown and the user can see which document is meant.
+    enum class RecoveryQuestion { at_once, later };
+
     // Loads the file; throws FileError when it cannot be read as UTF-8 text
-    // or the autosave folder cannot be made. May ask whether to recover an
-    // autosaved version.
+    // or the autosave folder cannot be made.
     explicit EditorSubWindow(const QString& file_path, QWidget* parent = nullptr,
-                             const PreviewRendering& rendering = {});
+                             const PreviewRendering& rendering = {},
+                             RecoveryQuestion recovery = RecoveryQuestion::at_once);
     ~EditorSubWindow() override;
 
     const QString& file_path() const { return file_path_; }
+    // Asks about the autosaved copy held back at construction, if any; the
+    // question names the document, its folder within workspace_root and the
+    // copy's time. "Descartar copia" deletes the copy.
+    void offer_recovery(const std::optional<QString>& workspace_root);
     // Follows a rename made elsewhere: later saves, watching, autosave and the
     // title use the new path.
     void set_file_path(const QString& file_path);
@@ -176,7 +185,10 @@ private:
     void show_outline(const std::vector<Heading>& headings);
     void on_outline_activated(QTreeWidgetItem* item);
 
-    void load_file();
+    void load_file(bool ask_recovery);
+    // True when the user chose to recover the copy.
+    bool ask_to_recover(const std::optional<QString>& workspace_root);
+    void watch_modification();
     // Writes the text to path, reporting a failure. The document takes the
     // path only once its text is there: after a failed write the old file is
     // still the one it belongs to.
@@ -226,6 +238,7 @@ private:
                               bool wait_for_scripts);
 
     QString file_path_;
+    bool recovery_pending_ = false;
     PdfExporter pdf_;
     AutosaveService autosave_;
     SettingsService settings_;

@@ -347,16 +347,13 @@ void MainWindow::open_file(const QString& path) {
     }
     EditorSubWindow* editor = nullptr;
     try {
-        editor = new EditorSubWindow(key);
+        editor = new EditorSubWindow(key, nullptr, {}, EditorSubWindow::RecoveryQuestion::later);
     } catch (const std::exception& error) {
         show_critical(this, QStringLiteral("No se pudo abrir el archivo:\n%1\n\n%2")
                                 .arg(key, QString::fromStdString(error.what())));
         return;
     }
     QMdiSubWindow* sub = mdi_->addSubWindow(editor);
-    // The bare name: a document restored from its autosave file shows no mark
-    // until its next edit.
-    editor->setWindowTitle(QFileInfo(key).fileName());
     connect(editor, &EditorSubWindow::request_close, this,
             [this, editor] { remove_editor_entry(editor); });
     connect(editor, &EditorSubWindow::file_path_changed, this,
@@ -377,6 +374,10 @@ void MainWindow::open_file(const QString& path) {
         push_recent_file(key);
     }
     store_open_files();
+    // Asked with the document in front, so that the question is plainly about
+    // it when several documents come back at start.
+    mdi_->setActiveSubWindow(sub);
+    editor->offer_recovery(workspace_root());
 }
 
 void MainWindow::save_all() {

@@ -90,6 +90,7 @@ QMessageBox::StandardButton ScriptedDialogs::message(QWidget*, const MessageRequ
     Asked asked{kind_name(request.kind), request.title, request.text, request.buttons, {}};
     asked.default_button = request.default_button;
     asked.button_texts = request.button_texts;
+    asked.informative_text = request.informative_text;
     using Run = std::function<QMessageBox::StandardButton()>;
     if (!answers_.empty() && std::holds_alternative<Run>(answers_.front())) {
         // A copy: a box asked while this one stands open takes the place of

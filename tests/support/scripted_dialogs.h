@@ -27,6 +27,8 @@ public:
         QMessageBox::StandardButton default_button = QMessageBox::NoButton;
         // of a message box: the buttons that carry labels of their own
         QMap<QMessageBox::StandardButton, QString> button_texts = {};
+        // of a message box: its second line
+        QString informative_text = {};
     };
 
     ScriptedDialogs();
