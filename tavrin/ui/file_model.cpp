@@ -1,5 +1,6 @@
 #include "ui/file_model.h"
 
+#include "services/name_order.h"
 #include "services/workspace_files.h"
 
 #include <QMutexLocker>
@@ -79,6 +80,19 @@ std::optional<QString> MarkdownFileSystemModel::path_for_index(const QModelIndex
 
 QStringList MarkdownFileSystemModel::list_markdown_files(const QString& root) {
     return tavrin::list_markdown_files(root);
+}
+
+WorkspaceTreeOrder::WorkspaceTreeOrder(MarkdownFileSystemModel* model, QObject* parent)
+    : QSortFilterProxyModel(parent)
+    , model_(model)
+    , collator_(name_collator()) {
+    setSourceModel(model);
+    sort(0, Qt::AscendingOrder);
+}
+
+bool WorkspaceTreeOrder::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    return entry_sorts_before(collator_, model_->fileName(left), model_->isDir(left),
+                              model_->fileName(right), model_->isDir(right));
 }
 
 } // namespace tavrin

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QAbstractFileIconProvider>
+#include <QCollator>
 #include <QFileSystemModel>
 #include <QHash>
 #include <QMutex>
+#include <QSortFilterProxyModel>
 
 #include <optional>
 
@@ -57,6 +59,23 @@ public:
 private:
     std::optional<QString> root_path_;
     KindIconProvider kind_icons_;
+};
+
+// The workspace tree's rows in the order of name_collator(): the file system
+// model sorts by the collation of the locale alone, which for the C locale
+// is plain character order.
+class WorkspaceTreeOrder : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    explicit WorkspaceTreeOrder(MarkdownFileSystemModel* model, QObject* parent = nullptr);
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    MarkdownFileSystemModel* model_;
+    QCollator collator_;
 };
 
 } // namespace tavrin
