@@ -486,10 +486,9 @@ private Q_SLOTS:
         QFETCH(QLocale, locale);
         QFETCH(QStringList, names);
         QFETCH(QStringList, sorted);
-        const QCollator collator = name_collator(locale);
-        std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
-            return entry_sorts_before(collator, a, a.endsWith(QLatin1Char('/')), b,
-                                      b.endsWith(QLatin1Char('/')));
+        const NameOrder order(locale);
+        std::sort(names.begin(), names.end(), [&order](const QString& a, const QString& b) {
+            return order.before(a, a.endsWith(QLatin1Char('/')), b, b.endsWith(QLatin1Char('/')));
         });
         QCOMPARE(names, sorted);
     }
