@@ -20,11 +20,14 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -32,6 +35,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -564,6 +568,27 @@ private Q_SLOTS:
         // Closing it later takes out the entry under its new name.
         qobject_cast<QMdiSubWindow*>(editor->parentWidget())->close();
         QCOMPARE(keys(*window), QStringList{path(QStringLiteral("B.md"))});
+    }
+
+    // The real text dialog selects what it is asked to, not its whole text.
+    void rename_box_selects_base_name() {
+        DialogProvider* strict = set_dialogs(nullptr);
+        const auto restore = qScopeGuard([strict] { set_dialogs(strict); });
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            const auto close = qScopeGuard([box] {
+                if (box) {
+                    box->reject();
+                }
+            });
+            QVERIFY(box);
+            const auto* edit = box->findChild<QLineEdit*>();
+            QVERIFY(edit);
+            QTRY_COMPARE(edit->selectedText(), QStringLiteral("Tareas"));
+        });
+        QVERIFY(!dialogs().text_input(nullptr, {QStringLiteral("Tavrin"),
+                                                 QStringLiteral("Nuevo nombre"),
+                                                 QStringLiteral("Tareas.md"), 6}));
     }
 
     // The documents of a renamed folder follow it: their keys, paths, titles,
