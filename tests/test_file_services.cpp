@@ -1,6 +1,8 @@
 #include "services/autosave.h"
+#include "services/file_paths.h"
 #include "services/file_stamp.h"
 #include "services/link_routing.h"
+#include "services/name_order.h"
 #include "services/outline.h"
 #include "services/search_in_files.h"
 #include "services/text_file.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -406,6 +409,110 @@ private Q_SLOTS:
         QCOMPARE(found[1].title, QStringLiteral("Dos ##"));
         QCOMPARE(found[2].line, 11);
         QCOMPARE(found[2].level, 3);
+    }
+
+    // The rename box: what it selects of the current name, and the name
+    // that the entry then takes ("" for no rename at all).
+    void rename_names_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("renamed");
+        QTest::newRow("no extension keeps the old one")
+            << "Tareas.md" << false << 6 << "Tareas nuevas" << "Tareas nuevas.md";
+        QTest::newRow("old extension kept with its case")
+            << "Notas.MARKDOWN" << false << 5 << "otras" << "otras.MARKDOWN";
+        QTest::newRow("typed Markdown extension as typed")
+            << "Tareas.md" << false << 6 << "Tareas.markdown" << "Tareas.markdown";
+        QTest::newRow("typed other extension as typed")
+            << "Tareas.md" << false << 6 << "Tareas.txt" << "Tareas.txt";
+        QTest::newRow("number is no extension")
+            << "Tareas.md" << false << 6 << "Capítulo 1.2" << "Capítulo 1.2.md";
+        QTest::newRow("abbreviation is no extension")
+            << "Tareas.md" << false << 6 << "Sr. Pérez" << "Sr. Pérez.md";
+        QTest::newRow("hidden name is no extension")
+            << "Tareas.md" << false << 6 << ".tareas" << ".tareas.md";
+        QTest::newRow("moved into a subfolder") << "a.md" << false << 1 << "sub/b" << "sub/b.md";
+        QTest::newRow("trimmed") << "a.md" << false << 1 << "  b  " << "b.md";
+        QTest::newRow("several dots: the last one") << "v1.2.md" << false << 4 << "v1.3" << "v1.3.md";
+        QTest::newRow("folder as typed") << "sub" << true << 3 << "otra" << "otra";
+        QTest::newRow("folder named like a file") << "notas.md" << true << 8 << "otra" << "otra";
+        QTest::newRow("base name only is no rename") << "Tareas.md" << false << 6 << "Tareas" << "";
+        QTest::newRow("same name is no rename") << "Tareas.md" << false << 6 << "Tareas.md" << "";
+        QTest::newRow("blank is no rename") << "Tareas.md" << false << 6 << "   " << "";
+    }
+
+    void rename_names() {
+        QFETCH(QString, current);
+        QFETCH(bool, folder);
+        QFETCH(int, selected);
+        QFETCH(QString, typed);
+        QFETCH(QString, renamed);
+        QCOMPARE(base_name_length(current, folder), selected);
+        QCOMPARE(renamed_entry_name(current, typed, folder).value_or(QString()), renamed);
+    }
+
+    // Where an open document is once a folder moved ("" where it stays).
+    void paths_after_move_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("moved_to");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("the folder itself") << "/w/sub" << "/w/sub" << "/w/nueva" << "/w/nueva";
+        QTest::newRow("a file in it") << "/w/sub/c.md" << "/w/sub" << "/w/nueva" << "/w/nueva/c.md";
+        QTest::newRow("deeper") << "/w/sub/d/e.md" << "/w/sub" << "/w/nueva" << "/w/nueva/d/e.md";
+        QTest::newRow("moved into another folder")
+            << "/w/sub/c.md" << "/w/sub" << "/w/otra/sub" << "/w/otra/sub/c.md";
+        QTest::newRow("a sibling sharing the prefix") << "/w/sub2/c.md" << "/w/sub" << "/w/nueva" << "";
+        QTest::newRow("outside") << "/w/a.md" << "/w/sub" << "/w/nueva" << "";
+        QTest::newRow("below the root folder") << "/a.md" << "/" << "/w" << "/w/a.md";
+    }
+
+    void paths_after_move() {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(QString, moved_to);
+        QFETCH(QString, after);
+        QCOMPARE(path_after_move(path, folder, moved_to).value_or(QString()), after);
+        QCOMPARE(is_within(path, folder), !after.isEmpty());
+    }
+
+    // The tree's order; a trailing "/" marks a folder.
+    void collation_order_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("sorted");
+        const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+        QTest::newRow("accented initial among its letter")
+            << spanish << QStringList{"Tareas.md", "Índice.md", "indice2.md", "Zeta.md"}
+            << QStringList{"Índice.md", "indice2.md", "Tareas.md", "Zeta.md"};
+        QTest::newRow("C locale sorts as Spanish")
+            << QLocale::c() << QStringList{"Tareas.md", "ñu.md", "Índice.md", "nube.md", "oso.md"}
+            << QStringList{"Índice.md", "nube.md", "ñu.md", "oso.md", "Tareas.md"};
+        QTest::newRow("another locale's own rules")
+            << QLocale(QLocale::English, QLocale::UnitedStates)
+            << QStringList{"oso.md", "nube.md", "ñu.md"}
+            << QStringList{"ñu.md", "nube.md", "oso.md"};
+        QTest::newRow("numbers by value, case ignored")
+            << spanish << QStringList{"nota10.md", "Nota9.md", "nota1.md"}
+            << QStringList{"nota1.md", "Nota9.md", "nota10.md"};
+        QTest::newRow("folders first")
+            << spanish << QStringList{"a.md", "zeta/", "Ábaco/"}
+            << QStringList{"Ábaco/", "zeta/", "a.md"};
+        QTest::newRow("names equal but for case in a fixed order")
+            << spanish << QStringList{"a.md", "A.md"} << QStringList{"A.md", "a.md"};
+    }
+
+    void collation_order() {
+        QFETCH(QLocale, locale);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, sorted);
+        const NameOrder order(locale);
+        std::sort(names.begin(), names.end(), [&order](const QString& a, const QString& b) {
+            return order.before(a, a.endsWith(QLatin1Char('/')), b, b.endsWith(QLatin1Char('/')));
+        });
+        QCOMPARE(names, sorted);
     }
 
     void markdown_listing() {

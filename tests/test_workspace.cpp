@@ -11,6 +11,7 @@
 #include "test_main.h"
 
 #include <QAbstractFileIconProvider>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QDir>
 #include <QDockWidget>
@@ -19,10 +20,14 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -30,6 +35,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -86,6 +92,34 @@ public:
         return QAbstractFileIconProvider::type(info);
     }
     mutable int asked = 0;
+};
+
+// The path of the tree's current item.
+QString current_path(const MainWindow& window) {
+    return window.fs_model()->filePath(window.source_index(window.tree()->currentIndex()));
+}
+
+// The names of the tree's rows below a folder, in the order shown.
+QStringList row_names(const MainWindow& window, const QString& folder) {
+    const QAbstractItemModel* model = window.tree()->model();
+    const QModelIndex parent = window.tree_index(folder);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        names.append(model->index(row, 0, parent).data().toString());
+    }
+    return names;
+}
+
+// Sets the default locale while it lives.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(before_); }
+    DefaultLocale(const DefaultLocale&) = delete;
+    DefaultLocale& operator=(const DefaultLocale&) = delete;
+
+private:
+    const QLocale before_;
 };
 
 QImage icon_image(const QIcon& icon) {
@@ -339,7 +373,7 @@ private Q_SLOTS:
             QCOMPARE(window->workspace_root(), std::optional<QString>(root_));
             QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Directorio: %1").arg(root_));
             QCOMPARE(window->preferences().last_directory(), std::optional<QString>(root_));
-            QCOMPARE(window->tree()->rootIndex(), window->fs_model()->index(root_));
+            QCOMPARE(window->tree()->rootIndex(), window->tree_index(root_));
             QVERIFY(window->watched_folders().contains(root_));
             QVERIFY(window->watched_folders().contains(path(QStringLiteral("sub"))));
         }
@@ -373,7 +407,9 @@ private Q_SLOTS:
         QVERIFY(window->build_tree_context_menu(QPoint(5, 5)) == nullptr);
         QVERIFY(window->tree()->model() == nullptr || window->tree()->model()->rowCount() == 0);
         window->open_directory_path(root_);
-        QCOMPARE(window->tree()->model(), window->fs_model());
+        const auto* order = qobject_cast<QAbstractProxyModel*>(window->tree()->model());
+        QVERIFY(order != nullptr);
+        QCOMPARE(order->sourceModel(), window->fs_model());
     }
 
     // In a dock of the default width the names were cut ("README.…").
@@ -388,7 +424,7 @@ private Q_SLOTS:
         for (const QString& name :
              {QStringLiteral("README.md"), QStringLiteral("un nombre bastante largo.md")}) {
             // Looked up at each try: the model sorts its rows after loading them.
-            const auto item = [&] { return window->fs_model()->index(path(name)); };
+            const auto item = [&] { return window->tree_index(path(name)); };
             // What the item needs to be drawn whole, icon and margins included.
             const auto needed = [&] {
                 QStyleOptionViewItem option;
@@ -411,16 +447,16 @@ private Q_SLOTS:
     void double_click_opens_files_only() {
         const auto window = open_workspace();
         QTreeView* tree = window->tree();
-        Q_EMIT tree->doubleClicked(window->fs_model()->index(path(QStringLiteral("sub"))));
+        Q_EMIT tree->doubleClicked(window->tree_index(path(QStringLiteral("sub"))));
         QVERIFY(window->open_editors().empty());
-        Q_EMIT tree->doubleClicked(window->fs_model()->index(path(QStringLiteral("B.md"))));
+        Q_EMIT tree->doubleClicked(window->tree_index(path(QStringLiteral("B.md"))));
         QCOMPARE(keys(*window), QStringList{path(QStringLiteral("B.md"))});
     }
 
     void context_menu_entries() {
         const auto window = open_workspace();
         QTreeView* tree = window->tree();
-        const QModelIndex item = window->fs_model()->index(path(QStringLiteral("a.md")));
+        const QModelIndex item = window->tree_index(path(QStringLiteral("a.md")));
         QTRY_VERIFY(tree->visualRect(item).isValid());
         const auto on_item = window->build_tree_context_menu(tree->visualRect(item).center());
         QCOMPARE(menu_texts(on_item.get()),
@@ -505,14 +541,17 @@ private Q_SLOTS:
             .answer_text(QStringLiteral(" "))
             .answer_text(QStringLiteral("B.md"))
             .answer(QMessageBox::Ok)
-            .answer_text(QStringLiteral("z.md"));
+            .answer_text(QStringLiteral("z"));
         window->tree_rename(index); // same name
         QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Nuevo nombre"));
+        // The box starts with the name, its base name selected.
+        QCOMPARE(dialogs.asked()[0].initial, QStringLiteral("a.md"));
+        QCOMPARE(dialogs.asked()[0].selected, 1);
         window->tree_rename(index); // blank
         window->tree_rename(index); // taken
         QCOMPARE(dialogs.asked()[3].text, QStringLiteral("Ya existe un archivo/carpeta con ese nombre."));
         QVERIFY(QFileInfo::exists(path(QStringLiteral("a.md"))));
-        window->tree_rename(index);
+        window->tree_rename(index); // typed without its extension, which it keeps
         QVERIFY(QFileInfo::exists(path(QStringLiteral("z.md"))));
         QCOMPARE(keys(*window), (QStringList{path(QStringLiteral("B.md")), path(QStringLiteral("z.md"))}));
         QCOMPARE(editor->windowTitle(), QStringLiteral("z.md"));
@@ -527,6 +566,138 @@ private Q_SLOTS:
         // Closing it later takes out the entry under its new name.
         qobject_cast<QMdiSubWindow*>(editor->parentWidget())->close();
         QCOMPARE(keys(*window), QStringList{path(QStringLiteral("B.md"))});
+    }
+
+    // The real text dialog selects what it is asked to, not its whole text.
+    void rename_box_selects_base_name() {
+        DialogProvider* strict = set_dialogs(nullptr);
+        const auto restore = qScopeGuard([strict] { set_dialogs(strict); });
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            const auto close = qScopeGuard([box] {
+                if (box) {
+                    box->reject();
+                }
+            });
+            QVERIFY(box);
+            const auto* edit = box->findChild<QLineEdit*>();
+            QVERIFY(edit);
+            QTRY_COMPARE(edit->selectedText(), QStringLiteral("Tareas"));
+        });
+        QVERIFY(!dialogs().text_input(nullptr, {QStringLiteral("Tavrin"),
+                                                 QStringLiteral("Nuevo nombre"),
+                                                 QStringLiteral("Tareas.md"), 6}));
+    }
+
+    // The documents of a renamed folder follow it: their keys, paths, titles,
+    // autosave copies, watchers, saves and "Guardar como…".
+    void renamed_folder_takes_its_documents() {
+        write_bytes(path(QStringLiteral("sub/hondo/d.md")), "d");
+        const auto window = open_workspace();
+        window->open_file(path(QStringLiteral("sub/c.md")));
+        window->open_file(path(QStringLiteral("a.md")));
+        window->open_file(path(QStringLiteral("sub/hondo/d.md")));
+        EditorSubWindow* c = window->editor_for(path(QStringLiteral("sub/c.md")));
+        EditorSubWindow* d = window->editor_for(path(QStringLiteral("sub/hondo/d.md")));
+        type(c, QStringLiteral("x"));
+        QVERIFY(c->write_autosave_now());
+        ScriptedDialogs dialogs;
+        dialogs.answer_text(QStringLiteral("nueva")).answer_file(QString());
+        window->tree_rename(window->fs_model()->index(path(QStringLiteral("sub"))));
+        QCOMPARE(dialogs.asked()[0].selected, 3); // a folder's whole name
+
+        const QString moved_c = path(QStringLiteral("nueva/c.md"));
+        const QString moved_d = path(QStringLiteral("nueva/hondo/d.md"));
+        QCOMPARE(keys(*window), (QStringList{path(QStringLiteral("a.md")), moved_c, moved_d}));
+        QCOMPARE(SettingsService().load_open_files(), keys(*window));
+        QCOMPARE(c->file_path(), moved_c);
+        QCOMPARE(d->file_path(), moved_d);
+        QCOMPARE(c->windowTitle(), QStringLiteral("c.md *"));
+        QCOMPARE(window->editor_for(moved_d), d);
+        const AutosaveService autosave;
+        QCOMPARE(autosave.read_autosave(moved_c), std::optional<QString>(QStringLiteral("xc")));
+        QVERIFY(!autosave.read_autosave(path(QStringLiteral("sub/c.md"))));
+
+        // The watcher looks at the new place.
+        write_bytes(moved_d, "fuera");
+        QTRY_COMPARE(d->text(), QStringLiteral("fuera"));
+        c->save();
+        QCOMPARE(read_bytes(moved_c), QByteArray("xc"));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
+        c->save_as(); // proposed in the new folder; cancelled
+        QCOMPARE(dialogs.asked()[1].text, moved_c);
+    }
+
+    // The documents of a deleted folder stay open, marked unsaved at once:
+    // their text now lives only in their editors.
+    void deleted_folder_leaves_its_documents_unsaved() {
+        const auto window = open_workspace();
+        window->open_file(path(QStringLiteral("sub/c.md")));
+        window->open_file(path(QStringLiteral("a.md")));
+        EditorSubWindow* c = window->editor_for(path(QStringLiteral("sub/c.md")));
+        EditorSubWindow* a = window->editor_for(path(QStringLiteral("a.md")));
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Yes);
+        window->tree_delete(path(QStringLiteral("sub")));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
+        QVERIFY(c->is_modified());
+        QCOMPARE(c->windowTitle(), QStringLiteral("c.md *"));
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("%1 ya no existe en disco: su texto sigue en el editor, sin "
+                                "guardar.")
+                     .arg(path(QStringLiteral("sub/c.md"))));
+        QVERIFY(!a->is_modified());
+        QCOMPARE(keys(*window),
+                 (QStringList{path(QStringLiteral("sub/c.md")), path(QStringLiteral("a.md"))}));
+        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
+    }
+
+    // With the tree focused: Enter opens the current file, F2 renames it,
+    // Delete asks to delete it.
+    void tree_keys() {
+        const auto window = open_workspace();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTreeView* tree = window->tree();
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+        tree->setCurrentIndex(window->tree_index(path(QStringLiteral("B.md"))));
+        ScriptedDialogs dialogs;
+        dialogs.answer_text(std::nullopt).answer(QMessageBox::No);
+        QTest::keyClick(tree, Qt::Key_F2);
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked()[0].initial, QStringLiteral("B.md"));
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(dialogs.asked().size(), 2);
+        QCOMPARE(dialogs.asked()[1].text, QStringLiteral("¿Borrar B.md?"));
+        QVERIFY(window->open_editors().empty());
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(keys(*window), QStringList{path(QStringLiteral("B.md"))});
+    }
+
+    void tree_follows_active_document() {
+        const auto window = open_workspace();
+        window->open_file(path(QStringLiteral("a.md")));
+        window->open_file(path(QStringLiteral("sub/c.md")));
+        QTRY_COMPARE(current_path(*window), path(QStringLiteral("sub/c.md")));
+        QVERIFY(window->tree()->isExpanded(window->tree_index(path(QStringLiteral("sub")))));
+        window->open_file(path(QStringLiteral("a.md"))); // brings it forward
+        QTRY_COMPARE(current_path(*window), path(QStringLiteral("a.md")));
+    }
+
+    // Names sort by collation even where the locale has none of its own, as
+    // in the C locale of a bare system: "Índice" among the I's.
+    void tree_sorts_by_collation() {
+        const DefaultLocale plain(QLocale::c());
+        for (const char* name : {"Tareas.md", "Índice.md", "nota10.md", "nota9.md", "zeta/z.md"}) {
+            write_bytes(path(QString::fromUtf8(name)), "x");
+        }
+        const auto window = open_workspace();
+        QTRY_COMPARE(row_names(*window, root_),
+                     (QStringList{"sub", "zeta", "a.md", "B.md", "Índice.md", "nota9.md",
+                                  "nota10.md", "Tareas.md"}));
     }
 
     void delete_asks_and_closes_editors() {
@@ -618,11 +789,10 @@ private Q_SLOTS:
 
     void refresh_keeps_current_item() {
         const auto window = open_workspace();
-        const QModelIndex b = window->fs_model()->index(path(QStringLiteral("B.md")));
-        window->tree()->setCurrentIndex(b);
+        window->tree()->setCurrentIndex(window->tree_index(path(QStringLiteral("B.md"))));
         write_bytes(path(QStringLiteral("sub/nuevo.md")), "n");
         window->refresh_workspace_tree();
-        QCOMPARE(window->fs_model()->filePath(window->tree()->currentIndex()), path(QStringLiteral("B.md")));
+        QCOMPARE(current_path(*window), path(QStringLiteral("B.md")));
         QTRY_VERIFY(window->fs_model()->index(path(QStringLiteral("sub/nuevo.md"))).isValid());
     }
 };

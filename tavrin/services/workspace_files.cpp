@@ -22,7 +22,50 @@ constexpr Qt::CaseSensitivity file_name_case =
 constexpr QDir::Filters every_entry =
     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
+// Where the extension of a name starts (its dot), or -1 when it has none.
+// An extension is a last part of letters and digits with at least one
+// letter: "notas.txt" has one, while "Capítulo 1.2", "Sr. Pérez" and a
+// hidden ".notas" have none, and a rename must not take their tail for one.
+qsizetype extension_start(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1) {
+        return -1;
+    }
+    bool letter = false;
+    for (qsizetype i = dot + 1; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (!c.isLetterOrNumber()) {
+            return -1;
+        }
+        letter = letter || c.isLetter();
+    }
+    return letter ? dot : -1;
+}
+
 } // namespace
+
+std::optional<QString> renamed_entry_name(const QString& current, const QString& typed,
+                                          bool is_folder) {
+    QString name = typed.trimmed();
+    if (name.isEmpty()) {
+        return std::nullopt;
+    }
+    const qsizetype kept = extension_start(current);
+    // Whatever its letter case: the tree shows "Notas.MD" as well.
+    const bool markdown = kept >= 0 && is_markdown_name(current.mid(kept).toLower());
+    if (!is_folder && markdown && extension_start(name) < 0) {
+        name += current.mid(kept);
+    }
+    if (name == current) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+qsizetype base_name_length(const QString& name, bool is_folder) {
+    const qsizetype dot = is_folder ? -1 : extension_start(name);
+    return dot < 0 ? name.size() : dot;
+}
 
 bool is_markdown_name(const QString& name) {
     return name.endsWith(QLatin1String(".md"), file_name_case) ||

@@ -3,11 +3,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tavrin {
 
 // Whether a file name (or path) is a Markdown file's: *.md, *.markdown, in
 // the letter case of the platform's file names.
 bool is_markdown_name(const QString& name);
+
+// The name an entry of the workspace takes when the user types `typed` to
+// rename it: the typed name, trimmed. A Markdown file's new name typed
+// without an extension keeps the file's own, so that the file stays in the
+// tree, in search and in export. Absent when there is nothing to rename: a
+// blank name, or the current one.
+std::optional<QString> renamed_entry_name(const QString& current, const QString& typed,
+                                          bool is_folder);
+
+// How many leading characters of an entry's name make its base name, the
+// part a rename box selects: a file's name without its extension, a
+// folder's whole name.
+qsizetype base_name_length(const QString& name, bool is_folder);
 
 // Every Markdown file (*.md, *.markdown; letter case as the platform's file
 // names) below root at any depth, hidden ones included, without following

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
 
 namespace tavrin {
 
@@ -52,10 +54,27 @@ public:
     }
 
     std::optional<QString> text_input(QWidget* parent, const TextInputRequest& request) override {
-        bool ok = false;
-        const QString text = QInputDialog::getText(parent, request.title, request.label,
-                                                   QLineEdit::Normal, request.text, &ok);
-        return ok ? std::optional<QString>(text) : std::nullopt;
+        if (request.selected < 0) {
+            bool ok = false;
+            const QString text = QInputDialog::getText(parent, request.title, request.label,
+                                                       QLineEdit::Normal, request.text, &ok);
+            return ok ? std::optional<QString>(text) : std::nullopt;
+        }
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(request.title);
+        dialog.setLabelText(request.label);
+        dialog.setTextValue(request.text);
+        // The dialog selects its whole text as it shows: the selection asked
+        // for is made once the dialog stands.
+        QTimer::singleShot(0, &dialog, [&dialog, selected = request.selected] {
+            if (auto* edit = dialog.findChild<QLineEdit*>()) {
+                edit->setSelection(0, static_cast<int>(selected));
+            }
+        });
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.textValue();
     }
 
     std::optional<int> int_input(QWidget* parent, const IntInputRequest& request) override {

@@ -42,6 +42,9 @@ struct TextInputRequest {
     const QString title;
     const QString label;
     const QString text;
+    // How many leading characters of text start selected; all of them when
+    // negative.
+    const qsizetype selected = -1;
 };
 
 struct IntInputRequest {

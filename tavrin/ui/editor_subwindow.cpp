@@ -1164,6 +1164,11 @@ void EditorSubWindow::check_file_still_there(const QString& path) {
         on_file_changed_on_disk(file_path_);
         return;
     }
+    mark_gone_from_disk();
+}
+
+void EditorSubWindow::mark_gone_from_disk() {
+    finish_loading();
     // Deleted or renamed outside: the text now lives only in the editor, so
     // closing must ask, and autosave keeps a copy.
     editor_->document()->setModified(true);

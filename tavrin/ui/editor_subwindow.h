@@ -90,6 +90,9 @@ public:
     // Follows a rename made elsewhere: later saves, watching, autosave and the
     // title use the new path.
     void set_file_path(const QString& file_path);
+    // The file was deleted elsewhere: its text now lives only in the editor,
+    // marked unsaved, and the window's status bar says so.
+    void mark_gone_from_disk();
 
     // Reports its own failure; afterwards is_modified() is false exactly when
     // the document was written.

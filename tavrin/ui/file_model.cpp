@@ -77,8 +77,51 @@ std::optional<QString> MarkdownFileSystemModel::path_for_index(const QModelIndex
     return filePath(index);
 }
 
+void MarkdownFileSystemModel::sort(int, Qt::SortOrder) {}
+
 QStringList MarkdownFileSystemModel::list_markdown_files(const QString& root) {
     return tavrin::list_markdown_files(root);
+}
+
+WorkspaceTreeOrder::WorkspaceTreeOrder(MarkdownFileSystemModel* model, QObject* parent)
+    : QSortFilterProxyModel(parent)
+    , model_(model)
+    , sort_timer_(new QTimer(this)) {
+    setDynamicSortFilter(false);
+    setSourceModel(model);
+    sort(0, Qt::AscendingOrder);
+    sort_timer_->setSingleShot(true);
+    sort_timer_->setInterval(0);
+    connect(sort_timer_, &QTimer::timeout, this, &WorkspaceTreeOrder::sort_batch);
+    connect(model, &QAbstractItemModel::rowsInserted, sort_timer_, qOverload<>(&QTimer::start));
+    connect(model, &QFileSystemModel::rootPathChanged, this, [this] { order_.forget(); });
+}
+
+void WorkspaceTreeOrder::sort_batch() {
+    sorting_batch_ = true;
+    sort(0, Qt::AscendingOrder);
+    sorting_batch_ = false;
+    entries_.clear();
+}
+
+const WorkspaceTreeOrder::Entry& WorkspaceTreeOrder::entry(const QModelIndex& index) const {
+    auto found = entries_.constFind(index.internalPointer());
+    if (found == entries_.constEnd()) {
+        const QString name = model_->fileName(index);
+        found = entries_.emplace(index.internalPointer(),
+                                 Entry{name, model_->isDir(index), order_.sort_key(name)});
+    }
+    return *found;
+}
+
+bool WorkspaceTreeOrder::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    if (!sorting_batch_) {
+        return order_.before(model_->fileName(left), model_->isDir(left), model_->fileName(right),
+                             model_->isDir(right));
+    }
+    const Entry& a = entry(left);
+    const Entry& b = entry(right);
+    return NameOrder::before(a.name, a.is_folder, a.key, b.name, b.is_folder, b.key);
 }
 
 } // namespace tavrin

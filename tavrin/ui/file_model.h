@@ -1,9 +1,13 @@
 #pragma once
 
+#include "services/name_order.h"
+
 #include <QAbstractFileIconProvider>
 #include <QFileSystemModel>
 #include <QHash>
 #include <QMutex>
+#include <QSortFilterProxyModel>
+#include <QTimer>
 
 #include <optional>
 
@@ -54,9 +58,48 @@ public:
 
     static QStringList list_markdown_files(const QString& root);
 
+    // Leaves the rows in the order they came: the tree shows them through
+    // WorkspaceTreeOrder, and a sort here, by another collation, would cost
+    // a large folder a second sort at each change for nothing.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
 private:
     std::optional<QString> root_path_;
     KindIconProvider kind_icons_;
+};
+
+// The workspace tree's rows in the order of NameOrder: the file system model
+// sorts by the collation of the locale alone, which for the C locale is
+// plain character order. Rows the model adds are put in their places a
+// moment later, a whole batch in one sort: placed one by one, a folder of
+// 100,000 files would be laid out again for every file.
+class WorkspaceTreeOrder : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    explicit WorkspaceTreeOrder(MarkdownFileSystemModel* model, QObject* parent = nullptr);
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    struct Entry {
+        QString name;
+        bool is_folder;
+        QCollatorSortKey key;
+    };
+    // What a row is sorted by. During one sort of a batch, kept per row: a
+    // sort of 100,000 rows asks for each row about 30 times.
+    const Entry& entry(const QModelIndex& index) const;
+    void sort_batch();
+
+    MarkdownFileSystemModel* model_;
+    NameOrder order_;
+    QTimer* sort_timer_;
+    // Only while sort_batch runs: between sorts the model may delete rows
+    // and reuse their addresses.
+    mutable QHash<const void*, Entry> entries_;
+    bool sorting_batch_ = false;
 };
 
 } // namespace tavrin

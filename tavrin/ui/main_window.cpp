@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -74,6 +75,7 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
     mdi_ = new QMdiArea(this);
     apply_mdi_mode(prefs_.mdi_mode());
     setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::show_in_tree);
     area_hint_ = new DocumentAreaHint(mdi_);
     area_hint_->set_hint(
         QStringLiteral("Abre un directorio para empezar: Archivo → Abrir directorio…"));
@@ -454,15 +456,70 @@ void MainWindow::create_dock() {
     tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tree_, &QTreeView::doubleClicked, this, &MainWindow::on_tree_double_click);
+    connect(tree_, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& index) { on_tree_double_click(source_index(index)); });
     connect(tree_, &QTreeView::customContextMenuRequested, this,
             &MainWindow::on_tree_context_menu);
     dock_->setWidget(tree_);
+    const auto tree_keys = [this](const QList<QKeySequence>& keys, auto act) {
+        auto* action = new QAction(tree_);
+        action->setShortcuts(keys);
+        // Only while the tree has the focus: Delete and Enter belong to the
+        // editor everywhere else.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, act);
+        tree_->addAction(action);
+    };
+    tree_keys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+              [this] { tree_activate_current(); });
+    tree_keys({QKeySequence(Qt::Key_F2)},
+              [this] { tree_rename(source_index(tree_->currentIndex())); });
+    tree_keys({QKeySequence(QKeySequence::Delete)}, [this] {
+        const QModelIndex current = source_index(tree_->currentIndex());
+        if (current.isValid()) {
+            tree_delete(fs_model_->path_for_index(current));
+        }
+    });
 
     // The tree gets the model with the first workspace: a model without a
     // root path would list the whole file system.
     fs_model_ = new MarkdownFileSystemModel(this);
     fs_model_->setReadOnly(false);
+    tree_order_ = new WorkspaceTreeOrder(fs_model_, this);
+}
+
+QModelIndex MainWindow::source_index(const QModelIndex& tree_index) const {
+    return tree_order_->mapToSource(tree_index);
+}
+
+QModelIndex MainWindow::tree_index(const QString& path) const {
+    return tree_order_->mapFromSource(fs_model_->index(path));
+}
+
+void MainWindow::tree_activate_current() {
+    const QModelIndex current = tree_->currentIndex();
+    const std::optional<QString> path = fs_model_->path_for_index(source_index(current));
+    if (!path) {
+        return;
+    }
+    if (QFileInfo(*path).isDir()) {
+        tree_->setExpanded(current, !tree_->isExpanded(current));
+        return;
+    }
+    open_file(*path);
+}
+
+void MainWindow::show_in_tree(QMdiSubWindow* sub) {
+    const auto* editor = sub ? qobject_cast<EditorSubWindow*>(sub->widget()) : nullptr;
+    const std::optional<QString> root = workspace_root();
+    if (editor == nullptr || !root || !is_within(editor->file_path(), *root)) {
+        return;
+    }
+    const QModelIndex index = tree_index(editor->file_path());
+    if (index.isValid()) {
+        tree_->setCurrentIndex(index);
+        tree_->scrollTo(index);
+    }
 }
 
 void MainWindow::create_workspace_watcher() {
@@ -487,12 +544,12 @@ void MainWindow::open_directory() {
 void MainWindow::open_directory_path(const QString& path) {
     const QString root = canonical_path(path);
     fs_model_->set_root_path(root);
-    if (tree_->model() != fs_model_) {
-        tree_->setModel(fs_model_);
+    if (tree_->model() != tree_order_) {
+        tree_->setModel(tree_order_);
         // The names come first and whole; size, type and date follow them.
         tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     }
-    tree_->setRootIndex(fs_model_->index(root));
+    tree_->setRootIndex(tree_index(root));
     area_hint_->set_hint(
         QStringLiteral("Abre un documento con doble clic en el panel «Documentos»."));
     attach_workspace_watcher(root);
@@ -523,7 +580,7 @@ void MainWindow::on_tree_double_click(const QModelIndex& index) {
 }
 
 std::unique_ptr<QMenu> MainWindow::build_tree_context_menu(const QPoint& pos) {
-    const QModelIndex index = tree_->indexAt(pos);
+    const QModelIndex index = source_index(tree_->indexAt(pos));
     const std::optional<QString> root = workspace_root();
     if (!root) {
         return nullptr;
@@ -569,9 +626,10 @@ std::optional<QString> MainWindow::tree_target_dir(const std::optional<QString>&
     return info.isDir() ? *path : info.absolutePath();
 }
 
-std::optional<QString> MainWindow::ask_name(const QString& label, const QString& initial) {
+std::optional<QString> MainWindow::ask_name(const QString& label, const QString& initial,
+                                            qsizetype selected) {
     const std::optional<QString> answer =
-        dialogs().text_input(this, {QStringLiteral("Tavrin"), label, initial});
+        dialogs().text_input(this, {QStringLiteral("Tavrin"), label, initial, selected});
     if (!answer || answer->trimmed().isEmpty()) {
         return std::nullopt;
     }
@@ -635,8 +693,12 @@ void MainWindow::tree_rename(const QModelIndex& index) {
     }
     const QFileInfo info(*path);
     const QString current = info.fileName();
-    const std::optional<QString> name = ask_name(QStringLiteral("Nuevo nombre"), current);
-    if (!name || *name == current) {
+    const bool folder = info.isDir() && !info.isSymLink();
+    const std::optional<QString> typed =
+        ask_name(QStringLiteral("Nuevo nombre"), current, base_name_length(current, folder));
+    const std::optional<QString> name =
+        typed ? renamed_entry_name(current, *typed, folder) : std::nullopt;
+    if (!name) {
         return;
     }
     const QString new_path = QDir(info.absolutePath()).filePath(*name);
@@ -651,16 +713,24 @@ void MainWindow::tree_rename(const QModelIndex& index) {
         show_critical(this, QStringLiteral("No se pudo renombrar:\n\n%1").arg(entry.errorString()));
         return;
     }
-    const auto it = std::find_if(open_editors_.begin(), open_editors_.end(),
-                                 [&old_key](const EditorEntry& e) { return e.first == old_key; });
-    if (it != open_editors_.end()) {
-        const QPointer<EditorSubWindow> editor = it->second;
-        open_editors_.erase(it);
-        const QString new_key = canonical_path(new_path);
-        open_editors_.emplace_back(new_key, editor);
-        if (editor) {
-            editor->set_file_path(new_key);
+    // The documents in a renamed folder follow it as a renamed file does,
+    // moving to the end of the map's order.
+    const QString new_key = canonical_path(new_path);
+    std::vector<EditorEntry> moved;
+    std::erase_if(open_editors_, [&](const EditorEntry& entry) {
+        const std::optional<QString> key = path_after_move(entry.first, old_key, new_key);
+        if (key) {
+            moved.emplace_back(*key, entry.second);
         }
+        return key.has_value();
+    });
+    for (const auto& [key, editor] : moved) {
+        open_editors_.emplace_back(key, editor);
+        if (editor) {
+            editor->set_file_path(key);
+        }
+    }
+    if (!moved.empty()) {
         store_open_files();
     }
 }
@@ -696,6 +766,17 @@ void MainWindow::tree_delete(const std::optional<QString>& path) {
         remove_editor_entry(editor);
         if (QWidget* sub = editor->parentWidget()) {
             sub->close();
+        }
+        return;
+    }
+    if (!folder) {
+        return;
+    }
+    // The documents of a deleted folder stay open: their text now lives only
+    // in their editors.
+    for (const auto& [open_key, editor] : open_editors_) {
+        if (editor && is_within(open_key, key)) {
+            editor->mark_gone_from_disk();
         }
     }
 }
@@ -737,13 +818,13 @@ void MainWindow::refresh_workspace_tree() {
         return;
     }
     const QString root = canonical_path(*watch_root_);
-    const QModelIndex current = tree_->currentIndex();
+    const QModelIndex current = source_index(tree_->currentIndex());
     const std::optional<QString> remembered =
         current.isValid() ? fs_model_->path_for_index(current) : std::nullopt;
     fs_model_->set_root_path(root);
-    tree_->setRootIndex(fs_model_->index(root));
+    tree_->setRootIndex(tree_index(root));
     if (remembered && QFileInfo::exists(*remembered)) {
-        const QModelIndex again = fs_model_->index(*remembered);
+        const QModelIndex again = tree_index(*remembered);
         if (again.isValid()) {
             tree_->setCurrentIndex(again);
             tree_->scrollTo(again);

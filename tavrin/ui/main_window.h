@@ -17,6 +17,7 @@ class QAction;
 class QDockWidget;
 class QFileSystemWatcher;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QTreeView;
@@ -27,6 +28,7 @@ namespace tavrin {
 class DocumentAreaHint;
 class EditorSubWindow;
 class MarkdownFileSystemModel;
+class WorkspaceTreeOrder;
 
 // The program's one top-level window: menus, toolbar, status bar and the
 // document area. Entry point of every command that concerns more than one
@@ -75,6 +77,12 @@ public:
     const std::vector<EditorEntry>& open_editors() const { return open_editors_; }
     EditorSubWindow* editor_for(const QString& path) const;
 
+    // The tree's row for a path, in the tree's own model (the file system
+    // model in the tree's order).
+    QModelIndex tree_index(const QString& path) const;
+    // The file system model's index for a row of the tree.
+    QModelIndex source_index(const QModelIndex& tree_index) const;
+
     // The tree's context menu for a point of its viewport, as it would pop up.
     std::unique_ptr<QMenu> build_tree_context_menu(const QPoint& pos);
     void tree_new_markdown(const std::optional<QString>& path);
@@ -115,7 +123,14 @@ private:
     void on_tree_context_menu(const QPoint& pos);
     std::optional<QString> tree_target_dir(const std::optional<QString>& path) const;
     // The name typed in a text dialog, trimmed; absent when cancelled or blank.
-    std::optional<QString> ask_name(const QString& label, const QString& initial = QString());
+    // The dialog starts with the initial text, its first `selected`
+    // characters selected (all when negative).
+    std::optional<QString> ask_name(const QString& label, const QString& initial = QString(),
+                                    qsizetype selected = -1);
+    // Enter in the tree: opens a file, opens or closes a folder.
+    void tree_activate_current();
+    // Makes the document of the sub-window the tree's current item.
+    void show_in_tree(QMdiSubWindow* sub);
     void attach_workspace_watcher(const std::optional<QString>& root);
     void on_workspace_changed();
     void remove_editor_entry(EditorSubWindow* editor);
@@ -153,6 +168,7 @@ private:
     QDockWidget* dock_ = nullptr;
     QTreeView* tree_ = nullptr;
     MarkdownFileSystemModel* fs_model_ = nullptr;
+    WorkspaceTreeOrder* tree_order_ = nullptr;
     QFileSystemWatcher* dir_watcher_ = nullptr;
     QTimer* dir_refresh_timer_ = nullptr;
     std::optional<QString> watch_root_;

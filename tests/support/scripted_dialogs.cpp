@@ -109,8 +109,10 @@ QString ScriptedDialogs::file_name(QWidget*, const FileDialogRequest& request) {
 }
 
 std::optional<QString> ScriptedDialogs::text_input(QWidget*, const TextInputRequest& request) {
-    const auto* text = next<std::optional<QString>>(
-        {QStringLiteral("text"), request.title, request.label, {}, {}});
+    Asked asked{QStringLiteral("text"), request.title, request.label, {}, {}};
+    asked.initial = request.text;
+    asked.selected = request.selected;
+    const auto* text = next<std::optional<QString>>(asked);
     return text ? *text : std::nullopt;
 }
 
