@@ -23,7 +23,7 @@ public:
         QMessageBox::StandardButtons buttons;
         QFont font; // the initial font of a font dialog
         int value = 0, minimum = 0, maximum = 0; // of an integer dialog
-        QString initial;                         // of a text dialog: the text it starts with
+        QString initial = {};                    // of a text dialog: the text it starts with
         qsizetype selected = -1;                 // and how much of it starts selected (-1: all)
         // of a message box: the button that Enter presses
         QMessageBox::StandardButton default_button = QMessageBox::NoButton;
