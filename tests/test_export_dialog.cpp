@@ -417,12 +417,14 @@ private Q_SLOTS:
 
     void main_window_commands_open_the_dialog_data() {
         QTest::addColumn<QString>("action");
-        QTest::newRow("pdf") << "action_export_dir_pdf";
-        QTest::newRow("html") << "action_export_dir_html";
+        QTest::addColumn<QString>("title");
+        QTest::newRow("pdf") << "action_export_dir_pdf" << "Exportar directorio a PDF";
+        QTest::newRow("html") << "action_export_dir_html" << "Exportar directorio a HTML";
     }
 
     void main_window_commands_open_the_dialog() {
         QFETCH(QString, action);
+        QFETCH(QString, title);
         const Workspace ws;
         MainWindow window(std::make_unique<SettingsService>(), AppPreferences());
         window.open_directory_path(ws.root());
@@ -437,7 +439,7 @@ private Q_SLOTS:
         });
         window.findChild<QAction*>(action)->trigger();
         QCOMPARE(dialogs.asked().size(), 1);
-        QCOMPARE(dialogs.asked()[0].title, QStringLiteral("Exportar directorio a PDF"));
+        QCOMPARE(dialogs.asked()[0].title, title);
         QCOMPARE(listed, (QStringList{"a.md", "c.md", QDir::toNativeSeparators("docs/b.md")}));
     }
 

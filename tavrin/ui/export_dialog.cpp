@@ -44,10 +44,10 @@ constexpr qsizetype web_piece_chars = 256 * 1024;
 } // namespace
 
 ExportDirectoryDialog::ExportDirectoryDialog(QWidget* parent, QString root_dir,
-                                             const QStringList& files)
+                                             const QStringList& files, const QString& title)
     : QDialog(parent)
     , root_dir_(std::move(root_dir)) {
-    setWindowTitle(QStringLiteral("Exportar directorio a PDF"));
+    setWindowTitle(title);
     resize(720, 520);
 
     label_ = new QLabel(QStringLiteral("Directorio: %1").arg(root_dir_));

@@ -31,7 +31,9 @@ class ExportDirectoryDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ExportDirectoryDialog(QWidget* parent, QString root_dir, const QStringList& files);
+    // title: after the command that opened it, which names the format asked.
+    ExportDirectoryDialog(QWidget* parent, QString root_dir, const QStringList& files,
+                          const QString& title = QStringLiteral("Exportar directorio a PDF"));
     ~ExportDirectoryDialog() override;
 
     // The selected rows, each once, ascending.

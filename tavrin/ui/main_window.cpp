@@ -878,6 +878,14 @@ void MainWindow::open_match_from_search(const QString& file_path, int line, int 
 }
 
 void MainWindow::export_directory_to_pdf() {
+    export_directory(QStringLiteral("Exportar directorio a PDF"));
+}
+
+void MainWindow::export_directory_to_html() {
+    export_directory(QStringLiteral("Exportar directorio a HTML"));
+}
+
+void MainWindow::export_directory(const QString& title) {
     const std::optional<QString> root = workspace_root();
     if (!root) {
         show_information(this, no_workspace_message);
@@ -889,12 +897,8 @@ void MainWindow::export_directory_to_pdf() {
                          QStringLiteral("No se encontraron archivos Markdown en el directorio."));
         return;
     }
-    ExportDirectoryDialog dialog(this, *root, files);
+    ExportDirectoryDialog dialog(this, *root, files, title);
     dialogs().exec(dialog);
-}
-
-void MainWindow::export_directory_to_html() {
-    export_directory_to_pdf();
 }
 
 void MainWindow::toggle_theme(bool enabled) {

@@ -114,6 +114,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The one dialog of both commands, titled by the format asked.
+    void export_directory(const QString& title);
     void create_actions();
     void create_menu();
     void create_toolbar();

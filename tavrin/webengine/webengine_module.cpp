@@ -6,8 +6,11 @@
 #include "webengine/module_abi.h"
 #include "webengine/page_loader.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPointer>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -95,6 +98,28 @@ public:
                 callback(result);
             }
         });
+    }
+
+protected:
+    // The engine's own menu speaks English and offers going back, reloading
+    // and the page's source, none of which belongs to a preview.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        if (!loader_) {
+            return;
+        }
+        const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+        QMenu menu(this);
+        QAction* copy = menu.addAction(QStringLiteral("Copiar"), this,
+                                       [this] { page_->triggerAction(QWebEnginePage::Copy); });
+        copy->setEnabled(request != nullptr && !request->selectedText().isEmpty());
+        menu.addAction(QStringLiteral("Seleccionar todo"), this,
+                       [this] { page_->triggerAction(QWebEnginePage::SelectAll); });
+        if (request != nullptr && request->linkUrl().isValid()) {
+            menu.addAction(QStringLiteral("Copiar dirección del enlace"), this, [this] {
+                page_->triggerAction(QWebEnginePage::CopyLinkToClipboard);
+            });
+        }
+        menu.exec(event->globalPos());
     }
 
 private:
