@@ -417,6 +417,17 @@ void TestDirectoryExport::render_file_rebases_pictures_of_subfolders() {
     write_bytes(root.filePath("bad.md"), "caf\xe9\n");
     QVERIFY_THROWS_EXCEPTION(FileError,
                              render_directory_file(renderer, root.path(), root.filePath("bad.md")));
+
+    // An open document with unsaved text is exported as the editor holds it,
+    // found by its canonical path whatever path the listing gave.
+    const QString real = QFileInfo(root.filePath("docs/guide.md")).canonicalFilePath();
+    const OpenTexts open{{real, QStringLiteral("# Guía\n\nTres párrafos sin guardar.\n")}};
+    const DirectoryEntry unsaved = render_directory_file(
+        renderer, root.path(), root.path() + "/docs/../docs/guide.md", open);
+    QVERIFY2(unsaved.body_html.contains("Tres párrafos sin guardar."),
+             qPrintable(unsaved.body_html));
+    QVERIFY(!render_directory_file(renderer, root.path(), root.filePath("docs/guide.md"))
+                 .body_html.contains("sin guardar"));
 }
 
 void TestDirectoryExport::job_keeps_order_and_reports_progress() {

@@ -112,7 +112,12 @@ private Q_SLOTS:
         const QStringList pages = pdf_pages(out);
         QVERIFY2(pages.size() >= 3, qPrintable(pages.join(QStringLiteral("\n----\n"))));
         QVERIFY(pages.at(0).contains(QStringLiteral("notas.md")));
-        QVERIFY(pages.at(0).contains(folder_ + QStringLiteral("/notas.md")));
+        // The path may wrap at the page's edge, by the widths of the random
+        // letters of the temporary folder's name.
+        QVERIFY2(QString(pages.at(0))
+                     .remove(QLatin1Char('\n'))
+                     .contains(folder_ + QStringLiteral("/notas.md")),
+                 qPrintable(pages.at(0)));
         QVERIFY(pages.at(0).contains(QStringLiteral("Generado: ")));
         QVERIFY(!pages.at(0).contains(QStringLiteral("Índice")));
         QVERIFY(pages.at(1).contains(QStringLiteral("Índice")));

@@ -117,7 +117,9 @@ private Q_SLOTS:
         const QStringList pages = pdf_pages(out);
         QCOMPARE(pages.size(), 3);
         QVERIFY(pages.at(0).contains(QStringLiteral("Generado: ")));
-        QVERIFY(pages.at(0).contains(document));
+        // The path may wrap at the page's edge.
+        QVERIFY2(QString(pages.at(0)).remove(QLatin1Char('\n')).contains(document),
+                 qPrintable(pages.at(0)));
         QVERIFY(!pages.at(0).contains(QStringLiteral("Índice")));
         QVERIFY(pages.at(1).contains(QStringLiteral("Índice")));
         QVERIFY(!pages.at(1).contains(QStringLiteral("Primer párrafo")));

@@ -31,18 +31,23 @@ QString directory_relative_path(const QString& root_dir, const QString& file_pat
 }
 
 DirectoryEntry render_directory_file(MarkdownRenderer& renderer, const QString& root_dir,
-                                     const QString& file_path) {
-    const QString text = read_text_file(file_path);
+                                     const QString& file_path, const OpenTexts& open_texts) {
+    const auto open = open_texts.isEmpty()
+                          ? open_texts.cend()
+                          : open_texts.constFind(QFileInfo(file_path).canonicalFilePath());
+    const QString text = open != open_texts.cend() ? *open : read_text_file(file_path);
     const QString relative = QDir(root_dir).relativeFilePath(QDir::fromNativeSeparators(file_path));
     const QString folder = QFileInfo(relative).path();
     const QString body = page_body(renderer.render_html(text).html);
     return {QDir::toNativeSeparators(relative), rebase_relative_urls(body, folder)};
 }
 
-DirectoryRenderJob::DirectoryRenderJob(QString root_dir, QStringList files, QObject* parent)
+DirectoryRenderJob::DirectoryRenderJob(QString root_dir, QStringList files, OpenTexts open_texts,
+                                       QObject* parent)
     : QObject(parent)
     , root_dir_(std::move(root_dir))
     , files_(std::move(files))
+    , open_texts_(std::move(open_texts))
     , slots_(static_cast<std::size_t>(files_.size())) {}
 
 DirectoryRenderJob::~DirectoryRenderJob() {
@@ -89,7 +94,7 @@ void DirectoryRenderJob::work() {
             render_hook()(files_[index]);
         }
         try {
-            slot.entry.emplace(render_directory_file(renderer, root_dir_, files_[index]));
+            slot.entry.emplace(render_directory_file(renderer, root_dir_, files_[index], open_texts_));
         } catch (const std::exception& e) {
             // Among hundreds of files the user needs to know which one.
             slot.error = directory_relative_path(root_dir_, files_[index]) + QStringLiteral(": ") +

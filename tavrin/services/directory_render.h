@@ -2,6 +2,7 @@
 
 #include "services/directory_page.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -24,11 +25,16 @@ class MarkdownRenderer;
 // (native separators).
 QString directory_relative_path(const QString& root_dir, const QString& file_path);
 
-// Reads one file of the workspace (strict UTF-8) and renders it into its
-// section of the combined page: the body of its rendered page, with its
-// relative references rebased onto the workspace folder. Throws FileError.
+// The unsaved texts of open documents, by canonical path: an export takes
+// what the user sees, not what the disk still holds.
+using OpenTexts = QHash<QString, QString>;
+
+// Reads one file of the workspace (strict UTF-8), or takes its text from
+// open_texts, and renders it into its section of the combined page: the body
+// of its rendered page, with its relative references rebased onto the
+// workspace folder. Throws FileError.
 DirectoryEntry render_directory_file(MarkdownRenderer& renderer, const QString& root_dir,
-                                     const QString& file_path);
+                                     const QString& file_path, const OpenTexts& open_texts = {});
 
 // Test seam: the job's threads call it with each file's path before reading
 // it.
@@ -47,7 +53,8 @@ class DirectoryRenderJob : public QObject {
     Q_OBJECT
 
 public:
-    DirectoryRenderJob(QString root_dir, QStringList files, QObject* parent = nullptr);
+    DirectoryRenderJob(QString root_dir, QStringList files, OpenTexts open_texts = {},
+                       QObject* parent = nullptr);
     // Cancels and waits for the file each thread has in hand.
     ~DirectoryRenderJob() override;
 
@@ -78,6 +85,7 @@ private:
 
     const QString root_dir_;
     const QStringList files_;
+    const OpenTexts open_texts_; // read by every thread, written by none
     std::vector<Slot> slots_;
     std::vector<QThread*> threads_;
     int threads_running_ = 0;

@@ -44,9 +44,11 @@ constexpr qsizetype web_piece_chars = 256 * 1024;
 } // namespace
 
 ExportDirectoryDialog::ExportDirectoryDialog(QWidget* parent, QString root_dir,
-                                             const QStringList& files, const QString& title)
+                                             const QStringList& files, const QString& title,
+                                             OpenTexts open_texts)
     : QDialog(parent)
-    , root_dir_(std::move(root_dir)) {
+    , root_dir_(std::move(root_dir))
+    , open_texts_(std::move(open_texts)) {
     setWindowTitle(title);
     resize(720, 520);
 
@@ -189,7 +191,7 @@ void ExportDirectoryDialog::render_then(
     std::function<void(const std::vector<DirectoryEntry>&)> next) {
     set_busy(true);
     status_->setText(QStringLiteral("Procesando archivos: %1/%2").arg(0).arg(files.size()));
-    render_job_ = std::make_unique<DirectoryRenderJob>(root_dir_, files);
+    render_job_ = std::make_unique<DirectoryRenderJob>(root_dir_, files, open_texts_);
     DirectoryRenderJob* job = render_job_.get();
     connect(job, &DirectoryRenderJob::progress, this, [this](int done, int total) {
         status_->setText(QStringLiteral("Procesando archivos: %1/%2").arg(done).arg(total));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/directory_page.h"
+#include "services/directory_render.h"
 #include "services/pdf_exporter.h"
 #include "services/settings.h"
 
@@ -32,8 +33,11 @@ class ExportDirectoryDialog : public QDialog {
 
 public:
     // title: after the command that opened it, which names the format asked.
+    // open_texts: the unsaved texts of open documents, exported in place of
+    // their files.
     ExportDirectoryDialog(QWidget* parent, QString root_dir, const QStringList& files,
-                          const QString& title = QStringLiteral("Exportar directorio a PDF"));
+                          const QString& title = QStringLiteral("Exportar directorio a PDF"),
+                          OpenTexts open_texts = {});
     ~ExportDirectoryDialog() override;
 
     // The selected rows, each once, ascending.
@@ -83,6 +87,7 @@ private:
     void abandon();
 
     const QString root_dir_;
+    const OpenTexts open_texts_;
     PdfExporter pdf_;
     SettingsService settings_;
     std::unique_ptr<DirectoryRenderJob> render_job_;

@@ -848,19 +848,21 @@ void MainWindow::search_in_directory() {
     dialog->release_when_idle();
 }
 
+QHash<QString, QString> MainWindow::unsaved_texts() const {
+    QHash<QString, QString> texts;
+    for (const auto& [key, editor] : open_editors_) {
+        if (!editor.isNull() && editor->is_modified()) {
+            texts.insert(key, editor->text());
+        }
+    }
+    return texts;
+}
+
 SearchInFilesDialog::OpenDocuments MainWindow::open_documents() {
     const QPointer<MainWindow> self(this);
     return {
         [self] {
-            QHash<QString, QString> texts;
-            if (self) {
-                for (const auto& [key, editor] : self->open_editors_) {
-                    if (!editor.isNull() && editor->is_modified()) {
-                        texts.insert(key, editor->text());
-                    }
-                }
-            }
-            return texts;
+            return self ? self->unsaved_texts() : QHash<QString, QString>();
         },
         [self](const QString& path, const QRegularExpression& pattern, const QString& replacement) {
             EditorSubWindow* editor = self ? self->editor_for(path) : nullptr;
@@ -897,7 +899,7 @@ void MainWindow::export_directory(const QString& title) {
                          QStringLiteral("No se encontraron archivos Markdown en el directorio."));
         return;
     }
-    ExportDirectoryDialog dialog(this, *root, files, title);
+    ExportDirectoryDialog dialog(this, *root, files, title, unsaved_texts());
     dialogs().exec(dialog);
 }
 

@@ -116,6 +116,8 @@ protected:
 private:
     // The one dialog of both commands, titled by the format asked.
     void export_directory(const QString& title);
+    // The texts of open documents with unsaved edits, by canonical path.
+    QHash<QString, QString> unsaved_texts() const;
     void create_actions();
     void create_menu();
     void create_toolbar();
