@@ -101,7 +101,12 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
         Qt::QueuedConnection);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The document area outlives this part of the window: closing it as the
+    // widget goes activates its sub-windows one last time, and the tree must
+    // not be asked to follow them then.
+    disconnect(mdi_, nullptr, this, nullptr);
+}
 
 QAction* MainWindow::make_action(const char* name, const QString& label,
                                  const QKeySequence& shortcut) {
