@@ -1,5 +1,6 @@
 #include "services/autosave.h"
 
+#include "services/file_paths.h"
 #include "services/text_file.h"
 
 #include <QCryptographicHash>
@@ -96,11 +97,12 @@ void AutosaveService::write_autosave(const QString& file_path, const QString& te
     // Before the copy, so that a new copy never stands without its path. Best
     // effort: without it the copy still comes back when its document opens.
     const QString side = side_path_for(copy_path);
-    const QString document = resolved_native_path(file_path);
     try {
-        if (!QFileInfo::exists(side) || read_text_file(side) != document) {
+        // The copy's name is a digest of the document's path, so a side file
+        // already there names this document: no need to read it at every tick.
+        if (!QFileInfo::exists(side)) {
             write_text_file(
-                side, document,
+                side, resolved_native_path(file_path),
                 WriteOptions{.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner});
         }
     } catch (const FileError&) {
@@ -163,7 +165,7 @@ QString recovery_details(const QString& file_path, const std::optional<QString>&
         const QString root = QDir::cleanPath(*workspace_root);
         if (folder == root) {
             place.clear();
-        } else if (folder.startsWith(root + QLatin1Char('/'))) {
+        } else if (is_within(folder, root)) {
             place = QDir::toNativeSeparators(QDir(root).relativeFilePath(folder));
         }
     }

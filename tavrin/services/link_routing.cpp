@@ -1,5 +1,6 @@
 #include "services/link_routing.h"
 
+#include "services/file_paths.h"
 #include "services/workspace_files.h"
 
 #include <QFileInfo>
@@ -23,7 +24,7 @@ LinkRoute route_link(const QUrl& url, const QString& own_folder) {
         return {LinkRoute::Kind::document, file.absoluteFilePath(), url.fragment()};
     }
     const QString folder = QFileInfo(own_folder).canonicalFilePath();
-    if (folder.isEmpty() || !file.canonicalFilePath().startsWith(folder + QLatin1Char('/')) ||
+    if (folder.isEmpty() || !is_within(file.canonicalFilePath(), folder) ||
         file.isExecutable() || file.suffix().toLower() == QLatin1String("desktop")) {
         return {};
     }

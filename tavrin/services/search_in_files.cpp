@@ -1,6 +1,7 @@
 #include "services/search_in_files.h"
 
 #include "services/fast_utf8.h"
+#include "services/file_paths.h"
 #include "services/text_file.h"
 #include "services/workspace_files.h"
 
@@ -28,10 +29,10 @@ namespace tavrin {
 
 namespace {
 
-// Whether path (canonical) lies below the folder root (canonical).
+// Whether path (canonical) lies in the folder root (canonical); an empty one,
+// a path that no longer resolves, never does.
 bool inside_folder(const QString& path, const QString& root) {
-    return !path.isEmpty() && !root.isEmpty() &&
-           path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+    return !path.isEmpty() && !root.isEmpty() && is_within(path, root);
 }
 
 const QString word_class = QStringLiteral("[\\p{L}\\p{N}_]");
