@@ -747,18 +747,21 @@ private Q_SLOTS:
         QCOMPARE(window->watched_folders().size(), 8);
     }
 
-    // The tree's icons and type names are the file system model's own,
-    // though looked up once per kind of entry.
+    // The tree's icons are the file system model's own, though looked up
+    // once per kind of entry; its type names are Spanish.
     void tree_icons_and_types_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("folder") << QStringLiteral("sub");
-        QTest::newRow("markdown file") << QStringLiteral("a.md");
-        QTest::newRow("second file of a suffix") << QStringLiteral("B.md");
-        QTest::newRow("upper-case suffix") << QStringLiteral("C.MD");
-        QTest::newRow("long suffix") << QStringLiteral("d.markdown");
+        QTest::addColumn<QString>("type");
+        const QString markdown = QStringLiteral("Documento Markdown");
+        QTest::newRow("folder") << QStringLiteral("sub") << QStringLiteral("Carpeta");
+        QTest::newRow("markdown file") << QStringLiteral("a.md") << markdown;
+        QTest::newRow("second file of a suffix") << QStringLiteral("B.md") << markdown;
+        QTest::newRow("upper-case suffix") << QStringLiteral("C.MD") << markdown;
+        QTest::newRow("long suffix") << QStringLiteral("d.markdown") << markdown;
     }
     void tree_icons_and_types() {
         QFETCH(QString, name);
+        QFETCH(QString, type);
         write_bytes(path(QStringLiteral("C.MD")), "c");
         write_bytes(path(QStringLiteral("d.markdown")), "d");
         MarkdownFileSystemModel model;
@@ -768,7 +771,7 @@ private Q_SLOTS:
         const auto item = [&](int column) {
             return model.index(path(name)).siblingAtColumn(column);
         };
-        QTRY_COMPARE(item(2).data().toString(), plain.type(info));
+        QTRY_COMPARE(item(2).data().toString(), type);
         QCOMPARE(icon_image(item(0).data(Qt::DecorationRole).value<QIcon>()),
                  icon_image(plain.icon(info)));
     }
@@ -781,10 +784,11 @@ private Q_SLOTS:
             cached.icon(QFileInfo(path(name)));
             cached.type(QFileInfo(path(name)));
         }
-        // One icon and one type name for the .md files, the same for the folder.
-        QCOMPARE(counting.asked, 4);
+        // One icon for the .md files and one for the folder; the type names
+        // of those two kinds are the tree's own.
+        QCOMPARE(counting.asked, 2);
         cached.type(QFileInfo(path(QStringLiteral("notas.txt"))));
-        QCOMPARE(counting.asked, 5);
+        QCOMPARE(counting.asked, 3);
     }
 
     void refresh_keeps_current_item() {

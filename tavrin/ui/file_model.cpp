@@ -51,7 +51,19 @@ QIcon KindIconProvider::icon(const QFileInfo& info) const {
 }
 
 QString KindIconProvider::type(const QFileInfo& info) const {
-    return per_kind(types_, info, [&] { return base_->type(info); });
+    // Qt names these kinds in English whatever the translation loaded (its
+    // Spanish catalogue lacks them, and the MIME database follows the
+    // system's locale): the tree's two kinds get the window's language.
+    return per_kind(types_, info, [&] {
+        if (info.isDir()) {
+            return QStringLiteral("Carpeta");
+        }
+        const QString suffix = info.suffix().toLower();
+        if (suffix == QLatin1String("md") || suffix == QLatin1String("markdown")) {
+            return QStringLiteral("Documento Markdown");
+        }
+        return base_->type(info);
+    });
 }
 
 MarkdownFileSystemModel::MarkdownFileSystemModel(QObject* parent)
