@@ -20,6 +20,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSettings>
@@ -823,6 +824,71 @@ private Q_SLOTS:
                 .arg(path)));
         QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("cuatro"));
         QVERIFY(editor.is_modified());
+    }
+
+    // A folder where the document was is no question of its text: opening
+    // it, or finding it there after an outside change, says it is a folder.
+    void a_folder_in_place_of_the_file() {
+        const QString folder = dir_.filePath(QStringLiteral("carpeta.md"));
+        QVERIFY(QDir().mkpath(folder));
+        try {
+            EditorSubWindow refused(folder);
+            QFAIL("a folder opened");
+        } catch (const FileError& error) {
+            QCOMPARE(QString::fromStdString(error.what()),
+                     QStringLiteral("La ruta es una carpeta, no un archivo"));
+        }
+
+        const QString path = file(QStringLiteral("luego-carpeta.md"), "uno");
+        EditorSubWindow editor(path);
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        QTRY_COMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("warning"));
+        QCOMPARE(dialogs.asked()[0].text,
+                 QStringLiteral("El archivo cambió en disco y ya no se puede leer:\n%1\n\n"
+                                "La ruta es una carpeta, no un archivo\n\nEl editor conserva su "
+                                "texto, marcado como no guardado.")
+                     .arg(path));
+        QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("uno"));
+        QVERIFY(editor.is_modified());
+    }
+
+    // An autosave that cannot be written says so in the status bar at once,
+    // not only when quitting asks; once, until an autosave works again.
+    void a_failing_autosave_says_so_once() {
+        const QString path = file(QStringLiteral("copia.md"), "uno");
+        QMainWindow window;
+        auto* editor = new EditorSubWindow(path);
+        window.setCentralWidget(editor);
+        type(*editor, QStringLiteral("dos "));
+        const QString folder = AutosaveService().folder();
+        // Even for root, nothing is written inside a regular file.
+        QVERIFY(QDir(folder).removeRecursively());
+        write_bytes(folder, "no es una carpeta");
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(folder);
+            QDir().mkpath(folder);
+        });
+        const QString said = QStringLiteral("No se pudo escribir la copia de autoguardado de %1: "
+                                            "Una parte de la ruta no es una carpeta")
+                                 .arg(QDir::toNativeSeparators(path));
+        QVERIFY(!editor->write_autosave_now());
+        QCOMPARE(window.statusBar()->currentMessage(), said);
+        window.statusBar()->clearMessage();
+        QVERIFY(!editor->write_autosave_now());
+        QCOMPARE(window.statusBar()->currentMessage(), QString());
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(editor->write_autosave_now());
+        QVERIFY(QDir(folder).removeRecursively());
+        write_bytes(folder, "no es una carpeta");
+        QVERIFY(!editor->write_autosave_now());
+        QCOMPARE(window.statusBar()->currentMessage(), said);
+        editor->editor()->document()->setModified(false);
     }
 
     void outside_change_right_after_our_save_data() {

@@ -1083,43 +1083,47 @@ void EditorSubWindow::take_outside_change() {
     }
     QString text;
     QString refused; // why the editor will not take the new contents
-    try {
-        if (const QString refusal = editor_size_refusal(QFileInfo(file_path_).size());
-            !refusal.isEmpty()) {
-            disk_stamp_ = stamp_of_unread(file_path_);
-            refused = refusal;
-        } else {
-            QByteArray bytes;
-            try {
-                bytes = read_binary_file(file_path_);
-            } catch (const FileError&) {
-                disk_stamp_ = stamp_of_unread(file_path_);
-                throw;
-            }
-            disk_stamp_ = stamp_of_bytes(bytes);
-            text = decode_text(bytes);
-            refused = editor_refusal(text);
-        }
-    } catch (const FileError& error) {
-        // Left unmodified, the editor's text would be saved over the file
-        // without a word, or lost at closing.
+    // Left unmodified, the editor's text would be saved over the file
+    // without a word, or lost at closing.
+    const auto keep_text = [this](const QString& warning) {
         editor_->document()->setModified(true);
         update_title();
-        show_warning(this, QStringLiteral("El archivo cambió en disco y ya no se puede leer como "
-                                          "texto UTF-8:\n%1\n\n%2\n\nEl editor conserva su texto, "
-                                          "marcado como no guardado. Si lo guardas, el contenido "
-                                          "actual del archivo quedará en la copia .bak.")
-                               .arg(file_path_, QString::fromStdString(error.what())));
-        return;
+        show_warning(this, warning);
+    };
+    if (const QString refusal = editor_size_refusal(QFileInfo(file_path_).size());
+        !refusal.isEmpty()) {
+        disk_stamp_ = stamp_of_unread(file_path_);
+        refused = refusal;
+    } else {
+        QByteArray bytes;
+        try {
+            bytes = read_binary_file(file_path_);
+        } catch (const FileError& error) {
+            // Not a question of its text: a folder in its place, say.
+            disk_stamp_ = stamp_of_unread(file_path_);
+            keep_text(QStringLiteral("El archivo cambió en disco y ya no se puede leer:\n%1\n\n%2"
+                                     "\n\nEl editor conserva su texto, marcado como no guardado.")
+                          .arg(file_path_, QString::fromStdString(error.what())));
+            return;
+        }
+        disk_stamp_ = stamp_of_bytes(bytes);
+        try {
+            text = decode_text(bytes);
+        } catch (const FileError& error) {
+            keep_text(QStringLiteral("El archivo cambió en disco y ya no se puede leer como "
+                                     "texto UTF-8:\n%1\n\n%2\n\nEl editor conserva su texto, "
+                                     "marcado como no guardado. Si lo guardas, el contenido "
+                                     "actual del archivo quedará en la copia .bak.")
+                          .arg(file_path_, QString::fromStdString(error.what())));
+            return;
+        }
+        refused = editor_refusal(text);
     }
     if (!refused.isEmpty()) {
-        // As for unreadable contents: the editor's text stays, marked unsaved.
-        editor_->document()->setModified(true);
-        update_title();
-        show_warning(this, QStringLiteral("El archivo cambió en disco y ya no se puede abrir:\n%1"
-                                          "\n\nEl archivo %2\n\nEl editor conserva su texto, "
-                                          "marcado como no guardado.")
-                               .arg(file_path_, refused));
+        keep_text(QStringLiteral("El archivo cambió en disco y ya no se puede abrir:\n%1"
+                                 "\n\nEl archivo %2\n\nEl editor conserva su texto, "
+                                 "marcado como no guardado.")
+                      .arg(file_path_, refused));
         return;
     }
     // Unchanged text (bytes that differ only in their line ends, say) is left
@@ -1293,10 +1297,17 @@ bool EditorSubWindow::write_autosave_now() {
     }
     try {
         autosave_.write_autosave(file_path_, text());
-    } catch (const FileError&) {
-        // The next tick tries again.
+    } catch (const FileError& error) {
+        // The next tick tries again; the user hears of it once, not at every
+        // tick, and not only when quitting asks.
+        if (!std::exchange(autosave_failing_, true)) {
+            show_status(QStringLiteral("No se pudo escribir la copia de autoguardado de %1: %2")
+                            .arg(QDir::toNativeSeparators(file_path_),
+                                 QString::fromStdString(error.what())));
+        }
         return false;
     }
+    autosave_failing_ = false;
     return true;
 }
 
@@ -1536,19 +1547,13 @@ bool EditorSubWindow::export_pdf_webengine(const QString& html, const QString& o
     // the web engine's notification.
     connect(
         job, &WebPdfJob::finished, this,
-        [this](WebPdfJob::Outcome outcome, const QString& path) {
+        [this](WebPdfJob::Outcome outcome, const QString& path, const QString& reason) {
             export_ended();
-            switch (outcome) {
-            case WebPdfJob::Outcome::printed:
+            if (outcome == WebPdfJob::Outcome::printed) {
                 post_export_open(this, path, QStringLiteral("PDF generado"));
-                break;
-            case WebPdfJob::Outcome::load_failed:
-                show_critical(this, QStringLiteral("No se pudo renderizar el documento para PDF."));
-                break;
-            case WebPdfJob::Outcome::print_failed:
-                show_critical(this, QStringLiteral("No se pudo generar el PDF."));
-                break;
+                return;
             }
+            show_critical(this, WebPdfJob::failure_text(outcome, path, reason));
         },
         Qt::QueuedConnection);
     return true;

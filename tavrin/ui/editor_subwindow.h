@@ -253,6 +253,8 @@ private:
     // later notices wait for the look that follows it instead of stacking
     // questions.
     bool taking_outside_change_ = false;
+    // The last autosave of this document failed, and the status bar said so.
+    bool autosave_failing_ = false;
     // Exports under way, each holding the busy pointer.
     int exports_running_ = 0;
 
