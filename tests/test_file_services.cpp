@@ -389,6 +389,35 @@ private Q_SLOTS:
         QCOMPARE(editor_refusal(text).isEmpty(), editable);
     }
 
+    // Wrapping looks ahead for a place to break at every row it lays out: a
+    // line whose stretch without one is long shows unwrapped instead.
+    void unbreakable_stretches_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("longest");
+        const int most = int(max_wrapped_run);
+        const QString word = QStringLiteral("palabra ");
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("words") << QStringLiteral("una dos") << 4;
+        QTest::newRow("long prose") << word.repeated(5000) << int(word.size());
+        QTest::newRow("brackets") << QString(most, QLatin1Char('[')) << most;
+        QTest::newRow("one bracket fewer") << QString(most - 1, QLatin1Char('[')) << most - 1;
+        // A line may break between two backslashes, as between ideographs.
+        QTest::newRow("backslashes") << QStringLiteral("a ") + QString(most, QLatin1Char('\\'))
+                                     << 2;
+        QTest::newRow("ampersands") << QString(most, QLatin1Char('&')) + QStringLiteral(" b")
+                                    << most + 1;
+        QTest::newRow("stars") << QStringLiteral("**").repeated(most) << 2 * most;
+        // Ideographs break between any two, without spaces.
+        QTest::newRow("ideographs") << QString(2 * most, QChar(0x6f22)) << 1;
+    }
+
+    void unbreakable_stretches() {
+        QFETCH(QString, line);
+        QFETCH(int, longest);
+        QCOMPARE(longest_unbreakable_run(line), qsizetype(longest));
+        QCOMPARE(shown_unwrapped(line), longest >= max_wrapped_run);
+    }
+
     void insertion_refusals_data() {
         QTest::addColumn<int>("head");
         QTest::addColumn<QString>("inserted");
