@@ -20,6 +20,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSettings>
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -310,6 +312,36 @@ private Q_SLOTS:
         QCOMPARE(dialogs.asked().size(), 1);
         QCOMPARE(text->document()->firstBlock().length() - 1, int(max_editor_line));
         QVERIFY(editor.is_modified());
+    }
+
+    // A line with a long stretch that has nowhere to break shows unwrapped:
+    // wrapped, its layout took the window for seconds. Opened, the mark is
+    // no edit; pasted, it is part of the paste's undo step.
+    void unbreakable_lines_show_unwrapped() {
+        const QString brackets(int(max_wrapped_run) * 3, QLatin1Char('['));
+        const QString prose = QStringLiteral("una frase corta. ").repeated(1000);
+        const QString text = QStringLiteral("# Título\n") + brackets + QLatin1Char('\n') + prose;
+        EditorSubWindow editor(file(QStringLiteral("corchetes.md"), text.toUtf8()));
+        QTRY_VERIFY(!editor.is_loading());
+        QTextDocument* document = editor.editor()->document();
+        const auto unwrapped = [document](int line) {
+            return document->findBlockByNumber(line).blockFormat().nonBreakableLines();
+        };
+        QCOMPARE(editor.text(), text);
+        QVERIFY(!unwrapped(0));
+        QVERIFY(unwrapped(1));
+        QVERIFY(!unwrapped(2));
+        QVERIFY(!document->isUndoAvailable());
+        QVERIFY(!editor.is_modified());
+
+        editor.editor()->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(QStringLiteral("\n") + QString(int(max_wrapped_run), QLatin1Char('&')));
+        editor.editor()->paste();
+        QVERIFY(unwrapped(3));
+        QCOMPARE(editor.text(), text + QLatin1Char('\n') + QString(int(max_wrapped_run), QLatin1Char('&')));
+        document->undo();
+        QCOMPARE(editor.text(), text);
+        QVERIFY(!editor.is_modified());
     }
 
     void select_at_data() {
@@ -825,6 +857,71 @@ private Q_SLOTS:
         QVERIFY(editor.is_modified());
     }
 
+    // A folder where the document was is no question of its text: opening
+    // it, or finding it there after an outside change, says it is a folder.
+    void a_folder_in_place_of_the_file() {
+        const QString folder = dir_.filePath(QStringLiteral("carpeta.md"));
+        QVERIFY(QDir().mkpath(folder));
+        try {
+            EditorSubWindow refused(folder);
+            QFAIL("a folder opened");
+        } catch (const FileError& error) {
+            QCOMPARE(QString::fromStdString(error.what()),
+                     QStringLiteral("La ruta es una carpeta, no un archivo"));
+        }
+
+        const QString path = file(QStringLiteral("luego-carpeta.md"), "uno");
+        EditorSubWindow editor(path);
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        ScriptedDialogs dialogs;
+        dialogs.answer(QMessageBox::Ok);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        QTRY_COMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("warning"));
+        QCOMPARE(dialogs.asked()[0].text,
+                 QStringLiteral("El archivo cambió en disco y ya no se puede leer:\n%1\n\n"
+                                "La ruta es una carpeta, no un archivo\n\nEl editor conserva su "
+                                "texto, marcado como no guardado.")
+                     .arg(path));
+        QCOMPARE(editor.editor()->toPlainText(), QStringLiteral("uno"));
+        QVERIFY(editor.is_modified());
+    }
+
+    // An autosave that cannot be written says so in the status bar at once,
+    // not only when quitting asks; once, until an autosave works again.
+    void a_failing_autosave_says_so_once() {
+        const QString path = file(QStringLiteral("copia.md"), "uno");
+        QMainWindow window;
+        auto* editor = new EditorSubWindow(path);
+        window.setCentralWidget(editor);
+        type(*editor, QStringLiteral("dos "));
+        const QString folder = AutosaveService().folder();
+        // Even for root, nothing is written inside a regular file.
+        QVERIFY(QDir(folder).removeRecursively());
+        write_bytes(folder, "no es una carpeta");
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(folder);
+            QDir().mkpath(folder);
+        });
+        const QString said = QStringLiteral("No se pudo escribir la copia de autoguardado de %1: "
+                                            "Una parte de la ruta no es una carpeta")
+                                 .arg(QDir::toNativeSeparators(path));
+        QVERIFY(!editor->write_autosave_now());
+        QCOMPARE(window.statusBar()->currentMessage(), said);
+        window.statusBar()->clearMessage();
+        QVERIFY(!editor->write_autosave_now());
+        QCOMPARE(window.statusBar()->currentMessage(), QString());
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(editor->write_autosave_now());
+        QVERIFY(QDir(folder).removeRecursively());
+        write_bytes(folder, "no es una carpeta");
+        QVERIFY(!editor->write_autosave_now());
+        QCOMPARE(window.statusBar()->currentMessage(), said);
+        editor->editor()->document()->setModified(false);
+    }
+
     void outside_change_right_after_our_save_data() {
         QTest::addColumn<bool>("by_rename");
         QTest::addColumn<bool>("edited_since");
@@ -1226,6 +1323,55 @@ private Q_SLOTS:
         editor.editor()->moveCursor(QTextCursor::End);
         type(editor, QStringLiteral("otra"));
         QTRY_VERIFY(browser->toPlainText().contains(QStringLiteral("otra")));
+    }
+
+    // The page of the text already in the preview is not made again when
+    // the view changes: putting a long document's page in again froze the
+    // window for seconds. A changed text, a new document or a failed render
+    // renders again.
+    void preview_renders_again_only_for_a_new_text() {
+        const auto held = std::make_shared<HeldRender>();
+        const QString path = file(QStringLiteral("vistas.md"), "uno");
+        EditorSubWindow editor(path, nullptr, HeldRender::rendering(held));
+        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
+        held->open.release(100);
+        editor.tabs()->setCurrentIndex(1);
+        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("uno"));
+
+        // Renders run in the order asked: once the page of an edit made
+        // after them shows, any render the view changes asked for is done.
+        editor.tabs()->setCurrentIndex(0);
+        editor.tabs()->setCurrentIndex(1);
+        editor.toggle_split_view(true);
+        editor.toggle_split_view(false);
+        editor.tabs()->setCurrentIndex(1);
+        editor.toggle_split_view(true);
+        editor.editor()->moveCursor(QTextCursor::End);
+        type(editor, QStringLiteral(" dos"));
+        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("uno dos"));
+        QCOMPARE(held->rendered(), (QStringList{QStringLiteral("uno"), QStringLiteral("uno dos")}));
+
+        // A change made while the preview is out of sight renders when it
+        // comes back.
+        editor.toggle_split_view(false);
+        editor.tabs()->setCurrentIndex(0);
+        editor.editor()->moveCursor(QTextCursor::End);
+        type(editor, QStringLiteral(" tres"));
+        QTRY_VERIFY(!editor.findChild<QTimer*>(QStringLiteral("render_timer"))->isActive());
+        editor.toggle_split_view(true);
+        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("uno dos tres"));
+
+        // So does a text reloaded from the disk while the preview is hidden.
+        editor.toggle_split_view(false);
+        editor.save();
+        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        write_bytes(path, "cuatro");
+        QTRY_COMPARE(editor.editor()->toPlainText(), QStringLiteral("cuatro"));
+        editor.tabs()->setCurrentIndex(1);
+        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("cuatro"));
+        QCOMPARE(held->rendered(),
+                 (QStringList{QStringLiteral("uno"), QStringLiteral("uno dos"),
+                              QStringLiteral("uno dos tres"), QStringLiteral("cuatro")}));
     }
 
     // The editor goes on while a render runs; what was typed meanwhile is

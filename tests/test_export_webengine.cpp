@@ -160,11 +160,16 @@ private Q_SLOTS:
         write_bytes(folder_ + QStringLiteral("/bloqueo"), "x");
         EditorSubWindow editor(document);
         ScriptedDialogs dialogs;
-        dialogs.answer_file(folder_ + QStringLiteral("/bloqueo/notas.pdf")).answer(QMessageBox::Ok);
+        const QString out = folder_ + QStringLiteral("/bloqueo/notas.pdf");
+        dialogs.answer_file(out).answer(QMessageBox::Ok);
         editor.export_pdf();
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
         QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("critical"));
-        QCOMPARE(dialogs.asked().at(1).text, QStringLiteral("No se pudo generar el PDF."));
+        // What failed, where, and why.
+        QCOMPARE(dialogs.asked().at(1).text,
+                 QStringLiteral("No se pudo generar el PDF.\n%1\n\nNo existe la carpeta %2")
+                     .arg(QDir::toNativeSeparators(out),
+                          QDir::toNativeSeparators(folder_ + QStringLiteral("/bloqueo"))));
         QCOMPARE(read_bytes(folder_ + QStringLiteral("/bloqueo")), QByteArray("x"));
         QVERIFY(part_files(folder_).isEmpty());
     }

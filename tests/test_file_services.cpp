@@ -89,6 +89,56 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(FileError, read_text_file(dir.filePath(QStringLiteral("no.md"))));
     }
 
+    // The reasons a user meets every day come in the program's own words,
+    // whatever the locale: the system's words are often English under a
+    // Spanish interface, and Qt's own are English always.
+    void failure_reasons_data() {
+        QTest::addColumn<QString>("operation"); // read, write or remove
+        QTest::addColumn<QString>("target");    // relative to a fresh folder
+        QTest::addColumn<QString>("reason");
+        const QString folder = QStringLiteral("La ruta es una carpeta, no un archivo");
+        const QString missing = QStringLiteral("El archivo o su carpeta no existe");
+        const QString long_name = QString(300, QLatin1Char('n')) + QStringLiteral(".md");
+        QTest::newRow("reading a folder") << "read" << "carpeta" << folder;
+        QTest::newRow("writing over a folder") << "write" << "carpeta" << folder;
+        QTest::newRow("reading a missing file") << "read" << "no.md" << missing;
+        QTest::newRow("writing into a missing folder") << "write" << "no/a.md" << missing;
+        QTest::newRow("removing a missing file") << "remove" << "no.md" << missing;
+        QTest::newRow("writing a name too long")
+            << "write" << long_name << QStringLiteral("El nombre del archivo es demasiado largo");
+        QTest::newRow("writing under a file")
+            << "write" << "archivo.md/a.md" << QStringLiteral("Una parte de la ruta no es una carpeta");
+        QTest::newRow("reading without permission")
+            << "read" << "privado.md" << QStringLiteral("No hay permiso para acceder a esa ruta");
+    }
+
+    void failure_reasons() {
+        QFETCH(QString, operation);
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("carpeta")));
+        write_bytes(dir.filePath(QStringLiteral("archivo.md")), "x");
+        write_bytes(dir.filePath(QStringLiteral("privado.md")), "x");
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("privado.md")), {}));
+        if (target == QLatin1String("privado.md") && QFile(dir.filePath(target)).open(QIODevice::ReadOnly)) {
+            QSKIP("permissions do not bind this user");
+        }
+        const QString path = dir.filePath(target);
+        try {
+            if (operation == QLatin1String("read")) {
+                read_text_file(path);
+            } else if (operation == QLatin1String("write")) {
+                write_text_file(path, QStringLiteral("texto"));
+            } else {
+                remove_path(path);
+            }
+            QFAIL("the operation succeeded");
+        } catch (const FileError& error) {
+            QCOMPARE(QString::fromStdString(error.what()), reason);
+        }
+    }
+
     // A write killed before its rename leaves the file's temporary name
     // behind, whole or torn; the next write of that file takes it away. A
     // link planted under that name is removed, never written through.
@@ -337,6 +387,35 @@ private Q_SLOTS:
         QFETCH(bool, editable);
         QCOMPARE(longest_line(text), qsizetype(longest));
         QCOMPARE(editor_refusal(text).isEmpty(), editable);
+    }
+
+    // Wrapping looks ahead for a place to break at every row it lays out: a
+    // line whose stretch without one is long shows unwrapped instead.
+    void unbreakable_stretches_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("longest");
+        const int most = int(max_wrapped_run);
+        const QString word = QStringLiteral("palabra ");
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("words") << QStringLiteral("una dos") << 4;
+        QTest::newRow("long prose") << word.repeated(5000) << int(word.size());
+        QTest::newRow("brackets") << QString(most, QLatin1Char('[')) << most;
+        QTest::newRow("one bracket fewer") << QString(most - 1, QLatin1Char('[')) << most - 1;
+        // A line may break between two backslashes, as between ideographs.
+        QTest::newRow("backslashes") << QStringLiteral("a ") + QString(most, QLatin1Char('\\'))
+                                     << 2;
+        QTest::newRow("ampersands") << QString(most, QLatin1Char('&')) + QStringLiteral(" b")
+                                    << most + 1;
+        QTest::newRow("stars") << QStringLiteral("**").repeated(most) << 2 * most;
+        // Ideographs break between any two, without spaces.
+        QTest::newRow("ideographs") << QString(2 * most, QChar(0x6f22)) << 1;
+    }
+
+    void unbreakable_stretches() {
+        QFETCH(QString, line);
+        QFETCH(int, longest);
+        QCOMPARE(longest_unbreakable_run(line), qsizetype(longest));
+        QCOMPARE(shown_unwrapped(line), longest >= max_wrapped_run);
     }
 
     void insertion_refusals_data() {

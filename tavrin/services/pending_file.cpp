@@ -1,5 +1,6 @@
 #include "services/pending_file.h"
 
+#include "services/failure_reason.h"
 #include "services/text_file.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -82,9 +84,10 @@ PendingFile::PendingFile(const QString& target_path)
     remove_leftovers(folder, name);
     QTemporaryFile file(folder + QLatin1Char('/') + name);
     file.setAutoRemove(false);
+    errno = 0;
     if (!file.open()) {
         fail(QStringLiteral("No se puede escribir en la carpeta %1: %2")
-                 .arg(QDir::toNativeSeparators(folder), file.errorString()));
+                 .arg(QDir::toNativeSeparators(folder), failure_reason(file, errno)));
     }
     path_ = file.fileName();
     file.close();
@@ -131,7 +134,7 @@ void PendingFile::commit() {
     if (error) {
         discard();
         fail(QStringLiteral("No se pudo reemplazar %1: %2")
-                 .arg(QDir::toNativeSeparators(target_), QString::fromStdString(error.message())));
+                 .arg(QDir::toNativeSeparators(target_), failure_reason(error)));
     }
     forget_open_file(path_);
     open_ = false;

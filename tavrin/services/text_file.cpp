@@ -1,5 +1,7 @@
 #include "services/text_file.h"
 
+#include "services/failure_reason.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -38,10 +40,7 @@ std::function<bool(const QString&)>& write_fault() {
 // say) as "Unknown error"; the system's own reason, taken at once from errno,
 // tells the user what happened.
 [[noreturn]] void fail_with_system_reason(const QFileDevice& file, int error_number) {
-    if (error_number != 0) {
-        fail(QString::fromLocal8Bit(std::strerror(error_number)));
-    }
-    fail(file.errorString());
+    fail(failure_reason(file, error_number));
 }
 
 constexpr QFileDevice::Permissions default_permissions =
@@ -149,12 +148,14 @@ QString decode_text(const QByteArray& bytes) {
 
 QByteArray read_binary_file(const QString& path) {
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        fail(file.errorString());
+        fail_with_system_reason(file, errno);
     }
+    errno = 0;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        fail(file.errorString());
+        fail_with_system_reason(file, errno);
     }
     return bytes;
 }
@@ -204,9 +205,7 @@ void write_binary_file(const QString& path, const QByteArray& bytes, const Write
         fail_with_system_reason(file, error_number);
     }
     const auto abandon = [&file](int error_number) {
-        const QString reason = error_number != 0
-                                   ? QString::fromLocal8Bit(std::strerror(error_number))
-                                   : file.errorString();
+        const QString reason = failure_reason(file, error_number);
         file.close();
         file.remove();
         fail(reason);
@@ -219,7 +218,7 @@ void write_binary_file(const QString& path, const QByteArray& bytes, const Write
     if (write_fault() && write_fault()(path)) {
         file.close();
         file.remove();
-        fail(QStringLiteral("No queda espacio en el dispositivo"));
+        fail(failure_reason(ENOSPC));
     }
     errno = 0;
     if (file.write(bytes.constData() + half, bytes.size() - half) != bytes.size() - half) {
@@ -254,7 +253,7 @@ void write_binary_file(const QString& path, const QByteArray& bytes, const Write
                             std::filesystem::path(target.toStdU16String()), error);
     if (error) {
         QFile::remove(temporary);
-        fail(QString::fromLocal8Bit(error.message().c_str()));
+        fail(failure_reason(error));
     }
     sync_folder(existing.absolutePath());
 }

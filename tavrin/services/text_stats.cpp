@@ -1,5 +1,7 @@
 #include "services/text_stats.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace tavrin {
@@ -64,6 +66,23 @@ QString trim_count_space(const QString& text) {
         --end;
     }
     return text.mid(begin, end - begin);
+}
+
+qsizetype longest_unbreakable_run(QStringView line) {
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line.data(), line.size());
+    qsizetype longest = 0;
+    qsizetype last = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        longest = std::max(longest, at - last);
+        last = at;
+    }
+    return std::max(longest, line.size() - last);
+}
+
+bool shown_unwrapped(QStringView line) {
+    // A shorter line cannot hold such a stretch; most lines are looked at no
+    // further.
+    return line.size() >= max_wrapped_run && longest_unbreakable_run(line) >= max_wrapped_run;
 }
 
 qsizetype longest_line(const QString& text) {

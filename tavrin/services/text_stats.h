@@ -30,6 +30,21 @@ bool has_right_to_left(QStringView text);
 // UTF-16 code units.
 qsizetype longest_line(const QString& text);
 
+// The longest stretch of the line (in UTF-16 code units) between two places
+// where Unicode lets a line break, its start and end counting as such.
+qsizetype longest_unbreakable_run(QStringView line);
+
+// From this long a stretch with nowhere to break on, the editor shows its
+// line unwrapped. Qt wraps a row at a word's end when it can and looks for
+// that end before each row it lays out; on such a stretch it looks to the
+// stretch's end every time, so the layout's cost grows with the square of the
+// stretch: a line of 100,000 "[" took a second of the window's time, one of
+// 10,000 a hundredth.
+inline constexpr qsizetype max_wrapped_run = 10000;
+
+// Whether the editor shows this line unwrapped.
+bool shown_unwrapped(QStringView line);
+
 // The longest line the editor takes. The text widget lays a whole line out
 // again at every keystroke in it and at every change of width, so its cost
 // grows with the line: a line of 100,000 characters takes a fifth of a

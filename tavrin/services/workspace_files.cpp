@@ -1,5 +1,6 @@
 #include "services/workspace_files.h"
 
+#include "services/failure_reason.h"
 #include "services/text_file.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tavrin {
 
@@ -122,8 +124,9 @@ void remove_path(const QString& path) {
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isDir()) {
         QFile file(path);
+        errno = 0;
         if (!file.remove()) {
-            throw FileError(file.errorString().toStdString());
+            throw FileError(failure_reason(file, errno).toStdString());
         }
         return;
     }

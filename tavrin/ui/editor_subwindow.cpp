@@ -95,6 +95,13 @@ void choose_text_direction(QTextDocument& document, bool right_to_left) {
     }
 }
 
+// Whether a text goes into the editor through a document made off the
+// window's thread: a long one, and one with a line that is to show
+// unwrapped, which must be marked so before the editor lays it out.
+bool loads_in_background(const QString& text) {
+    return text.size() >= background_load_chars || longest_line(text) >= max_wrapped_run;
+}
+
 } // namespace
 
 const QString preview_notice_text = QStringLiteral("Generando la vista previa…");
@@ -126,6 +133,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     // The previous page stays; the next pause in typing tries again. Only
     // the notice is taken down.
     connect(render_worker_.get(), &RenderWorker::failed, this, [this] {
+        preview_stale_ = true;
         if (notice_shown_) {
             show_rendered(last_page_html_);
         }
@@ -248,7 +256,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
             &EditorSubWindow::update_cursor_label);
     connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &EditorSubWindow::on_editor_scroll);
-    connect(tabs_, &QTabWidget::currentChanged, this, &EditorSubWindow::render_preview);
+    connect(tabs_, &QTabWidget::currentChanged, this, &EditorSubWindow::render_preview_if_stale);
 
     update_cursor_label();
     // A document still on its way is counted and outlined when it arrives.
@@ -350,6 +358,7 @@ bool EditorSubWindow::is_loading() const {
 }
 
 void EditorSubWindow::on_text_changed() {
+    preview_stale_ = true;
     render_timer_->start();
     outline_timer_->start();
     stats_timer_->start();
@@ -435,7 +444,7 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
         // time the view is turned on, the two start with half each.
         const int half = std::max(1, stack_->width() / 2);
         split_view_->setSizes({half, half});
-        render_preview();
+        render_preview_if_stale();
         if (scroll_sync_enabled_) {
             on_editor_scroll();
         }
@@ -486,18 +495,29 @@ bool EditorSubWindow::preview_is_visible() const {
 
 void EditorSubWindow::render_preview() {
     if (!preview_is_visible()) {
+        // The text may have changed: the preview renders when it is seen.
+        preview_stale_ = true;
         return;
     }
     // The editor never waits: the page comes back through show_rendered,
     // and only the newest text's page does.
     const QString current = text();
     render_worker_->request(current);
+    preview_stale_ = false;
     // The counts fall due at the same pause in typing: one copy of a long
     // text serves both (they count a no-break space or a line separator as
     // the plain text's space or line break).
     if (stats_timer_->isActive()) {
         stats_timer_->stop();
         count_later(current);
+    }
+}
+
+void EditorSubWindow::render_preview_if_stale() {
+    // Rendering the same text again gives the same page, but putting it in
+    // is no less work for the window: on a long document, seconds of it.
+    if (preview_stale_) {
+        render_preview();
     }
 }
 
@@ -857,7 +877,7 @@ void EditorSubWindow::load_file(bool ask_recovery) {
         }
     }
     const QString& text = restored ? *saved : disk_text;
-    if (text.size() >= background_load_chars) {
+    if (loads_in_background(text)) {
         load_in_background(text, restored, 0, 0);
     } else {
         choose_text_direction(*editor_->document(), has_right_to_left(text));
@@ -886,6 +906,9 @@ void EditorSubWindow::load_in_background(const QString& text, bool modified, int
         document->documentLayout();
         load->highlighter = new MarkdownHighlighter(document);
         document->setPlainText(load->text);
+        // Marked before the editor lays a line out; no undo step of its own.
+        unwrap_unbreakable_lines(*document, 0, document->characterCount() - 1);
+        document->clearUndoRedoStacks();
         document->moveToThread(window_thread);
         load->document = document;
     });
@@ -919,6 +942,12 @@ void EditorSubWindow::offer_recovery(const std::optional<QString>& workspace_roo
         return;
     }
     finish_loading();
+    if (loads_in_background(*saved)) {
+        load_in_background(*saved, true, 0, 0);
+        render_preview();
+        update_title();
+        return;
+    }
     choose_text_direction(*editor_->document(), has_right_to_left(*saved));
     editor_->setPlainText(*saved);
     editor_->document()->setModified(true);
@@ -1083,43 +1112,47 @@ void EditorSubWindow::take_outside_change() {
     }
     QString text;
     QString refused; // why the editor will not take the new contents
-    try {
-        if (const QString refusal = editor_size_refusal(QFileInfo(file_path_).size());
-            !refusal.isEmpty()) {
-            disk_stamp_ = stamp_of_unread(file_path_);
-            refused = refusal;
-        } else {
-            QByteArray bytes;
-            try {
-                bytes = read_binary_file(file_path_);
-            } catch (const FileError&) {
-                disk_stamp_ = stamp_of_unread(file_path_);
-                throw;
-            }
-            disk_stamp_ = stamp_of_bytes(bytes);
-            text = decode_text(bytes);
-            refused = editor_refusal(text);
-        }
-    } catch (const FileError& error) {
-        // Left unmodified, the editor's text would be saved over the file
-        // without a word, or lost at closing.
+    // Left unmodified, the editor's text would be saved over the file
+    // without a word, or lost at closing.
+    const auto keep_text = [this](const QString& warning) {
         editor_->document()->setModified(true);
         update_title();
-        show_warning(this, QStringLiteral("El archivo cambió en disco y ya no se puede leer como "
-                                          "texto UTF-8:\n%1\n\n%2\n\nEl editor conserva su texto, "
-                                          "marcado como no guardado. Si lo guardas, el contenido "
-                                          "actual del archivo quedará en la copia .bak.")
-                               .arg(file_path_, QString::fromStdString(error.what())));
-        return;
+        show_warning(this, warning);
+    };
+    if (const QString refusal = editor_size_refusal(QFileInfo(file_path_).size());
+        !refusal.isEmpty()) {
+        disk_stamp_ = stamp_of_unread(file_path_);
+        refused = refusal;
+    } else {
+        QByteArray bytes;
+        try {
+            bytes = read_binary_file(file_path_);
+        } catch (const FileError& error) {
+            // Not a question of its text: a folder in its place, say.
+            disk_stamp_ = stamp_of_unread(file_path_);
+            keep_text(QStringLiteral("El archivo cambió en disco y ya no se puede leer:\n%1\n\n%2"
+                                     "\n\nEl editor conserva su texto, marcado como no guardado.")
+                          .arg(file_path_, QString::fromStdString(error.what())));
+            return;
+        }
+        disk_stamp_ = stamp_of_bytes(bytes);
+        try {
+            text = decode_text(bytes);
+        } catch (const FileError& error) {
+            keep_text(QStringLiteral("El archivo cambió en disco y ya no se puede leer como "
+                                     "texto UTF-8:\n%1\n\n%2\n\nEl editor conserva su texto, "
+                                     "marcado como no guardado. Si lo guardas, el contenido "
+                                     "actual del archivo quedará en la copia .bak.")
+                          .arg(file_path_, QString::fromStdString(error.what())));
+            return;
+        }
+        refused = editor_refusal(text);
     }
     if (!refused.isEmpty()) {
-        // As for unreadable contents: the editor's text stays, marked unsaved.
-        editor_->document()->setModified(true);
-        update_title();
-        show_warning(this, QStringLiteral("El archivo cambió en disco y ya no se puede abrir:\n%1"
-                                          "\n\nEl archivo %2\n\nEl editor conserva su texto, "
-                                          "marcado como no guardado.")
-                               .arg(file_path_, refused));
+        keep_text(QStringLiteral("El archivo cambió en disco y ya no se puede abrir:\n%1"
+                                 "\n\nEl archivo %2\n\nEl editor conserva su texto, "
+                                 "marcado como no guardado.")
+                      .arg(file_path_, refused));
         return;
     }
     // Unchanged text (bytes that differ only in their line ends, say) is left
@@ -1128,7 +1161,7 @@ void EditorSubWindow::take_outside_change() {
         const QTextCursor old = editor_->textCursor();
         const int anchor = old.anchor();
         const int position = old.position();
-        if (text.size() >= background_load_chars) {
+        if (loads_in_background(text)) {
             // The old text stays in sight, read-only, until the new one is
             // there.
             load_in_background(text, false, anchor, position);
@@ -1293,10 +1326,17 @@ bool EditorSubWindow::write_autosave_now() {
     }
     try {
         autosave_.write_autosave(file_path_, text());
-    } catch (const FileError&) {
-        // The next tick tries again.
+    } catch (const FileError& error) {
+        // The next tick tries again; the user hears of it once, not at every
+        // tick, and not only when quitting asks.
+        if (!std::exchange(autosave_failing_, true)) {
+            show_status(QStringLiteral("No se pudo escribir la copia de autoguardado de %1: %2")
+                            .arg(QDir::toNativeSeparators(file_path_),
+                                 QString::fromStdString(error.what())));
+        }
         return false;
     }
+    autosave_failing_ = false;
     return true;
 }
 
@@ -1536,19 +1576,13 @@ bool EditorSubWindow::export_pdf_webengine(const QString& html, const QString& o
     // the web engine's notification.
     connect(
         job, &WebPdfJob::finished, this,
-        [this](WebPdfJob::Outcome outcome, const QString& path) {
+        [this](WebPdfJob::Outcome outcome, const QString& path, const QString& reason) {
             export_ended();
-            switch (outcome) {
-            case WebPdfJob::Outcome::printed:
+            if (outcome == WebPdfJob::Outcome::printed) {
                 post_export_open(this, path, QStringLiteral("PDF generado"));
-                break;
-            case WebPdfJob::Outcome::load_failed:
-                show_critical(this, QStringLiteral("No se pudo renderizar el documento para PDF."));
-                break;
-            case WebPdfJob::Outcome::print_failed:
-                show_critical(this, QStringLiteral("No se pudo generar el PDF."));
-                break;
+                return;
             }
+            show_critical(this, WebPdfJob::failure_text(outcome, path, reason));
         },
         Qt::QueuedConnection);
     return true;

@@ -57,7 +57,9 @@ extern const QString preview_notice_text;
 
 // From this many characters on, an opened file's text is made into the
 // editor's document, coloured, off the window's thread: for a few megabytes
-// that takes seconds, which the window would otherwise spend frozen.
+// that takes seconds, which the window would otherwise spend frozen. So is a
+// text with a line that the editor shows unwrapped (shown_unwrapped), which
+// is marked so there before the editor lays it out.
 inline constexpr qsizetype background_load_chars = 256 * 1024;
 
 // What the empty editor says while a large file's text is on its way.
@@ -165,6 +167,9 @@ private:
 
     bool preview_is_visible() const;
     void render_preview();
+    // Renders only when the preview was last given an older text than the
+    // editor's: after an edit, a new document or a failed render.
+    void render_preview_if_stale();
     // The newest text's page, from the render worker.
     void show_rendered(const QString& html);
     // Qt's rich text takes seconds to take in a long page: the text
@@ -253,6 +258,8 @@ private:
     // later notices wait for the look that follows it instead of stacking
     // questions.
     bool taking_outside_change_ = false;
+    // The last autosave of this document failed, and the status bar said so.
+    bool autosave_failing_ = false;
     // Exports under way, each holding the busy pointer.
     int exports_running_ = 0;
 
@@ -303,6 +310,9 @@ private:
     // after the notice took its place.
     QString last_page_html_;
     bool notice_shown_ = false;
+    // The editor's text has changed since the preview was last given one
+    // to render.
+    bool preview_stale_ = true;
     // The web view: the page in it now (loaded, then updated in place) and
     // the base URL it resolves against; none while it holds no page of this
     // document (before the first load, during a load, after a failed update

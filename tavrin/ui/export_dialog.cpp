@@ -320,23 +320,16 @@ void ExportDirectoryDialog::export_webengine(const QStringList& pieces,
     }
     web_job_ = job;
     connect(job, &WebPdfJob::finished, this,
-            [this, job](WebPdfJob::Outcome outcome, const QString& path) {
+            [this, job](WebPdfJob::Outcome outcome, const QString& path, const QString& reason) {
                 web_job_.clear();
                 job->deleteLater();
                 set_busy(false);
-                switch (outcome) {
-                case WebPdfJob::Outcome::printed:
+                if (outcome == WebPdfJob::Outcome::printed) {
                     post_export_open(this, path, QStringLiteral("PDF generado"));
                     accept();
                     return;
-                case WebPdfJob::Outcome::load_failed:
-                    show_critical(this,
-                                  QStringLiteral("No se pudo renderizar el documento para PDF."));
-                    return;
-                case WebPdfJob::Outcome::print_failed:
-                    show_critical(this, QStringLiteral("No se pudo generar el PDF."));
-                    return;
                 }
+                show_critical(this, WebPdfJob::failure_text(outcome, path, reason));
             });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "services/autosave.h"
+#include "services/failure_reason.h"
 #include "services/file_paths.h"
 #include "services/link_routing.h"
 #include "services/memory.h"
@@ -35,6 +36,8 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
+
+#include <cerrno>
 
 namespace tavrin {
 
@@ -714,8 +717,10 @@ void MainWindow::tree_rename(const QModelIndex& index) {
     const QString old_key = canonical_path(*path);
     // A folder renames like a file: one rename of the entry.
     QFile entry(*path);
+    errno = 0;
     if (!entry.rename(new_path)) {
-        show_critical(this, QStringLiteral("No se pudo renombrar:\n\n%1").arg(entry.errorString()));
+        show_critical(this,
+                      QStringLiteral("No se pudo renombrar:\n\n%1").arg(failure_reason(entry, errno)));
         return;
     }
     // The documents in a renamed folder follow it as a renamed file does,

@@ -5,9 +5,29 @@
 
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace tavrin {
+
+void unwrap_unbreakable_lines(QTextDocument& document, int from, int to) {
+    const QTextBlock last = document.findBlock(to);
+    for (QTextBlock block = document.findBlock(from); block.isValid();
+         block = block.next()) {
+        // The length first: copying out each of 100,000 short lines' text
+        // would cost more than all the rest.
+        const bool unwrapped =
+            block.length() - 1 >= max_wrapped_run && shown_unwrapped(block.text());
+        if (unwrapped != block.blockFormat().nonBreakableLines()) {
+            QTextBlockFormat format;
+            format.setNonBreakableLines(unwrapped);
+            QTextCursor(block).mergeBlockFormat(format);
+        }
+        if (block == last) {
+            break;
+        }
+    }
+}
 
 bool MarkdownTextEdit::canInsertFromMimeData(const QMimeData* source) const {
     return source != nullptr && source->hasText();
@@ -31,7 +51,12 @@ void MarkdownTextEdit::insertFromMimeData(const QMimeData* source) {
         show_warning(this, refusal);
         return;
     }
+    QTextCursor step = textCursor();
+    step.beginEditBlock();
+    const int from = step.selectionStart();
     insertPlainText(text);
+    unwrap_unbreakable_lines(*document(), from, textCursor().position());
+    step.endEditBlock();
     ensureCursorVisible();
 }
 

@@ -2,7 +2,15 @@
 
 #include <QTextEdit>
 
+class QTextDocument;
+
 namespace tavrin {
+
+// Shows unwrapped the lines between the two positions that hold a stretch
+// with nowhere to break on (shown_unwrapped), and wrapped again those that no
+// longer do, through the lines' block formats: an edit of the document, which
+// the caller makes part of its own edit or clears from the undo history.
+void unwrap_unbreakable_lines(QTextDocument& document, int from, int to);
 
 // The document's editor: a QTextEdit that takes in only plain text, whatever
 // a paste or a drop offers.
@@ -11,7 +19,9 @@ namespace tavrin {
 // whether there is one; an X clipboard that nobody owns offers none, and a
 // paste then crashed the program. Asking for the text alone never does.
 // A paste or a drop that would make a line longer than the editor takes is
-// refused with a warning, as opening such a file is.
+// refused with a warning, as opening such a file is. A paste that brings a
+// stretch with nowhere to break on shows its line unwrapped, in the same undo
+// step.
 class MarkdownTextEdit : public QTextEdit {
     Q_OBJECT
 

@@ -1,13 +1,17 @@
 #include "ui/web_pdf_job.h"
 
 #include "services/background.h"
+#include "services/failure_reason.h"
 #include "services/pdf_join.h"
 #include "services/pending_file.h"
 #include "services/text_file.h"
 #include "ui/webengine_helpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTimer>
+
+#include <cerrno>
 
 namespace tavrin {
 
@@ -36,6 +40,15 @@ WebPdfJob* WebPdfJob::start(const QString& html, const QUrl& base_url, const QSt
     return start(QStringList{html}, base_url, output_path, wait_for_scripts, parent);
 }
 
+QString WebPdfJob::failure_text(Outcome outcome, const QString& output_path,
+                                const QString& reason) {
+    const QString what = outcome == Outcome::load_failed
+                             ? QStringLiteral("No se pudo renderizar el documento para PDF.")
+                             : QStringLiteral("No se pudo generar el PDF.");
+    return what + QLatin1Char('\n') + QDir::toNativeSeparators(output_path) +
+           (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason);
+}
+
 WebPdfJob* WebPdfJob::start(const QStringList& pieces, const QUrl& base_url,
                             const QString& output_path, bool wait_for_scripts, QObject* parent) {
     if (!webengine_flag() || pieces.isEmpty()) {
@@ -56,10 +69,12 @@ WebPdfJob* WebPdfJob::start(const QStringList& pieces, const QUrl& base_url,
             [job](const QString&, bool ok) { job->on_printed(ok); });
     try {
         job->pending_ = std::make_unique<PendingFile>(output_path);
-    } catch (const FileError&) {
+    } catch (const FileError& error) {
         // The folder cannot take the file: the job fails as a print would,
         // reported from the event loop like every outcome.
-        QTimer::singleShot(0, job, [job] { job->finish(Outcome::print_failed); });
+        QTimer::singleShot(0, job, [job, reason = QString::fromUtf8(error.what())] {
+            job->finish(Outcome::print_failed, reason);
+        });
         return job;
     }
     job->load_next();
@@ -93,7 +108,7 @@ void WebPdfJob::on_loaded(bool ok) {
     }
     loaded_ = true;
     if (!ok) {
-        finish(Outcome::load_failed);
+        finish(Outcome::load_failed, QStringLiteral("El motor web no pudo cargar la página"));
         return;
     }
     if (wait_for_scripts_) {
@@ -133,15 +148,20 @@ void WebPdfJob::on_printed(bool ok) {
         return;
     }
     if (!ok) {
-        finish(Outcome::print_failed);
+        // The engine tells no more than that.
+        finish(Outcome::print_failed, QStringLiteral("El motor web no pudo imprimir la página"));
         return;
     }
     if (pieces_.size() > 1) {
         // Each piece is printed into the pending file and kept in memory
         // until the last one is done.
         QFile piece(pending_->path());
+        errno = 0;
         if (!piece.open(QIODevice::ReadOnly)) {
-            finish(Outcome::print_failed);
+            finish(Outcome::print_failed,
+                   QStringLiteral("No se pudo leer %1: %2")
+                       .arg(QDir::toNativeSeparators(piece.fileName()),
+                            failure_reason(piece, errno)));
             return;
         }
         printed_ << piece.readAll();
@@ -156,8 +176,8 @@ void WebPdfJob::on_printed(bool ok) {
     }
     try {
         pending_->commit();
-    } catch (const FileError&) {
-        finish(Outcome::print_failed);
+    } catch (const FileError& error) {
+        finish(Outcome::print_failed, QString::fromUtf8(error.what()));
         return;
     }
     finish(Outcome::printed);
@@ -170,6 +190,7 @@ void WebPdfJob::join_pieces() {
     struct Joined {
         QByteArray bytes;
         bool ok = false;
+        QString error;
     };
     auto joined = std::make_shared<Joined>();
     run_in_background(
@@ -178,7 +199,8 @@ void WebPdfJob::join_pieces() {
             try {
                 joined->bytes = join_pdf_documents(pieces);
                 joined->ok = true;
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
+                joined->error = QString::fromUtf8(error.what());
             }
         },
         [this, joined] {
@@ -186,19 +208,24 @@ void WebPdfJob::join_pieces() {
                 return;
             }
             if (!joined->ok) {
-                finish(Outcome::print_failed);
+                finish(Outcome::print_failed,
+                       QStringLiteral("No se pudieron unir las páginas: %1").arg(joined->error));
                 return;
             }
             try {
                 QFile out(pending_->path());
+                errno = 0;
                 if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
                     out.write(joined->bytes) != joined->bytes.size() || !out.flush()) {
-                    throw FileError("write");
+                    throw FileError(QStringLiteral("No se pudo escribir %1: %2")
+                                        .arg(QDir::toNativeSeparators(out.fileName()),
+                                             failure_reason(out, errno))
+                                        .toStdString());
                 }
                 out.close();
                 pending_->commit();
-            } catch (const FileError&) {
-                finish(Outcome::print_failed);
+            } catch (const FileError& error) {
+                finish(Outcome::print_failed, QString::fromUtf8(error.what()));
                 return;
             }
             finish(Outcome::printed);
@@ -206,13 +233,13 @@ void WebPdfJob::join_pieces() {
     printed_.clear();
 }
 
-void WebPdfJob::finish(Outcome outcome) {
+void WebPdfJob::finish(Outcome outcome, const QString& reason) {
     if (done_) {
         return;
     }
     done_ = true;
     end();
-    Q_EMIT finished(outcome, output_path_);
+    Q_EMIT finished(outcome, output_path_, reason);
 }
 
 void WebPdfJob::end() {

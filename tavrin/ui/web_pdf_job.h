@@ -44,11 +44,19 @@ public:
     // The job ends without a report; its page and temporary file go.
     void abandon();
 
+    // What the user is told of a job that did not print: what failed, the
+    // PDF's path and the reason.
+    static QString failure_text(Outcome outcome, const QString& output_path,
+                                const QString& reason);
+
     // How long printing waits for the page's scripts at most.
     static constexpr int scripts_timeout_ms = 15000;
 
 Q_SIGNALS:
-    void finished(tavrin::WebPdfJob::Outcome outcome, const QString& output_path);
+    // reason says why a job failed, in a sentence for the user; empty when
+    // it printed.
+    void finished(tavrin::WebPdfJob::Outcome outcome, const QString& output_path,
+                  const QString& reason);
 
 private:
     using QObject::QObject;
@@ -59,7 +67,7 @@ private:
     void on_printed(bool ok);
     void load_next();
     void join_pieces();
-    void finish(Outcome outcome);
+    void finish(Outcome outcome, const QString& reason = QString());
     void end();
 
     QPointer<WebPdfPage> page_;
