@@ -32,12 +32,14 @@ constexpr char scripts_done_script[] =
 } // namespace
 
 WebPdfJob* WebPdfJob::start(const QString& html, const QUrl& base_url, const QString& output_path,
-                            bool wait_for_scripts, QObject* parent) {
-    return start(QStringList{html}, base_url, output_path, wait_for_scripts, parent);
+                            bool wait_for_scripts, QObject* parent,
+                            const std::optional<PageBands>& bands) {
+    return start(QStringList{html}, base_url, output_path, wait_for_scripts, parent, bands);
 }
 
 WebPdfJob* WebPdfJob::start(const QStringList& pieces, const QUrl& base_url,
-                            const QString& output_path, bool wait_for_scripts, QObject* parent) {
+                            const QString& output_path, bool wait_for_scripts, QObject* parent,
+                            const std::optional<PageBands>& bands) {
     if (!webengine_flag() || pieces.isEmpty()) {
         return nullptr;
     }
@@ -50,6 +52,12 @@ WebPdfJob* WebPdfJob::start(const QStringList& pieces, const QUrl& base_url,
     job->output_path_ = output_path;
     job->pieces_ = pieces;
     job->base_url_ = base_url;
+    if (bands) {
+        // The page size of print_to_pdf's default layout.
+        job->layer_ = [bands = *bands](int pages) {
+            return paint_page_bands(bands, pages, QPageSize(QPageSize::A4));
+        };
+    }
     job->wait_for_scripts_ = wait_for_scripts;
     connect(job->page_, &WebPdfPage::load_finished, job, &WebPdfJob::on_loaded);
     connect(job->page_, &WebPdfPage::pdf_printing_finished, job,
@@ -136,9 +144,9 @@ void WebPdfJob::on_printed(bool ok) {
         finish(Outcome::print_failed);
         return;
     }
-    if (pieces_.size() > 1) {
+    if (pieces_.size() > 1 || layer_) {
         // Each piece is printed into the pending file and kept in memory
-        // until the last one is done.
+        // until the last one is done; the layer goes over the joined pages.
         QFile piece(pending_->path());
         if (!piece.open(QIODevice::ReadOnly)) {
             finish(Outcome::print_failed);
@@ -174,9 +182,9 @@ void WebPdfJob::join_pieces() {
     auto joined = std::make_shared<Joined>();
     run_in_background(
         this,
-        [joined, pieces = std::move(printed_)] {
+        [joined, pieces = std::move(printed_), layer = layer_] {
             try {
-                joined->bytes = join_pdf_documents(pieces);
+                joined->bytes = join_pdf_documents(pieces, layer);
                 joined->ok = true;
             } catch (const std::exception&) {
             }
