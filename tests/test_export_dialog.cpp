@@ -278,7 +278,12 @@ private Q_SLOTS:
         const qsizetype beta = html.indexOf("<h1 id='file-docs-b-md'>docs/b.md</h1>");
         QVERIFY(gamma > 0 && gamma < alfa && alfa < beta);
         QVERIFY(html.contains("<li><a href='#file-c-md'>c.md</a></li><li><a href='#file-a-md'>"));
-        QVERIFY(html.contains("src=\"docs/img/p.png\""));
+        // The picture goes into the page, which is opened elsewhere, and the
+        // libraries come from the CDN.
+        QVERIFY(html.contains("src=\"data:image/png;base64,"));
+        QVERIFY(!html.contains("docs/img/p.png"));
+        QVERIFY(html.contains(QStringLiteral("src='https://cdn.jsdelivr.net/npm/katex@")));
+        QVERIFY(!html.contains(QStringLiteral("='file:")));
         QVERIFY(!html.contains("pagebreak"));
         QCOMPARE(ws.entries(), (QStringList{"a.md", "c.md", "directorio.html"}));
     }
@@ -398,12 +403,17 @@ private Q_SLOTS:
             dialog.btn_sort()->click();
             dialog.accept();
         }
+        QVERIFY(!SettingsService().load_directory_export_order(ws.root()).isEmpty());
         {
             // Sorted back into the listing's own order, nothing is kept.
-            ExportDirectoryDialog dialog(nullptr, ws.root(), ws.files());
+            ExportDirectoryDialog dialog(nullptr, ws.root(),
+                                         {ws.path("a.md"), ws.path("c.md"), ws.path("docs/b.md")});
             QCOMPARE(item_texts(dialog.list()),
-                     (QStringList{"a.md", QDir::toNativeSeparators("docs/b.md"), "c.md"}));
+                     (QStringList{"c.md", QDir::toNativeSeparators("docs/b.md"), "a.md"}));
+            dialog.btn_sort()->click();
+            dialog.accept();
         }
+        QVERIFY(SettingsService().load_directory_export_order(ws.root()).isEmpty());
         ExportDirectoryDialog dialog(nullptr, other.root(), other.files());
         QCOMPARE(item_texts(dialog.list()),
                  (QStringList{"a.md", QDir::toNativeSeparators("docs/b.md"), "c.md"}));
