@@ -173,7 +173,7 @@ private Q_SLOTS:
     // keep their accents.
     void document_pdf_bands_keep_clear_of_the_body() {
         SettingsService settings;
-        settings.save_pdf_structure({false, false, true, true});
+        settings.save_pdf_structure({true, true, true, true});
         settings.save_pdf_margins_mm(15.0, 10.0, 15.0, 10.0);
         settings.save_pdf_header_footer({true, true, QStringLiteral("Año {title}"),
                                          QStringLiteral("{date}"), QStringLiteral("Pie señal"),
@@ -192,7 +192,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
 
         const QStringList pages = pdf_pages(out);
-        QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+        QVERIFY2(pages.size() >= 4, qPrintable(QString::number(pages.size())));
+        // The cover, the index and the body, no page between them.
+        QVERIFY2(pages.at(0).contains(QStringLiteral("Generado: ")), qPrintable(pages.at(0)));
+        QVERIFY2(pages.at(1).contains(QStringLiteral("Índice")), qPrintable(pages.at(1)));
+        QVERIFY2(pages.at(2).contains(QStringLiteral("Párrafo 1 ")), qPrintable(pages.at(2)));
         for (int i = 0; i < pages.size(); ++i) {
             QVERIFY2(pages.at(i).contains(QStringLiteral("Año largo.md")), qPrintable(pages.at(i)));
             QVERIFY2(pages.at(i).contains(QStringLiteral("Pie señal")), qPrintable(pages.at(i)));

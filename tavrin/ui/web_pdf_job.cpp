@@ -53,9 +53,14 @@ WebPdfJob* WebPdfJob::start(const QStringList& pieces, const QUrl& base_url,
     job->pieces_ = pieces;
     job->base_url_ = base_url;
     if (bands) {
-        // The page size of print_to_pdf's default layout.
-        job->layer_ = [bands = *bands](int pages) {
-            return paint_page_bands(bands, pages, QPageSize(QPageSize::A4));
+        // The engine takes its margins from the layout it prints with, not
+        // from the page's @page rule.
+        const PdfMargins m = margins_with_bands(bands->margins_mm, bands->settings);
+        job->layout_ = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                   QMarginsF(m.left, m.top, m.right, m.bottom),
+                                   QPageLayout::Millimeter);
+        job->layer_ = [bands = *bands, size = job->layout_.pageSize()](int pages) {
+            return paint_page_bands(bands, pages, size);
         };
     }
     job->wait_for_scripts_ = wait_for_scripts;
@@ -133,7 +138,7 @@ void WebPdfJob::print() {
         return;
     }
     printing_ = true;
-    page_->print_to_pdf(pending_->path());
+    page_->print_to_pdf(pending_->path(), layout_);
 }
 
 void WebPdfJob::on_printed(bool ok) {

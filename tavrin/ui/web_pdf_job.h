@@ -5,6 +5,7 @@
 #include "services/pending_file.h"
 
 #include <QElapsedTimer>
+#include <QPageLayout>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -76,6 +77,8 @@ private:
     QStringList pieces_;
     QUrl base_url_;
     PdfPageLayer layer_;
+    // The web engine's own default unless bands are stamped.
+    QPageLayout layout_{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
     qsizetype next_piece_ = 0;
     QList<QByteArray> printed_; // the pieces printed so far, when there are several
     bool wait_for_scripts_ = false;
