@@ -27,6 +27,15 @@ void set_render_hook_for_testing(std::function<void(const QString& path)> hook) 
 }
 
 QString directory_relative_path(const QString& root_dir, const QString& file_path) {
+    // The listing gives paths below the root as they are: cut off the root
+    // instead of asking QDir, which is slow across a hundred thousand files.
+    const QString root = QDir::fromNativeSeparators(root_dir);
+    const QString file = QDir::fromNativeSeparators(file_path);
+    if (!root.isEmpty() && !root.endsWith(QLatin1Char('/')) && file.size() > root.size() + 1 &&
+        file.startsWith(root) && file[root.size()] == QLatin1Char('/') &&
+        QDir::cleanPath(file) == file && QDir::cleanPath(root) == root) {
+        return QDir::toNativeSeparators(file.mid(root.size() + 1));
+    }
     return QDir::toNativeSeparators(
         QDir(root_dir).relativeFilePath(QDir::fromNativeSeparators(file_path)));
 }

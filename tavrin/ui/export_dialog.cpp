@@ -40,7 +40,9 @@ struct ExportDirectoryDialog::NativeRun {
 struct ExportDirectoryDialog::Listing {
     std::atomic_int found{0};
     std::atomic_bool cancelled{false};
-    QStringList files; // written by the thread before it ends
+    // Written by the thread before it ends.
+    ListOrder order;
+    qsizetype filled = 0; // user-interface thread only
 };
 
 namespace {
@@ -115,24 +117,62 @@ ExportDirectoryDialog::~ExportDirectoryDialog() {
     abandon();
 }
 
-void ExportDirectoryDialog::fill_list(const QStringList& files) {
+ExportDirectoryDialog::ListOrder ExportDirectoryDialog::list_order(const QString& root_dir,
+                                                                 const QStringList& files,
+                                                                 const QStringList& saved) {
+    ListOrder order;
     QHash<QString, QString> full_paths;
     full_paths.reserve(files.size());
-    listed_order_.clear();
-    listed_order_.reserve(files.size());
+    order.listed.reserve(files.size());
     for (const QString& file : files) {
-        QString relative = directory_relative_path(root_dir_, file);
+        QString relative = directory_relative_path(root_dir, file);
         full_paths.insert(relative, file);
-        listed_order_ << std::move(relative);
+        order.listed << std::move(relative);
     }
-    const QStringList order =
-        apply_export_order(listed_order_, settings_.load_directory_export_order(root_dir_));
+    order.relatives = apply_export_order(order.listed, saved);
+    order.paths.reserve(order.relatives.size());
+    for (const QString& relative : order.relatives) {
+        order.paths << full_paths.value(relative);
+    }
+    return order;
+}
+
+void ExportDirectoryDialog::add_rows(const ListOrder& order, qsizetype from, qsizetype to) {
     list_->setUpdatesEnabled(false);
-    for (const QString& relative : order) {
-        auto* item = new QListWidgetItem(relative, list_);
-        item->setData(Qt::UserRole, full_paths.value(relative));
+    for (qsizetype i = from; i < to; ++i) {
+        // Data set before the row goes in: no change report for each.
+        auto* item = new QListWidgetItem(order.relatives[i]);
+        item->setData(Qt::UserRole, order.paths[i]);
+        list_->addItem(item);
     }
     list_->setUpdatesEnabled(true);
+}
+
+void ExportDirectoryDialog::fill_list(const QStringList& files) {
+    const ListOrder order =
+        list_order(root_dir_, files, settings_.load_directory_export_order(root_dir_));
+    listed_order_ = order.listed;
+    add_rows(order, 0, order.relatives.size());
+}
+
+void ExportDirectoryDialog::fill_in_slices(const std::shared_ptr<Listing>& listing) {
+    if (listing_ != listing) {
+        return;
+    }
+    // Slices short enough that the window keeps repainting while a
+    // workspace of a hundred thousand files goes in.
+    constexpr qsizetype slice = 2000;
+    const qsizetype total = listing->order.relatives.size();
+    const qsizetype to = std::min(total, listing->filled + slice);
+    add_rows(listing->order, listing->filled, to);
+    listing->filled = to;
+    if (to < total) {
+        QTimer::singleShot(0, this, [this, listing] { fill_in_slices(listing); });
+        return;
+    }
+    listed_order_ = std::move(listing->order.listed);
+    listing_.reset();
+    set_busy(false);
 }
 
 void ExportDirectoryDialog::list_files_in_background() {
@@ -149,23 +189,28 @@ void ExportDirectoryDialog::list_files_in_background() {
     counter->start();
     run_in_background(
         this,
-        [listing, root = root_dir_] {
-            listing->files = list_markdown_files(root, listing->found, listing->cancelled);
+        [listing, root = root_dir_, saved = settings_.load_directory_export_order(root_dir_)] {
+            const QStringList files =
+                list_markdown_files(root, listing->found, listing->cancelled);
+            if (!listing->cancelled) {
+                listing->order = list_order(root, files, saved);
+            }
         },
         [this, listing, counter] {
             counter->deleteLater();
             if (listing_ != listing) {
                 return;
             }
-            listing_.reset();
-            set_busy(false);
-            if (listing->files.isEmpty()) {
+            status_->setText(QStringLiteral("Buscando archivos: %1").arg(listing->found.load()));
+            if (listing->order.relatives.isEmpty()) {
+                listing_.reset();
+                set_busy(false);
                 show_information(
                     this, QStringLiteral("No se encontraron archivos Markdown en el directorio."));
                 reject();
                 return;
             }
-            fill_list(listing->files);
+            fill_in_slices(listing);
         });
 }
 

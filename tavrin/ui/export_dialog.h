@@ -78,7 +78,19 @@ public:
 private:
     // The list's full paths, top to bottom, skipping items without one.
     QStringList ordered_files() const;
+    // The rows in the order the user gave them last, with their full paths,
+    // and the listing's own order; no widget is touched.
+    struct ListOrder {
+        QStringList relatives;
+        QStringList paths;
+        QStringList listed;
+    };
+    static ListOrder list_order(const QString& root_dir, const QStringList& files,
+                                const QStringList& saved);
+    void add_rows(const ListOrder& order, qsizetype from, qsizetype to);
     void fill_list(const QStringList& files);
+    struct Listing;
+    void fill_in_slices(const std::shared_ptr<Listing>& listing);
     // Kept for the workspace, unless it is the listing's own order.
     void store_order();
     // "Cancelar": stops an export under way and leaves the dialog open, or
@@ -112,7 +124,6 @@ private:
     QPointer<WebPdfJob> web_job_;
     std::shared_ptr<NativeRun> native_run_;
     bool busy_ = false;
-    struct Listing;
     std::shared_ptr<Listing> listing_;
     QStringList listed_order_; // relative paths, in the listing's own order
 
