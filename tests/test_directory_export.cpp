@@ -450,9 +450,8 @@ void TestDirectoryExport::html_pictures_go_into_the_page() {
     const QString html = QStringLiteral("<img src=\"docs/img/p%20q.png\"><img src='") + absolute +
                          QStringLiteral("'><img src=\"https://x.org/p.png\"><img src=\"gone.png\">"
                                         "<a href=\"docs/img/p%20q.png\">enlace</a>");
-    const QString data =
-        QStringLiteral("data:image/png;base64,") +
-        QString::fromLatin1(QByteArray("\x89PNG\r\n\x1a\nrest").toBase64());
+    const QString data = QStringLiteral("data:image/png;base64,") +
+                         QString::fromLatin1(QByteArray("\x89PNG\r\n\x1a\nrest").toBase64());
     QCOMPARE(embed_local_pictures(html, root.path()),
              QStringLiteral("<img src=\"") + data + QStringLiteral("\"><img src='") + data +
                  QStringLiteral("'><img src=\"https://x.org/p.png\"><img src=\"gone.png\">"

@@ -244,8 +244,7 @@ private Q_SLOTS:
         const QString head = themed.left(themed.indexOf(QStringLiteral("<body>")) + 6);
         QVERIFY(page.startsWith(head));
         QVERIFY(page.endsWith(QStringLiteral("</body></html>")));
-        const qsizetype cover =
-            page.indexOf(QStringLiteral("<div class='cover'><h1>notas</h1>"));
+        const qsizetype cover = page.indexOf(QStringLiteral("<div class='cover'><h1>notas</h1>"));
         const qsizetype index = page.indexOf(QStringLiteral("<h1>Índice</h1><div class=\"toc\">"));
         const qsizetype body = page.indexOf(QStringLiteral("Primer párrafo"));
         QVERIFY(cover == head.size());

@@ -60,7 +60,8 @@ struct PdfWord {
 // Every word with its place, in points from the top of its page.
 QList<PdfWord> pdf_words(const QString& path) {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-bbox"), path, QStringLiteral("-")});
     process.waitForFinished(60000);
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression item(QStringLiteral(
@@ -75,8 +76,8 @@ QList<PdfWord> pdf_words(const QString& path) {
             height = m.captured(1).toDouble();
             continue;
         }
-        words.append({m.captured(4), page, m.captured(2).toDouble(), m.captured(3).toDouble(),
-                      height});
+        words.append(
+            {m.captured(4), page, m.captured(2).toDouble(), m.captured(3).toDouble(), height});
     }
     return words;
 }
@@ -213,8 +214,8 @@ private Q_SLOTS:
             const bool band_text = band_words.contains(word.text) ||
                                    word.text.contains(QRegularExpression("^[\\d:/-]+$"));
             const bool in_header = word.y_max > 10 * mm - 1 && word.y_min < 18 * mm;
-            const bool in_footer =
-                word.y_min < word.page_height - 10 * mm + 1 && word.y_max > word.page_height - 18 * mm;
+            const bool in_footer = word.y_min < word.page_height - 10 * mm + 1 &&
+                                   word.y_max > word.page_height - 18 * mm;
             if (band_text && (in_header || in_footer)) {
                 continue;
             }

@@ -230,9 +230,9 @@ private Q_SLOTS:
             {wrap_pdf_html(body, default_margins, QStringLiteral("light"), QString()), out});
         QGuiApplication::setFont(before);
         const QStringList lines = text_lines(pdf_pages(out).first());
-        QCOMPARE(lines, (QStringList{QStringLiteral("\u2610 pendiente"),
-                                     QStringLiteral("\u2611 hecha"),
-                                     QStringLiteral("Texto normal."), QStringLiteral("1/1")}));
+        QCOMPARE(lines,
+                 (QStringList{QStringLiteral("\u2610 pendiente"), QStringLiteral("\u2611 hecha"),
+                              QStringLiteral("Texto normal."), QStringLiteral("1/1")}));
         const QString fonts = run_tool(QStringLiteral("pdffonts"), {out});
         QVERIFY2(!fonts.isEmpty(), "pdffonts failed");
         QVERIFY2(!fonts.contains(QRegularExpression(QStringLiteral("Italic|Oblique|Bold"),

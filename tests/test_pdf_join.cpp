@@ -261,9 +261,9 @@ private Q_SLOTS:
             QVERIFY2(texts[i].contains(QStringLiteral("Capa%1").arg(i + 1)), qPrintable(texts[i]));
         }
         // Each layer word 20 points from the left and 150 from the bottom.
-        const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path,
-                                                                QStringLiteral("-")})
-                                  .out;
+        const QString boxes =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")})
+                .out;
         static const QRegularExpression page_or_word(QStringLiteral(
             R"re(<page width="[\d.]+" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="[\d.]+" xMax="[\d.]+" yMax="([\d.]+)">Capa\d</word>)re"));
         double height = 0;
@@ -283,8 +283,9 @@ private Q_SLOTS:
         const Read fonts = run(QStringLiteral("pdffonts"), {path});
         QVERIFY2(fonts.err.isEmpty(), qPrintable(fonts.err));
 
-        QVERIFY_THROWS_EXCEPTION(PdfJoinError, join_pdf_documents({tiny_pdf({{"Uno"}, {}})},
-                                                                  [](int) { return layer_pdf(2); }));
+        QVERIFY_THROWS_EXCEPTION(
+            PdfJoinError,
+            join_pdf_documents({tiny_pdf({{"Uno"}, {}})}, [](int) { return layer_pdf(2); }));
     }
 
     void unreadable_input_is_refused_data() {

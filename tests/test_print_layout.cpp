@@ -235,14 +235,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("folder");
         QTest::newRow("below the workspace")
-            << "/home/ana/notas/docs/guía/uso.md" << "/home/ana/notas" << "uso"
-            << QDir::toNativeSeparators(QStringLiteral("docs/guía"));
-        QTest::newRow("at the workspace's top")
-            << "/home/ana/notas/Léeme.markdown" << "/home/ana/notas" << "Léeme" << "notas";
-        QTest::newRow("outside the workspace")
-            << "/tmp/otro/informe.v2.MD" << "/home/ana/notas" << "informe.v2" << "otro";
-        QTest::newRow("a folder that only starts like the workspace")
-            << "/home/ana/notas2/a.md" << "/home/ana/notas" << "a" << "notas2";
+            << "/home/ana/notas/docs/guía/uso.md"
+            << "/home/ana/notas"
+            << "uso" << QDir::toNativeSeparators(QStringLiteral("docs/guía"));
+        QTest::newRow("at the workspace's top") << "/home/ana/notas/Léeme.markdown"
+                                                << "/home/ana/notas"
+                                                << "Léeme"
+                                                << "notas";
+        QTest::newRow("outside the workspace") << "/tmp/otro/informe.v2.MD"
+                                               << "/home/ana/notas"
+                                               << "informe.v2"
+                                               << "otro";
+        QTest::newRow("a folder that only starts like the workspace") << "/home/ana/notas2/a.md"
+                                                                      << "/home/ana/notas"
+                                                                      << "a"
+                                                                      << "notas2";
         QTest::newRow("no workspace") << "/home/ana/notas/a.txt" << QString() << "a.txt"
                                       << "notas";
     }

@@ -38,7 +38,8 @@ std::optional<QString> local_picture(QStringView url, const QString& base_dir) {
 QString embed_local_pictures(const QString& html, const QString& base_dir) {
     const QMimeDatabase types;
     return rewrite_url_attributes(
-        html, [&](QStringView tag, QStringView attribute, QStringView url) -> std::optional<QString> {
+        html,
+        [&](QStringView tag, QStringView attribute, QStringView url) -> std::optional<QString> {
             if (tag.compare(u"img", Qt::CaseInsensitive) != 0 ||
                 attribute.compare(u"src", Qt::CaseInsensitive) != 0) {
                 return std::nullopt;
@@ -68,7 +69,8 @@ QString link_notes_to_sections(const QString& html,
         return html;
     }
     return rewrite_url_attributes(
-        html, [&](QStringView tag, QStringView attribute, QStringView url) -> std::optional<QString> {
+        html,
+        [&](QStringView tag, QStringView attribute, QStringView url) -> std::optional<QString> {
             if (tag.compare(u"a", Qt::CaseInsensitive) != 0 ||
                 attribute.compare(u"href", Qt::CaseInsensitive) != 0 || !is_relative_url(url)) {
                 return std::nullopt;
@@ -80,8 +82,8 @@ QString link_notes_to_sections(const QString& html,
                     break;
                 }
             }
-            const QString path = QDir::cleanPath(
-                QUrl::fromPercentEncoding(url.first(cut).toString().toUtf8()));
+            const QString path =
+                QDir::cleanPath(QUrl::fromPercentEncoding(url.first(cut).toString().toUtf8()));
             const auto section = section_by_path.constFind(path);
             if (section == section_by_path.cend()) {
                 return std::nullopt;

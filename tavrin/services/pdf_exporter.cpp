@@ -29,8 +29,8 @@ namespace {
 // editor, and the PDF must not follow it.
 QFont print_font(double points) {
     QFont font;
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Arial"),
-                      QStringLiteral("sans-serif")});
+    font.setFamilies(
+        {QStringLiteral("Segoe UI"), QStringLiteral("Arial"), QStringLiteral("sans-serif")});
     font.setPointSizeF(points);
     font.setStyle(QFont::StyleNormal);
     font.setWeight(QFont::Normal);
@@ -95,10 +95,11 @@ struct BandTexts {
 };
 
 BandTexts band_texts(const PdfExportRequest& request) {
-    return {request.header_enabled, request.footer_enabled, request.page_numbers,
-            request.header_left,    request.header_right,   request.footer_left,
-            request.footer_right,   request.title,          request.date,
-            request.path};
+    return {request.header_enabled, request.footer_enabled,
+            request.page_numbers,   request.header_left,
+            request.header_right,   request.footer_left,
+            request.footer_right,   request.title,
+            request.date,           request.path};
 }
 
 // Both bands of page n of pages; paint is the page less its margins, at the
@@ -157,10 +158,9 @@ QByteArray paint_page_bands(const PageBands& bands, int pages, const QPageSize& 
         const int resolution = writer.resolution();
         const QRect paint(QPoint(0, 0), writer.pageLayout().paintRectPixels(resolution).size());
         const PdfHeaderFooter& s = bands.settings;
-        const BandTexts texts{s.header_enabled, s.footer_enabled, s.page_numbers,
-                              s.header_left,    s.header_right,   s.footer_left,
-                              s.footer_right,   bands.title,      bands.date,
-                              bands.path};
+        const BandTexts texts{s.header_enabled, s.footer_enabled, s.page_numbers, s.header_left,
+                              s.header_right,   s.footer_left,    s.footer_right, bands.title,
+                              bands.date,       bands.path};
         const int header_h = mm_to_px(header_band_mm(s.header_enabled), resolution);
         const int footer_h = mm_to_px(footer_band_mm(s.footer_enabled, s.page_numbers), resolution);
         QPainter painter;

@@ -4,7 +4,6 @@
 #include <QList>
 
 #include <functional>
-
 #include <stdexcept>
 
 namespace tavrin {

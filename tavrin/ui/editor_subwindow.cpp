@@ -1570,8 +1570,8 @@ QString EditorSubWindow::export_cover(bool wanted, const QString& date) const {
 std::function<QString()> EditorSubWindow::html_page_maker() {
     const QString theme = settings_.load_pdf_theme();
     const PdfStructure structure = settings_.load_pdf_structure();
-    const QString cover = export_cover(structure.include_cover_file,
-                                       export_date_text(QDateTime::currentDateTime()));
+    const QString cover =
+        export_cover(structure.include_cover_file, export_date_text(QDateTime::currentDateTime()));
     // The page head, with the PDF theme's styles and the page libraries, goes
     // out as it is.
     // The page is opened elsewhere: the libraries come from the CDN and the

@@ -118,8 +118,8 @@ ExportDirectoryDialog::~ExportDirectoryDialog() {
 }
 
 ExportDirectoryDialog::ListOrder ExportDirectoryDialog::list_order(const QString& root_dir,
-                                                                 const QStringList& files,
-                                                                 const QStringList& saved) {
+                                                                   const QStringList& files,
+                                                                   const QStringList& saved) {
     ListOrder order;
     QHash<QString, QString> full_paths;
     full_paths.reserve(files.size());
@@ -190,8 +190,7 @@ void ExportDirectoryDialog::list_files_in_background() {
     run_in_background(
         this,
         [listing, root = root_dir_, saved = settings_.load_directory_export_order(root_dir_)] {
-            const QStringList files =
-                list_markdown_files(root, listing->found, listing->cancelled);
+            const QStringList files = list_markdown_files(root, listing->found, listing->cancelled);
             if (!listing->cancelled) {
                 listing->order = list_order(root, files, saved);
             }
@@ -343,10 +342,9 @@ void ExportDirectoryDialog::render_then(
             const QString error = *ended->error();
             const std::optional<QString> failed = ended->error_file();
             ended.release()->deleteLater();
-            const QMessageBox::StandardButton answer =
-                ask_question(this, failure_text + error, QMessageBox::Yes | QMessageBox::Cancel,
-                             QMessageBox::Cancel,
-                             {{QMessageBox::Yes, QStringLiteral("Omitir y continuar")}});
+            const QMessageBox::StandardButton answer = ask_question(
+                this, failure_text + error, QMessageBox::Yes | QMessageBox::Cancel,
+                QMessageBox::Cancel, {{QMessageBox::Yes, QStringLiteral("Omitir y continuar")}});
             if (answer != QMessageBox::Yes || !failed || !busy_) {
                 set_busy(false);
                 return;
@@ -461,8 +459,8 @@ void ExportDirectoryDialog::native_finished(NativeRun& run, const QString& outpu
     accept();
 }
 
-void ExportDirectoryDialog::export_webengine(const QStringList& pieces,
-                                             const QString& output_path, const PageBands& bands) {
+void ExportDirectoryDialog::export_webengine(const QStringList& pieces, const QString& output_path,
+                                             const PageBands& bands) {
     set_busy(true);
     const QUrl base_url = QUrl::fromLocalFile(canonical_path(root_dir_) + QLatin1Char('/'));
     WebPdfJob* job = WebPdfJob::start(pieces, base_url, output_path, true, this, bands);

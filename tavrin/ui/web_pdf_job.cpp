@@ -56,9 +56,9 @@ WebPdfJob* WebPdfJob::start(const QStringList& pieces, const QUrl& base_url,
         // The engine takes its margins from the layout it prints with, not
         // from the page's @page rule.
         const PdfMargins m = margins_with_bands(bands->margins_mm, bands->settings);
-        job->layout_ = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                   QMarginsF(m.left, m.top, m.right, m.bottom),
-                                   QPageLayout::Millimeter);
+        job->layout_ =
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                        QMarginsF(m.left, m.top, m.right, m.bottom), QPageLayout::Millimeter);
         job->layer_ = [bands = *bands, size = job->layout_.pageSize()](int pages) {
             return paint_page_bands(bands, pages, size);
         };

@@ -5,8 +5,8 @@
 #include "services/pending_file.h"
 
 #include <QElapsedTimer>
-#include <QPageLayout>
 #include <QObject>
+#include <QPageLayout>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
