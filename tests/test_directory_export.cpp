@@ -81,6 +81,8 @@ private Q_SLOTS:
     void html_page_data();
     void html_page();
     void render_file_rebases_pictures_of_subfolders();
+    void relative_paths_data();
+    void relative_paths();
     void export_order_data();
     void export_order();
     void html_page_links_notes_to_their_sections();
@@ -395,6 +397,28 @@ void TestDirectoryExport::html_page() {
     QCOMPARE(html, page_head_start(assets, dark ? "dark" : "default") + "<style>" + body_rule +
                        (dark ? dark_rules : light_rules) + cover_rule + code_rules +
                        "</style></head><body>" + body + "</body></html>");
+}
+
+// The path a row and a heading show, whether the file lies plainly below
+// the root or its path needs cleaning first.
+void TestDirectoryExport::relative_paths_data() {
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("at the top") << "/ws" << "/ws/a.md" << "a.md";
+    QTest::newRow("below") << "/ws" << "/ws/docs/b.md" << "docs/b.md";
+    QTest::newRow("root with a slash") << "/ws/" << "/ws/docs/b.md" << "docs/b.md";
+    QTest::newRow("a folder that only starts like the root")
+        << "/ws" << "/ws2/a.md" << "../ws2/a.md";
+    QTest::newRow("dots in the file's path") << "/ws" << "/ws/docs/../a.md" << "a.md";
+    QTest::newRow("dots in the root") << "/x/../ws" << "/ws/a.md" << "a.md";
+}
+
+void TestDirectoryExport::relative_paths() {
+    QFETCH(QString, root);
+    QFETCH(QString, file);
+    QFETCH(QString, relative);
+    QCOMPARE(directory_relative_path(root, file), QDir::toNativeSeparators(relative));
 }
 
 void TestDirectoryExport::export_order_data() {
