@@ -543,11 +543,12 @@ void ExportDirectoryDialog::abandon() {
 }
 
 void ExportDirectoryDialog::done(int result) {
+    // Before the listing goes: a list still filling holds no order to keep.
+    store_order();
     if (listing_) {
         listing_->cancelled = true;
         listing_.reset();
     }
-    store_order();
     abandon();
     set_busy(false);
     QDialog::done(result);
