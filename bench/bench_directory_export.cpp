@@ -25,6 +25,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -257,6 +259,94 @@ BENCHMARK(render_files)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A workspace of many small files, made once: what the export dialog lists.
+QString many_files_workspace(int count) {
+    static QString root;
+    static int made = 0;
+    if (made == count) {
+        return root;
+    }
+    root = scratch->filePath(QStringLiteral("muchos"));
+    QDir(root).removeRecursively();
+    constexpr int per_folder = 500;
+    for (int i = 0; i < count; ++i) {
+        const QString dir = QStringLiteral("%1/carpeta%2").arg(root).arg(i / per_folder);
+        if (i % per_folder == 0) {
+            QDir().mkpath(dir);
+        }
+        QFile out(QStringLiteral("%1/nota%2.md").arg(dir).arg(i));
+        out.open(QIODevice::WriteOnly);
+        out.write("# Nota\n");
+    }
+    made = count;
+    return root;
+}
+
+// "Exportar directorio a PDF…" on a workspace of many files, from the
+// command until the list is filled: the dialog lists in the background
+// while it shows (background), or the files are listed and the list built
+// before it shows, as the window did before (window_thread). The counter
+// max_ui_stall_ms is the longest stretch without a repaint.
+void open_export_dialog(benchmark::State& state, bool background) {
+    const QString root = many_files_workspace(static_cast<int>(state.range(0)));
+    double worst_stall_ms = 0;
+    double shown_ms = 0;
+    int listed = 0;
+    for (auto _ : state) {
+        QElapsedTimer since_tick;
+        double stall_ms = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            stall_ms = std::max(stall_ms, since_tick.nsecsElapsed() / 1e6);
+            since_tick.restart();
+        });
+        since_tick.start();
+        ticker.start();
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::processEvents();
+        std::unique_ptr<tavrin::ExportDirectoryDialog> dialog;
+        if (background) {
+            dialog = std::make_unique<tavrin::ExportDirectoryDialog>(nullptr, root, QStringList());
+            dialog->list_files_in_background();
+        } else {
+            dialog = std::make_unique<tavrin::ExportDirectoryDialog>(
+                nullptr, root, tavrin::list_markdown_files(root));
+        }
+        dialog->show();
+        shown_ms = clock.nsecsElapsed() / 1e6;
+        QEventLoop loop;
+        QTimer check;
+        check.setInterval(20);
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (!dialog->is_listing()) {
+                loop.quit();
+            }
+        });
+        check.start();
+        loop.exec();
+        stall_ms = std::max(stall_ms, since_tick.nsecsElapsed() / 1e6);
+        worst_stall_ms = std::max(worst_stall_ms, stall_ms);
+        listed = dialog->list()->count();
+    }
+    state.counters["files"] = listed;
+    state.counters["shown_ms"] = shown_ms;
+    state.counters["max_ui_stall_ms"] = worst_stall_ms;
+}
+BENCHMARK_CAPTURE(open_export_dialog, background, true)
+    ->ArgName("files")
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(open_export_dialog, window_thread, false)
+    ->ArgName("files")
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // rendering of the files on worker threads; no window.
 #include "services/directory_page.h"
 #include "services/directory_render.h"
+#include "services/html_export.h"
 #include "services/markdown_renderer.h"
 #include "services/text_file.h"
 #include "test_files.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 
 using namespace tavrin;
 using tavrin::testing::write_bytes;
@@ -40,21 +42,10 @@ const QString pagebreak_rule = QStringLiteral(".pagebreak{page-break-after:alway
 const QString code_rules = QStringLiteral(
     "code,pre{font-family:Consolas,Menlo,monospace;}pre{padding:10px; border-radius:6px; "
     "overflow:auto;}table{border-collapse:collapse;}th,td{padding:6px 8px;}");
-const QString box_rules = QStringLiteral(
-    ".pdf-header,.pdf-footer{position:fixed; left:0; right:0; font-size:9pt;}.pdf-header{top:0; "
-    "padding:6mm 8mm 0 8mm;}.pdf-footer{bottom:0; padding:0 8mm 6mm 8mm;}.pdf-hl{display:flex; "
-    "justify-content:space-between; gap:12px;}.pdf-hl .left{flex:1 1 auto; text-align:left;}"
-    ".pdf-hl .right{flex:0 0 auto; text-align:right; white-space:nowrap;}");
 const QString page_break = QStringLiteral("<div class='pagebreak'></div>");
 const QString cover = QStringLiteral(
     "<div class='cover'><h1>Exportación de directorio</h1><div class='muted'>/ws/R&amp;D "
     "&lt;x&gt;</div><div class='muted'>Generado: 2025-03-07 14:05</div></div>");
-const QString header_box =
-    QStringLiteral("<div class='pdf-header'><div class='pdf-hl'><div class='left'>Exportación de "
-                   "directorio</div><div class='right'>2025-03-07 14:05</div></div></div>");
-const QString footer_box =
-    QStringLiteral("<div class='pdf-footer'><div class='pdf-hl'><div class='left'>/ws/R&amp;D "
-                   "&lt;x&gt;</div><div class='right'>/</div></div></div>");
 const QString two_files_index =
     QStringLiteral("<h1>Índice</h1><ul><li><a href='#file-a-b-md'>a&amp;b.md</a></li><li><a "
                    "href='#file-docs-x-md'>docs/x.md</a></li></ul>");
@@ -68,11 +59,6 @@ std::vector<DirectoryEntry> entries_for(const QStringList& paths) {
         entries.push_back({paths[i], QStringLiteral("<p>body %1</p>").arg(i + 1)});
     }
     return entries;
-}
-
-QString padding(const char* top, const char* bottom) {
-    return QStringLiteral(".pdf-body{padding-top:%1mm; padding-bottom:%2mm;}")
-        .arg(QLatin1String(top), QLatin1String(bottom));
 }
 
 } // namespace
@@ -95,6 +81,12 @@ private Q_SLOTS:
     void html_page_data();
     void html_page();
     void render_file_rebases_pictures_of_subfolders();
+    void relative_paths_data();
+    void relative_paths();
+    void export_order_data();
+    void export_order();
+    void html_page_links_notes_to_their_sections();
+    void html_pictures_go_into_the_page();
     void job_keeps_order_and_reports_progress();
     void job_stops_at_unreadable_file();
     void job_destroyed_mid_run_reports_nothing();
@@ -218,41 +210,43 @@ void TestDirectoryExport::pdf_page_data() {
     QTest::addColumn<QString>("body");
 
     const QList<double> twelve{12.0, 12.0, 12.0, 12.0};
-    const QString light_style = QStringLiteral("@page{margin:12.0mm 12.0mm 12.0mm 12.0mm;}") +
-                                body_rule + light_rules + cover_rule + pagebreak_rule + code_rules +
-                                box_rules;
+    // The web engine's margins keep 8 mm more for each band stamped later.
+    const auto light_style = [](const char* top, const char* bottom) -> QString {
+        return QStringLiteral("@page{margin:%1mm 12.0mm %2mm 12.0mm;}")
+                   .arg(QLatin1String(top), QLatin1String(bottom)) +
+               body_rule + light_rules + cover_rule + pagebreak_rule + code_rules;
+    };
     const QString end = QStringLiteral("</body></html>");
 
-    QTest::newRow("web engine: boxes, cover, escaped paths, index")
+    QTest::newRow("web engine: room for both bands, cover, escaped paths, index")
         << QStringList{"a&b.md", "docs/x.md"} << "light" << twelve << QList<bool>{true, true, true}
-        << true << true << true << "default" << light_style + padding("18.0", "18.0")
-        << header_box + footer_box + "<div class='pdf-body'>" + cover + page_break +
-               two_files_index + page_break + two_files + "</div>" + end;
+        << true << true << true << "default" << light_style("20.0", "20.0")
+        << cover + page_break + two_files_index + page_break + two_files + end;
     // Qt's rich-text layout moves an empty block's page break onto the next
     // block, so the native engine's breaks hold a no-break space.
     const QString native_break = QStringLiteral("<div class='pagebreak'>&#160;</div>");
-    QTest::newRow("native engine: no boxes, no container, breaks with content")
+    QTest::newRow("native engine: bands inside the margins, breaks with content")
         << QStringList{"a&b.md", "docs/x.md"} << "light" << twelve << QList<bool>{true, true, true}
-        << true << true << false << "default" << light_style + padding("18.0", "18.0")
+        << true << true << false << "default" << light_style("12.0", "12.0")
         << cover + native_break + two_files_index + native_break +
                QString(two_files).replace(page_break, native_break) + end;
-    QTest::newRow("page numbers alone: no footer box, no bottom padding")
+    QTest::newRow("page numbers alone: room for the footer band")
         << QStringList{"a&b.md", "docs/x.md"} << "light" << twelve
         << QList<bool>{false, false, true} << false << false << true << "default"
-        << light_style + padding("0.0", "0.0") << two_files + end;
-    QTest::newRow("header alone: header box and top padding")
-        << QStringList{"a&b.md", "docs/x.md"} << "light" << twelve << QList<bool>{true, false, true}
-        << false << false << true << "default" << light_style + padding("18.0", "0.0")
-        << header_box + "<div class='pdf-body'>" + two_files + "</div>" + end;
+        << light_style("12.0", "20.0") << two_files + end;
+    QTest::newRow("header alone: room for the header band")
+        << QStringList{"a&b.md", "docs/x.md"} << "light" << twelve
+        << QList<bool>{true, false, false} << false << false << true << "default"
+        << light_style("20.0", "12.0") << two_files + end;
     QTest::newRow("one file: no page break after it, cover and index still there")
         << QStringList{"solo.md"} << "light" << twelve << QList<bool>{false, false, false} << true
-        << true << true << "default" << light_style + padding("0.0", "0.0")
+        << true << true << "default" << light_style("12.0", "12.0")
         << cover + page_break +
                "<h1>Índice</h1><ul><li><a href='#file-solo-md'>solo.md</a></li></ul>" + page_break +
                "<h1 id='file-solo-md'>solo.md</h1><p>body 1</p>" + end;
     QTest::newRow("same anchor twice: each entry leads to its own file")
         << QStringList{"a b.md", "a-b.md"} << "light" << twelve << QList<bool>{false, false, false}
-        << false << true << true << "default" << light_style + padding("0.0", "0.0")
+        << false << true << true << "default" << light_style("12.0", "12.0")
         << QStringLiteral("<h1>Índice</h1><ul><li><a href='#file-a-b-md'>a b.md</a></li><li><a "
                           "href='#file-a-b-md-2'>a-b.md</a></li></ul>") +
                page_break + "<h1 id='file-a-b-md'>a b.md</h1><p>body 1</p>" + page_break +
@@ -261,7 +255,7 @@ void TestDirectoryExport::pdf_page_data() {
         << QStringList{"solo.md"} << "DARK" << QList<double>{10.0, 20.0, 30.0, 40.5}
         << QList<bool>{false, false, false} << false << false << false << "dark"
         << QStringLiteral("@page{margin:20.0mm 30.0mm 40.5mm 10.0mm;}") + body_rule + dark_rules +
-               cover_rule + pagebreak_rule + code_rules + box_rules + padding("0.0", "0.0")
+               cover_rule + pagebreak_rule + code_rules
         << "<h1 id='file-solo-md'>solo.md</h1><p>body 1</p>" + end;
 }
 
@@ -341,10 +335,11 @@ void TestDirectoryExport::pdf_pieces() {
         QCOMPARE(html.contains("<div class='cover'>"), first);
         QCOMPARE(html.contains("<h1>Índice</h1>"), first);
         QCOMPARE(html.count("<li><a href='#"), first ? entries.size() : 0);
-        QVERIFY(html.contains(padding(first ? "18.0" : "0.0", last ? "18.0" : "0.0")));
+        // Room for both bands, which are stamped after printing.
+        QVERIFY(html.contains("@page{margin:18.0mm 10.0mm 18.0mm 10.0mm;}"));
         QCOMPARE(html.contains("body{margin-top:0; padding-top:0;}"), !first);
         QCOMPARE(html.contains("body{margin-bottom:0; padding-bottom:0;}"), !last);
-        QCOMPARE(html.count("<div class='pdf-footer'>"), 1);
+        QVERIFY(!html.contains("pdf-footer"));
         QCOMPARE(html.count("<div class='pagebreak'></div>"), files.size() - 1 + (first ? 2 : 0));
         // Stand-ins for the other pieces' files in the first; links to its
         // own files in every other; none of them shown.
@@ -402,6 +397,89 @@ void TestDirectoryExport::html_page() {
     QCOMPARE(html, page_head_start(assets, dark ? "dark" : "default") + "<style>" + body_rule +
                        (dark ? dark_rules : light_rules) + cover_rule + code_rules +
                        "</style></head><body>" + body + "</body></html>");
+}
+
+// The path a row and a heading show, whether the file lies plainly below
+// the root or its path needs cleaning first.
+void TestDirectoryExport::relative_paths_data() {
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("at the top") << "/ws" << "/ws/a.md" << "a.md";
+    QTest::newRow("below") << "/ws" << "/ws/docs/b.md" << "docs/b.md";
+    QTest::newRow("root with a slash") << "/ws/" << "/ws/docs/b.md" << "docs/b.md";
+    QTest::newRow("a folder that only starts like the root")
+        << "/ws" << "/ws2/a.md" << "../ws2/a.md";
+    QTest::newRow("dots in the file's path") << "/ws" << "/ws/docs/../a.md" << "a.md";
+    QTest::newRow("dots in the root") << "/x/../ws" << "/ws/a.md" << "a.md";
+}
+
+void TestDirectoryExport::relative_paths() {
+    QFETCH(QString, root);
+    QFETCH(QString, file);
+    QFETCH(QString, relative);
+    QCOMPARE(directory_relative_path(root, file), QDir::toNativeSeparators(relative));
+}
+
+void TestDirectoryExport::export_order_data() {
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("nothing saved: the listing's order")
+        << QStringList{"a.md", "b.md", "c.md"} << QStringList{}
+        << QStringList{"a.md", "b.md", "c.md"};
+    QTest::newRow("the saved order")
+        << QStringList{"a.md", "b.md", "c.md"} << QStringList{"c.md", "a.md", "b.md"}
+        << QStringList{"c.md", "a.md", "b.md"};
+    QTest::newRow("new files at the end, in listed order, gone ones left out")
+        << QStringList{"0.md", "a.md", "b.md", "z.md"} << QStringList{"b.md", "gone.md", "a.md"}
+        << QStringList{"b.md", "a.md", "0.md", "z.md"};
+    QTest::newRow("a path saved twice is placed once")
+        << QStringList{"a.md", "b.md"} << QStringList{"b.md", "a.md", "b.md"}
+        << QStringList{"b.md", "a.md"};
+}
+
+void TestDirectoryExport::export_order() {
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, order);
+    QCOMPARE(apply_export_order(listed, saved), order);
+}
+
+// A link to another note of the export leads to that note's section of the
+// page, with or without a fragment; other links stay.
+void TestDirectoryExport::html_page_links_notes_to_their_sections() {
+    const DirectoryPageSettings page{root_text, "light", false, false, date, assets};
+    const std::vector<DirectoryEntry> entries{
+        {QStringLiteral("a.md"),
+         QStringLiteral("<p><a href=\"docs/gu%C3%ADa.md#uso\">g</a> <a href=\"otra.md\">o</a> "
+                        "<a href=\"https://x.org/a.md\">w</a> <img src=\"a.md\"></p>")},
+        {QDir::toNativeSeparators(QStringLiteral("docs/guía.md")),
+         QStringLiteral("<p><a href='docs/../a.md'>a</a></p>")}};
+    const QString html = build_directory_html_page(entries, page);
+    QVERIFY2(html.contains(QStringLiteral("<a href=\"#file-docs-gu-a-md\">g</a> "
+                                          "<a href=\"otra.md\">o</a> "
+                                          "<a href=\"https://x.org/a.md\">w</a> "
+                                          "<img src=\"a.md\">")),
+             qPrintable(html));
+    QVERIFY2(html.contains(QStringLiteral("<a href='#file-a-md'>a</a>")), qPrintable(html));
+}
+
+// An exported page is opened elsewhere: the pictures of this machine go
+// into it, those of the web and those that cannot be read stay.
+void TestDirectoryExport::html_pictures_go_into_the_page() {
+    QTemporaryDir root;
+    write_bytes(root.filePath("docs/img/p q.png"), QByteArray("\x89PNG\r\n\x1a\nrest"));
+    const QString absolute = QUrl::fromLocalFile(root.filePath("docs/img/p q.png")).toString();
+    const QString html = QStringLiteral("<img src=\"docs/img/p%20q.png\"><img src='") + absolute +
+                         QStringLiteral("'><img src=\"https://x.org/p.png\"><img src=\"gone.png\">"
+                                        "<a href=\"docs/img/p%20q.png\">enlace</a>");
+    const QString data = QStringLiteral("data:image/png;base64,") +
+                         QString::fromLatin1(QByteArray("\x89PNG\r\n\x1a\nrest").toBase64());
+    QCOMPARE(embed_local_pictures(html, root.path()),
+             QStringLiteral("<img src=\"") + data + QStringLiteral("\"><img src='") + data +
+                 QStringLiteral("'><img src=\"https://x.org/p.png\"><img src=\"gone.png\">"
+                                "<a href=\"docs/img/p%20q.png\">enlace</a>"));
 }
 
 void TestDirectoryExport::render_file_rebases_pictures_of_subfolders() {

@@ -14,10 +14,12 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -111,12 +113,13 @@ private Q_SLOTS:
         QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("dialog"));
         const QStringList pages = pdf_pages(out);
         QVERIFY2(pages.size() >= 3, qPrintable(pages.join(QStringLiteral("\n----\n"))));
-        QVERIFY(pages.at(0).contains(QStringLiteral("notas.md")));
-        // The path may wrap at the page's edge, by the widths of the random
-        // letters of the temporary folder's name.
-        QVERIFY2(QString(pages.at(0))
-                     .remove(QLatin1Char('\n'))
-                     .contains(folder_ + QStringLiteral("/notas.md")),
+        // The cover names the document without its extension and its
+        // folder (there is no workspace), never the whole path.
+        QVERIFY2(pages.at(0).contains(QRegularExpression(QStringLiteral("(^|\n)\\s*notas\\s*\n"))),
+                 qPrintable(pages.at(0)));
+        QVERIFY(!pages.at(0).contains(QStringLiteral("notas.md")));
+        QVERIFY2(pages.at(0).contains(QFileInfo(folder_).fileName()), qPrintable(pages.at(0)));
+        QVERIFY2(!QString(pages.at(0)).remove(QLatin1Char('\n')).contains(folder_),
                  qPrintable(pages.at(0)));
         QVERIFY(pages.at(0).contains(QStringLiteral("Generado: ")));
         QVERIFY(!pages.at(0).contains(QStringLiteral("Índice")));
@@ -241,8 +244,7 @@ private Q_SLOTS:
         const QString head = themed.left(themed.indexOf(QStringLiteral("<body>")) + 6);
         QVERIFY(page.startsWith(head));
         QVERIFY(page.endsWith(QStringLiteral("</body></html>")));
-        const qsizetype cover =
-            page.indexOf(QStringLiteral("<div class='cover'><h1>notas.md</h1>"));
+        const qsizetype cover = page.indexOf(QStringLiteral("<div class='cover'><h1>notas</h1>"));
         const qsizetype index = page.indexOf(QStringLiteral("<h1>Índice</h1><div class=\"toc\">"));
         const qsizetype body = page.indexOf(QStringLiteral("Primer párrafo"));
         QVERIFY(cover == head.size());

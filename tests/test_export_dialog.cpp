@@ -259,7 +259,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs.asked()[0].text, ws.path("directorio.html"));
         QVERIFY(hold.wait_reached());
         QVERIFY(dialog.is_busy());
-        QCOMPARE(buttons(dialog), QList<bool>(6, false));
+        // "Cancelar" alone stays: it stops the export.
+        QCOMPARE(buttons(dialog), (QList<bool>{false, false, false, false, false, true}));
         QVERIFY(dialog.list()->isEnabled());
         QTRY_COMPARE(dialog.status()->text().left(21), QStringLiteral("Procesando archivos: "));
         QVERIFY(!QFileInfo::exists(output));
@@ -277,23 +278,34 @@ private Q_SLOTS:
         const qsizetype beta = html.indexOf("<h1 id='file-docs-b-md'>docs/b.md</h1>");
         QVERIFY(gamma > 0 && gamma < alfa && alfa < beta);
         QVERIFY(html.contains("<li><a href='#file-c-md'>c.md</a></li><li><a href='#file-a-md'>"));
-        QVERIFY(html.contains("src=\"docs/img/p.png\""));
+        // The picture goes into the page, which is opened elsewhere, and the
+        // libraries come from the CDN.
+        QVERIFY(html.contains("src=\"data:image/png;base64,"));
+        QVERIFY(!html.contains("docs/img/p.png"));
+        QVERIFY(html.contains(QStringLiteral("src='https://cdn.jsdelivr.net/npm/katex@")));
+        QVERIFY(!html.contains(QStringLiteral("='file:")));
         QVERIFY(!html.contains("pagebreak"));
         QCOMPARE(ws.entries(), (QStringList{"a.md", "c.md", "directorio.html"}));
     }
 
     // Every file is read before anything is written: a file that is not
-    // UTF-8 leaves the earlier export as it was, and no temporary file.
+    // UTF-8 stops the export with its name and leaves the earlier export as
+    // it was, and no temporary file; left out, the others are exported.
     void unreadable_file_stops_the_export_data() {
         QTest::addColumn<bool>("pdf");
-        QTest::newRow("html") << false;
-        QTest::newRow("pdf") << true;
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("html, stopped") << false << false;
+        QTest::newRow("pdf, stopped") << true << false;
+        QTest::newRow("html, left out") << false << true;
+        QTest::newRow("pdf, left out") << true << true;
     }
 
     void unreadable_file_stops_the_export() {
         QFETCH(bool, pdf);
+        QFETCH(bool, skip);
+        reset_settings(QStringLiteral("printer"));
         const Workspace ws;
-        write_bytes(ws.path("docs/latin1.md"), "caf\xe9\n");
+        write_bytes(ws.path("docs/latin1.md"), "# Latin\n\ncaf\xe9\n");
         const QString output = ws.path(pdf ? "old.pdf" : "old.html");
         write_bytes(output, "earlier export");
         QStringList files = ws.files();
@@ -302,20 +314,109 @@ private Q_SLOTS:
         dialog.show();
 
         ScriptedDialogs dialogs;
-        dialogs.answer_file(output).answer(QMessageBox::Ok);
+        QStringList seen;
+        dialogs.answer_file(output).answer(skip ? QMessageBox::Yes : QMessageBox::Cancel);
+        if (skip) {
+            dialogs.answer_dialog(prompt(seen));
+        }
         (pdf ? dialog.btn_export_pdf() : dialog.btn_export_html())->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 30000);
-        QCOMPARE(dialogs.asked().size(), 2);
-        QCOMPARE(dialogs.asked()[1].kind, QStringLiteral("critical"));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 60000);
+        QCOMPARE(dialogs.asked().size(), skip ? 3 : 2);
+        QCOMPARE(dialogs.asked()[1].kind, QStringLiteral("question"));
         QCOMPARE(dialogs.asked()[1].title, QStringLiteral("Tavrin"));
         QCOMPARE(dialogs.asked()[1].text,
                  QStringLiteral("No se pudo exportar el directorio a %1:\n\n%2: el contenido no "
                                 "es texto UTF-8 válido")
                      .arg(pdf ? "PDF" : "HTML", QDir::toNativeSeparators("docs/latin1.md")));
-        QCOMPARE(read_bytes(output), QByteArray("earlier export"));
+        QCOMPARE(dialogs.asked()[1].button_texts.value(QMessageBox::Yes),
+                 QStringLiteral("Omitir y continuar"));
+        QCOMPARE(dialogs.asked()[1].default_button, QMessageBox::Cancel);
         QCOMPARE(ws.entries(), (QStringList{"a.md", "c.md", QFileInfo(output).fileName()}));
+        if (!skip) {
+            QCOMPARE(read_bytes(output), QByteArray("earlier export"));
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(buttons(dialog), QList<bool>(6, true));
+            return;
+        }
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const QString text = pdf ? pdf_text(output) : QString::fromUtf8(read_bytes(output));
+        QVERIFY2(text.contains("Alfa") && text.contains("Beta") && text.contains("Gamma"),
+                 qPrintable(text));
+        QVERIFY2(!text.contains("Latin") && !text.contains("latin1"), qPrintable(text));
+    }
+
+    // "Cancelar" while the files are rendered stops the export: no box, no
+    // file, and the dialog stays for another try.
+    void cancel_while_rendering_stops() {
+        const Workspace ws;
+        ExportDirectoryDialog dialog(nullptr, ws.root(), ws.files());
+        dialog.show();
+        ScriptedDialogs dialogs;
+        {
+            HoldAtFile hold(QStringLiteral("b.md"));
+            dialogs.answer_file(ws.path("directorio.pdf"));
+            dialog.btn_export_pdf()->click();
+            QVERIFY(hold.wait_reached());
+            QVERIFY(dialog.btn_cancel()->isEnabled());
+            hold.release();
+            dialog.btn_cancel()->click();
+        }
+        QVERIFY(!dialog.is_busy());
         QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.status()->text(), QStringLiteral("Exportación cancelada."));
         QCOMPARE(buttons(dialog), QList<bool>(6, true));
+        // Whatever the threads were doing, nothing reports later.
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.asked().size(), 1);
+        QCOMPARE(ws.entries(), (QStringList{"a.md", "c.md"}));
+
+        // The dialog works again afterwards.
+        QStringList seen;
+        dialogs.answer_file(ws.path("directorio.html")).answer_dialog(prompt(seen));
+        dialog.btn_export_html()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 30000);
+        QCOMPARE(seen.value(0), QStringLiteral("HTML generado"));
+    }
+
+    // The order given in the list comes back the next time, for that
+    // workspace only, with new files at the end and gone ones left out.
+    void order_is_kept_per_workspace() {
+        const Workspace ws;
+        const Workspace other;
+        {
+            ExportDirectoryDialog dialog(nullptr, ws.root(), ws.files());
+            select_rows(dialog.list(), {2});
+            dialog.btn_up()->click();
+            dialog.btn_up()->click();
+            dialog.reject();
+        }
+        write_bytes(ws.path("0-nuevo.md"), "# Nuevo\n");
+        QStringList files = ws.files();
+        files.removeAll(ws.path("a.md"));
+        files.prepend(ws.path("0-nuevo.md"));
+        {
+            ExportDirectoryDialog dialog(nullptr, ws.root(), files);
+            QCOMPARE(item_texts(dialog.list()),
+                     (QStringList{"c.md", QDir::toNativeSeparators("docs/b.md"), "0-nuevo.md"}));
+            QCOMPARE(dialog.list()->item(2)->data(Qt::UserRole).toString(), ws.path("0-nuevo.md"));
+            dialog.btn_sort()->click();
+            dialog.accept();
+        }
+        QVERIFY(!SettingsService().load_directory_export_order(ws.root()).isEmpty());
+        {
+            // Sorted back into the listing's own order, nothing is kept.
+            ExportDirectoryDialog dialog(nullptr, ws.root(),
+                                         {ws.path("a.md"), ws.path("c.md"), ws.path("docs/b.md")});
+            QCOMPARE(item_texts(dialog.list()),
+                     (QStringList{"c.md", QDir::toNativeSeparators("docs/b.md"), "a.md"}));
+            dialog.btn_sort()->click();
+            dialog.accept();
+        }
+        QVERIFY(SettingsService().load_directory_export_order(ws.root()).isEmpty());
+        ExportDirectoryDialog dialog(nullptr, other.root(), other.files());
+        QCOMPARE(item_texts(dialog.list()),
+                 (QStringList{"a.md", QDir::toNativeSeparators("docs/b.md"), "c.md"}));
     }
 
     // Closing the dialog while the files are rendered ends the export: no
@@ -432,7 +533,9 @@ private Q_SLOTS:
         QStringList listed;
         dialogs.answer_dialog([&listed](QDialog& dialog) {
             auto* export_dialog = qobject_cast<ExportDirectoryDialog*>(&dialog);
-            if (export_dialog != nullptr) {
+            // The files are listed while the dialog already shows.
+            if (export_dialog != nullptr &&
+                QTest::qWaitFor([export_dialog] { return !export_dialog->is_listing(); }, 30000)) {
                 listed = item_texts(export_dialog->list());
             }
             return int(QDialog::Rejected);
@@ -448,12 +551,24 @@ private Q_SLOTS:
         MainWindow window(std::make_unique<SettingsService>(), AppPreferences());
         window.open_directory_path(empty.path());
         ScriptedDialogs dialogs;
-        dialogs.answer(QMessageBox::Ok);
+        int result = -1;
+        dialogs
+            .answer_dialog([&result](QDialog& dialog) {
+                auto* export_dialog = qobject_cast<ExportDirectoryDialog*>(&dialog);
+                if (export_dialog != nullptr &&
+                    QTest::qWaitFor([export_dialog] { return !export_dialog->is_listing(); },
+                                    30000)) {
+                    result = export_dialog->result();
+                }
+                return result;
+            })
+            .answer(QMessageBox::Ok);
         window.export_directory_to_html();
-        QCOMPARE(dialogs.asked().size(), 1);
-        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("information"));
-        QCOMPARE(dialogs.asked()[0].text,
+        QCOMPARE(dialogs.asked().size(), 2);
+        QCOMPARE(dialogs.asked()[1].kind, QStringLiteral("information"));
+        QCOMPARE(dialogs.asked()[1].text,
                  QStringLiteral("No se encontraron archivos Markdown en el directorio."));
+        QCOMPARE(result, int(QDialog::Rejected));
     }
 };
 

@@ -111,8 +111,9 @@ private Q_SLOTS:
         QDir(vendor_dir()).removeRecursively();
     }
 
-    // Web engine: the files in the list's order, the header and footer boxes
-    // drawn from the page (no page numbers), and the picture of a subfolder.
+    // Web engine: the files in the list's order, the header and footer
+    // stamped with page numbers as the native engine paints them, and the
+    // picture of a subfolder.
     void web_engine_pdf() {
         save_settings(QStringLiteral("auto"));
         QTemporaryDir root;
@@ -142,7 +143,11 @@ private Q_SLOTS:
         QVERIFY2(index > 0 && index < gamma && gamma < alfa && alfa < beta, qPrintable(text));
         QVERIFY2(text.contains("Cabecera Exportación de directorio") && text.contains("Pie"),
                  qPrintable(text));
-        QVERIFY2(!text.contains(QRegularExpression("\\b1/\\d")), qPrintable(text));
+        const int pages = static_cast<int>(text.count(QLatin1Char('\f')));
+        QCOMPARE(text.count("Cabecera Exportación de directorio"), pages);
+        for (int page = 1; page <= pages; ++page) {
+            QVERIFY2(text.contains(QStringLiteral("%1/%2").arg(page).arg(pages)), qPrintable(text));
+        }
         QCOMPARE(pdf_image_count(output), 1);
         QCOMPARE(root_entries(root.path()), (QStringList{"a.md", "c.md", "directorio.pdf"}));
     }

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,6 +47,39 @@ QStringList pdf_pages(const QString& path) {
         pages.removeLast();
     }
     return pages;
+}
+
+struct PdfWord {
+    QString text;
+    int page = 0;
+    double y_min = 0;
+    double y_max = 0;
+    double page_height = 0;
+};
+
+// Every word with its place, in points from the top of its page.
+QList<PdfWord> pdf_words(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression item(QStringLiteral(
+        R"re(<page width="[\d.]+" height="([\d.]+)">|<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<PdfWord> words;
+    int page = 0;
+    double height = 0;
+    for (auto it = item.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            ++page;
+            height = m.captured(1).toDouble();
+            continue;
+        }
+        words.append(
+            {m.captured(4), page, m.captured(2).toDouble(), m.captured(3).toDouble(), height});
+    }
+    return words;
 }
 
 // Runs a message box by pressing the button with this text.
@@ -102,7 +136,8 @@ private Q_SLOTS:
     }
 
     // The settings' defaults: a cover page, then the index, then the
-    // document; the footer box on every page.
+    // document, with no page between them; the page numbers of the footer
+    // stamped on every page.
     void document_pdf_with_default_settings() {
         const QString document = folder_ + QStringLiteral("/notas.md");
         write_bytes(document, "# Informe anual\n\nPrimer párrafo.\n\n## Resultados\n\nFin.\n");
@@ -117,20 +152,80 @@ private Q_SLOTS:
         const QStringList pages = pdf_pages(out);
         QCOMPARE(pages.size(), 3);
         QVERIFY(pages.at(0).contains(QStringLiteral("Generado: ")));
-        // The path may wrap at the page's edge.
-        QVERIFY2(QString(pages.at(0)).remove(QLatin1Char('\n')).contains(document),
-                 qPrintable(pages.at(0)));
+        // The cover names the document and its folder, not the whole path.
+        QVERIFY2(pages.at(0).contains(QStringLiteral("notas\n")), qPrintable(pages.at(0)));
+        QVERIFY2(!pages.at(0).contains(QStringLiteral("notas.md")), qPrintable(pages.at(0)));
+        QVERIFY2(pages.at(0).contains(QFileInfo(folder_).fileName()), qPrintable(pages.at(0)));
+        QVERIFY2(!pages.at(0).contains(folder_), qPrintable(pages.at(0)));
         QVERIFY(!pages.at(0).contains(QStringLiteral("Índice")));
         QVERIFY(pages.at(1).contains(QStringLiteral("Índice")));
         QVERIFY(!pages.at(1).contains(QStringLiteral("Primer párrafo")));
         QVERIFY(pages.at(2).contains(QStringLiteral("Informe anual")));
         QVERIFY(pages.at(2).contains(QStringLiteral("Primer párrafo.")));
-        // The web engine cannot number pages: the footer's right cell keeps
-        // the template's slash.
-        for (const QString& page : pages) {
-            QVERIFY(page.contains(QStringLiteral("/\n")));
+        for (int i = 0; i < pages.size(); ++i) {
+            QVERIFY2(pages.at(i).contains(QStringLiteral("%1/3\n").arg(i + 1)),
+                     qPrintable(pages.at(i)));
         }
         QVERIFY(part_files(folder_).isEmpty());
+    }
+
+    // Header and footer with every placeholder, over a document of many
+    // pages: nothing of the body lies in either band, and the stamped texts
+    // keep their accents.
+    void document_pdf_bands_keep_clear_of_the_body() {
+        SettingsService settings;
+        settings.save_pdf_structure({true, true, true, true});
+        settings.save_pdf_margins_mm(15.0, 10.0, 15.0, 10.0);
+        settings.save_pdf_header_footer({true, true, QStringLiteral("Año {title}"),
+                                         QStringLiteral("{date}"), QStringLiteral("Pie señal"),
+                                         QStringLiteral("Página {page} de {pages}"), true});
+        const QString document = folder_ + QStringLiteral("/largo.md");
+        QByteArray text = "# Largo\n\n";
+        for (int i = 1; i <= 150; ++i) {
+            text += "Párrafo " + QByteArray::number(i) + " con texto de relleno.\n\n";
+        }
+        write_bytes(document, text);
+        EditorSubWindow editor(document);
+        const QString out = folder_ + QStringLiteral("/largo.pdf");
+        ScriptedDialogs dialogs;
+        dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
+        editor.export_pdf();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
+
+        const QStringList pages = pdf_pages(out);
+        QVERIFY2(pages.size() >= 4, qPrintable(QString::number(pages.size())));
+        // The cover, the index and the body, no page between them.
+        QVERIFY2(pages.at(0).contains(QStringLiteral("Generado: ")), qPrintable(pages.at(0)));
+        QVERIFY2(pages.at(1).contains(QStringLiteral("Índice")), qPrintable(pages.at(1)));
+        QVERIFY2(pages.at(2).contains(QStringLiteral("Párrafo 1 ")), qPrintable(pages.at(2)));
+        for (int i = 0; i < pages.size(); ++i) {
+            QVERIFY2(pages.at(i).contains(QStringLiteral("Año largo.md")), qPrintable(pages.at(i)));
+            QVERIFY2(pages.at(i).contains(QStringLiteral("Pie señal")), qPrintable(pages.at(i)));
+            QVERIFY2(pages.at(i).contains(
+                         QStringLiteral("Página %1 de %2").arg(i + 1).arg(pages.size())),
+                     qPrintable(pages.at(i)));
+        }
+        // Bands: 10 mm margin, then 8 mm of band, at the top and the bottom.
+        const double mm = 72.0 / 25.4;
+        const QList<PdfWord> words = pdf_words(out);
+        QVERIFY(!words.isEmpty());
+        const QStringList band_words{"Año", "largo.md", "Pie", "señal", "Página", "de"};
+        for (const PdfWord& word : words) {
+            const bool band_text = band_words.contains(word.text) ||
+                                   word.text.contains(QRegularExpression("^[\\d:/-]+$"));
+            const bool in_header = word.y_max > 10 * mm - 1 && word.y_min < 18 * mm;
+            const bool in_footer = word.y_min < word.page_height - 10 * mm + 1 &&
+                                   word.y_max > word.page_height - 18 * mm;
+            if (band_text && (in_header || in_footer)) {
+                continue;
+            }
+            QVERIFY2(word.y_min >= 18 * mm - 0.5 && word.y_max <= word.page_height - 18 * mm + 0.5,
+                     qPrintable(QStringLiteral("%1 at %2-%3 on page %4")
+                                    .arg(word.text)
+                                    .arg(word.y_min)
+                                    .arg(word.y_max)
+                                    .arg(word.page)));
+        }
     }
 
     // A document of a few megabytes makes a print page too long to hand to

@@ -1,4 +1,5 @@
 // The native PDF engine, on real PDF files read back with poppler's tools.
+#include "services/markdown_renderer.h"
 #include "services/pdf_exporter.h"
 #include "services/pending_file.h"
 #include "services/print_layout.h"
@@ -7,6 +8,7 @@
 #include "test_main.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -208,6 +210,34 @@ private Q_SLOTS:
         const QString all = pages.join(QString());
         QVERIFY(all.contains(QStringLiteral("Párrafo 1 ")));
         QVERIFY(all.contains(QStringLiteral("Párrafo 120 ")));
+    }
+
+    // The page decides the fonts, not the application's font (which the
+    // user may make italic or bold for the editor), and task-list items keep
+    // their boxes, which Qt's rich text would drop with the form controls.
+    void page_fonts_and_task_boxes() {
+        const QFont before = QGuiApplication::font();
+        QFont chosen = before;
+        chosen.setItalic(true);
+        chosen.setBold(true);
+        QGuiApplication::setFont(chosen);
+        const QString out = dir_.filePath(QStringLiteral("tareas.pdf"));
+        const QString body = extract_body_html(
+            MarkdownRenderer()
+                .render_html(QStringLiteral("- [ ] pendiente\n- [x] hecha\n\nTexto normal.\n"))
+                .html);
+        PdfExporter().export_html_to_pdf(
+            {wrap_pdf_html(body, default_margins, QStringLiteral("light"), QString()), out});
+        QGuiApplication::setFont(before);
+        const QStringList lines = text_lines(pdf_pages(out).first());
+        QCOMPARE(lines,
+                 (QStringList{QStringLiteral("\u2610 pendiente"), QStringLiteral("\u2611 hecha"),
+                              QStringLiteral("Texto normal."), QStringLiteral("1/1")}));
+        const QString fonts = run_tool(QStringLiteral("pdffonts"), {out});
+        QVERIFY2(!fonts.isEmpty(), "pdffonts failed");
+        QVERIFY2(!fonts.contains(QRegularExpression(QStringLiteral("Italic|Oblique|Bold"),
+                                                    QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(fonts));
     }
 
     // The print page's break block puts what follows it on a new page.

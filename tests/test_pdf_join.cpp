@@ -24,6 +24,7 @@ namespace {
 struct TinyDocument {
     QStringList pages;
     QList<QPair<QByteArray, int>> places; // name, 0-based page
+    QByteArray content_prefix = {};       // before each page's text, as written
 };
 
 } // namespace
@@ -49,8 +50,8 @@ QByteArray tiny_pdf(const TinyDocument& document) {
     objects << "<</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>";
     objects << "<</Title (uno \\(dos\\) 7 0 R)>>";
     for (int i = 0; i < n; ++i) {
-        const QByteArray text =
-            "BT /F1 14 Tf 20 100 Td (" + document.pages[i].toLatin1() + ") Tj ET";
+        const QByteArray text = document.content_prefix + "BT /F1 14 Tf 20 100 Td (" +
+                                document.pages[i].toLatin1() + ") Tj ET";
         objects << "<</Type /Page /Parent 2 0 R /Contents " + QByteArray::number(6 + 2 * i) +
                        " 0 R>>";
         objects << "<</Length " + QByteArray::number(text.size()) + ">>\nstream\n" + text +
@@ -94,6 +95,29 @@ QByteArray qt_pdf(const QStringList& pages) {
             }
             painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
             painter.drawText(QPointF(200, 400), pages[i]);
+        }
+    }
+    return bytes;
+}
+
+// Qt's writer on pages of 300 × 200 points: one word per page, 20 points
+// from the left and 150 from the bottom.
+QByteArray layer_pdf(int pages) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(300, 200), QPageSize::Point),
+                                         QPageLayout::Portrait, QMarginsF()));
+        const double px = writer.resolution() / 72.0;
+        QPainter painter(&writer);
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0) {
+                writer.newPage();
+            }
+            painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+            painter.drawText(QPointF(20 * px, 50 * px), QStringLiteral("Capa%1").arg(i + 1));
         }
     }
     return bytes;
@@ -210,6 +234,58 @@ private Q_SLOTS:
         const Read fonts = run(QStringLiteral("pdffonts"), {path});
         QVERIFY2(fonts.err.isEmpty(), qPrintable(fonts.err));
         QCOMPARE(fonts.out.count(QStringLiteral("DejaVuSans")), 2);
+    }
+
+    // The layer's page n goes over page n, at the same place whatever the
+    // page's own content leaves behind (here a move that it never undoes),
+    // and keeps its own embedded font.
+    void a_layer_goes_over_every_page() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("joined.pdf"));
+        int asked = -1;
+        write_bytes(path, join_pdf_documents({tiny_pdf({{"Uno", "Dos"}, {}}),
+                                              tiny_pdf({{"Tres"}, {}, "1 0 0 1 40 -60 cm "}),
+                                              qt_pdf({QStringLiteral("Cuarta")})},
+                                             [&asked](int pages) {
+                                                 asked = pages;
+                                                 return layer_pdf(pages);
+                                             }));
+        QCOMPARE(asked, 4);
+        const Read info = run(QStringLiteral("pdfinfo"), {path});
+        QVERIFY2(info.err.isEmpty(), qPrintable(info.err));
+        const QStringList texts = page_texts(path);
+        QCOMPARE(texts.size(), 4);
+        const QStringList own{"Uno", "Dos", "Tres", "Cuarta"};
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(texts[i].contains(own[i]), qPrintable(texts[i]));
+            QVERIFY2(texts[i].contains(QStringLiteral("Capa%1").arg(i + 1)), qPrintable(texts[i]));
+        }
+        // Each layer word 20 points from the left and 150 from the bottom.
+        const QString boxes =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")})
+                .out;
+        static const QRegularExpression page_or_word(QStringLiteral(
+            R"re(<page width="[\d.]+" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="[\d.]+" xMax="[\d.]+" yMax="([\d.]+)">Capa\d</word>)re"));
+        double height = 0;
+        int words = 0;
+        for (auto it = page_or_word.globalMatch(boxes); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (!m.captured(1).isEmpty()) {
+                height = m.captured(1).toDouble();
+                continue;
+            }
+            ++words;
+            QVERIFY2(qAbs(m.captured(2).toDouble() - 20.0) < 2.0, qPrintable(m.captured(0)));
+            const double from_bottom = height - m.captured(3).toDouble();
+            QVERIFY2(from_bottom > 140.0 && from_bottom < 152.0, qPrintable(m.captured(0)));
+        }
+        QCOMPARE(words, 4);
+        const Read fonts = run(QStringLiteral("pdffonts"), {path});
+        QVERIFY2(fonts.err.isEmpty(), qPrintable(fonts.err));
+
+        QVERIFY_THROWS_EXCEPTION(
+            PdfJoinError,
+            join_pdf_documents({tiny_pdf({{"Uno"}, {}})}, [](int) { return layer_pdf(2); }));
     }
 
     void unreadable_input_is_refused_data() {

@@ -3,6 +3,8 @@
 #include "services/print_layout.h"
 #include "test_main.h"
 
+#include <QDir>
+
 using namespace tavrin;
 
 namespace {
@@ -223,6 +225,43 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, expected);
         QCOMPARE(make_cover_html(title, path, QStringLiteral("2025-03-07 14:05")), expected);
+    }
+
+    // What a document's cover says about it, without giving away where
+    // on the disk it lives.
+    void cover_names_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("root"); // empty: no workspace
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("below the workspace")
+            << "/home/ana/notas/docs/guía/uso.md"
+            << "/home/ana/notas"
+            << "uso" << QDir::toNativeSeparators(QStringLiteral("docs/guía"));
+        QTest::newRow("at the workspace's top") << "/home/ana/notas/Léeme.markdown"
+                                                << "/home/ana/notas"
+                                                << "Léeme"
+                                                << "notas";
+        QTest::newRow("outside the workspace") << "/tmp/otro/informe.v2.MD"
+                                               << "/home/ana/notas"
+                                               << "informe.v2"
+                                               << "otro";
+        QTest::newRow("a folder that only starts like the workspace") << "/home/ana/notas2/a.md"
+                                                                      << "/home/ana/notas"
+                                                                      << "a"
+                                                                      << "notas2";
+        QTest::newRow("no workspace") << "/home/ana/notas/a.txt" << QString() << "a.txt"
+                                      << "notas";
+    }
+
+    void cover_names() {
+        QFETCH(QString, file);
+        QFETCH(QString, root);
+        QFETCH(QString, title);
+        QFETCH(QString, folder);
+        QCOMPARE(cover_title(file), title);
+        QCOMPARE(cover_folder(file, root.isEmpty() ? std::nullopt : std::optional<QString>(root)),
+                 folder);
     }
 
     void body_cut_and_replaced_data() {

@@ -1,6 +1,8 @@
 #include "services/directory_page.h"
 
+#include "services/html_export.h"
 #include "services/markdown_renderer.h"
+#include "services/pdf_exporter.h"
 #include "services/print_layout.h"
 
 #include <QDir>
@@ -75,19 +77,6 @@ Sections sections_of(const std::vector<DirectoryEntry>& files) {
     return sections;
 }
 
-void append_files(QString& html, const std::vector<DirectoryEntry>& files, const Sections& sections,
-                  const QString& separator) {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const auto at = static_cast<qsizetype>(i);
-        html += QStringLiteral("<h1 id='") + sections.anchors[at] + QStringLiteral("'>") +
-                sections.headings[at] + QStringLiteral("</h1>");
-        html += files[i].body_html;
-        if (i + 1 < files.size()) {
-            html += separator;
-        }
-    }
-}
-
 bool is_anchor_char(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
@@ -96,34 +85,6 @@ bool is_anchor_char(QChar c) {
 
 bool is_space(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
-// Whether an attribute's URL is relative to the page's folder: not empty, not
-// rooted, not a fragment or query of the page itself, and without a scheme
-// (which also keeps a Windows drive letter, "c:", as it is).
-bool is_relative_url(QStringView url) {
-    if (url.isEmpty()) {
-        return false;
-    }
-    const QChar first = url.front();
-    if (first == u'/' || first == u'\\' || first == u'#' || first == u'?') {
-        return false;
-    }
-    if (!first.isLetter() || first.unicode() > 127) {
-        return true;
-    }
-    for (qsizetype i = 1; i < url.size(); ++i) {
-        const char16_t c = url[i].unicode();
-        if (c == ':') {
-            return false;
-        }
-        const bool scheme_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                 (c >= '0' && c <= '9') || c == '+' || c == '.' || c == '-';
-        if (!scheme_char) {
-            return true;
-        }
-    }
-    return true;
 }
 
 QString rebased(QStringView url, const QString& encoded_folder) {
@@ -197,15 +158,33 @@ QStringList unique_anchors(const QStringList& relative_paths) {
     return anchors;
 }
 
-QString rebase_relative_urls(const QString& body_html, const QString& folder) {
-    if (folder.isEmpty() || folder == QLatin1String(".")) {
-        return body_html;
+bool is_relative_url(QStringView url) {
+    if (url.isEmpty()) {
+        return false;
     }
-    // Only characters that mean the same in a URL, in an HTML attribute
-    // quoted either way and unquoted.
-    const QString encoded_folder = QString::fromLatin1(QUrl::toPercentEncoding(folder, "/"));
+    const QChar first = url.front();
+    if (first == u'/' || first == u'\\' || first == u'#' || first == u'?') {
+        return false;
+    }
+    if (!first.isLetter() || first.unicode() > 127) {
+        return true;
+    }
+    for (qsizetype i = 1; i < url.size(); ++i) {
+        const char16_t c = url[i].unicode();
+        if (c == ':') {
+            return false;
+        }
+        const bool scheme_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                 (c >= '0' && c <= '9') || c == '+' || c == '.' || c == '-';
+        if (!scheme_char) {
+            return true;
+        }
+    }
+    return true;
+}
 
-    const QStringView html(body_html);
+QString rewrite_url_attributes(const QString& html_text, const UrlRewrite& rewrite) {
+    const QStringView html(html_text);
     const qsizetype n = html.size();
     QString out;
     qsizetype copied = 0;
@@ -219,9 +198,11 @@ QString rebase_relative_urls(const QString& body_html, const QString& folder) {
         if (!html[i].isLetter() || html[i].unicode() > 127) {
             continue;
         }
+        const qsizetype tag_start = i;
         while (i < n && !is_space(html[i]) && html[i] != u'>' && html[i] != u'/') {
             ++i;
         }
+        const QStringView tag = html.sliced(tag_start, i - tag_start);
         // The attributes, up to the tag's end.
         while (i < n) {
             while (i < n && (is_space(html[i]) || html[i] == u'/')) {
@@ -278,23 +259,38 @@ QString rebase_relative_urls(const QString& body_html, const QString& folder) {
             while (url_end > url_start && is_space(html[url_end - 1])) {
                 --url_end;
             }
-            const QStringView url = html.sliced(url_start, url_end - url_start);
-            if (!is_relative_url(url)) {
+            const std::optional<QString> replaced =
+                rewrite(tag, name, html.sliced(url_start, url_end - url_start));
+            if (!replaced) {
                 continue;
             }
             if (out.isEmpty()) {
                 out.reserve(n + n / 16);
             }
             out += html.sliced(copied, url_start - copied);
-            out += rebased(url, encoded_folder);
+            out += *replaced;
             copied = url_end;
         }
     }
     if (copied == 0) {
-        return body_html;
+        return html_text;
     }
     out += html.sliced(copied);
     return out;
+}
+
+QString rebase_relative_urls(const QString& body_html, const QString& folder) {
+    if (folder.isEmpty() || folder == QLatin1String(".")) {
+        return body_html;
+    }
+    // Only characters that mean the same in a URL, in an HTML attribute
+    // quoted either way and unquoted.
+    const QString encoded_folder = QString::fromLatin1(QUrl::toPercentEncoding(folder, "/"));
+    return rewrite_url_attributes(
+        body_html, [&encoded_folder](QStringView, QStringView, QStringView url) {
+            return is_relative_url(url) ? std::optional<QString>(rebased(url, encoded_folder))
+                                        : std::nullopt;
+        });
 }
 
 namespace {
@@ -309,11 +305,6 @@ QString pdf_page_piece(const std::vector<DirectoryEntry>& files, const Sections&
                        bool web_engine) {
     const bool first = from == 0;
     const bool last = to == files.size();
-    const QString header_footer_html =
-        web_engine ? make_directory_header_footer_html(header_footer, directory_export_title(),
-                                                       page.date, page.root_text)
-                   : QString();
-    const bool boxes = !header_footer_html.isEmpty();
     const QString& breaks = web_engine ? page_break : native_page_break;
 
     qsizetype body_size = 0;
@@ -323,14 +314,13 @@ QString pdf_page_piece(const std::vector<DirectoryEntry>& files, const Sections&
     QString html;
     html.reserve(body_size + 8192 + static_cast<qsizetype>(files.size()) * 256);
     html += page_start(page);
-    html += print_rules::page_margins(margins_mm);
+    // The web engine's header and footer are stamped onto its printed pages,
+    // in room that its margins keep for them; the native engine paints them
+    // in its own bands.
+    html += print_rules::page_margins(web_engine ? margins_with_bands(margins_mm, header_footer)
+                                                 : margins_mm);
     html += print_rules::body() + theme_rules(page.theme) + heading_rule + print_rules::cover() +
-            print_rules::page_break() + print_rules::code() + print_rules::header_footer();
-    // Page numbers alone make no footer box here, so they pad nothing.
-    html += QStringLiteral(".pdf-body{padding-top:") +
-            css_number(header_footer.header_enabled && first ? 18.0 : 0.0) +
-            QStringLiteral("mm; padding-bottom:") +
-            css_number(header_footer.footer_enabled && last ? 18.0 : 0.0) + QStringLiteral("mm;}");
+            print_rules::page_break() + print_rules::code();
     if (!first) {
         html += QStringLiteral("body{margin-top:0; padding-top:0;}");
     }
@@ -338,9 +328,6 @@ QString pdf_page_piece(const std::vector<DirectoryEntry>& files, const Sections&
         html += QStringLiteral("body{margin-bottom:0; padding-bottom:0;}");
     }
     html += QStringLiteral("</style></head><body>");
-    if (boxes) {
-        html += header_footer_html + QStringLiteral("<div class='pdf-body'>");
-    }
     if (first && page.include_cover) {
         html += cover_html(page) + breaks;
     }
@@ -356,9 +343,6 @@ QString pdf_page_piece(const std::vector<DirectoryEntry>& files, const Sections&
         if (i + 1 < to) {
             html += breaks;
         }
-    }
-    if (boxes) {
-        html += QStringLiteral("</div>");
     }
     if (!(first && last)) {
         // The web engine writes a link to a place in the page only when the
@@ -434,7 +418,18 @@ QString build_directory_html_page(const std::vector<DirectoryEntry>& files,
         html += QStringLiteral("<h1>Índice</h1><ul>") +
                 index_items(sections.anchors, sections.headings) + QStringLiteral("</ul>");
     }
-    append_files(html, files, sections, QString());
+    // A link to another note of the export leads to its section.
+    QHash<QString, QString> section_by_path;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        section_by_path.insert(QDir::fromNativeSeparators(files[i].relative_path),
+                               sections.anchors[static_cast<qsizetype>(i)]);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto at = static_cast<qsizetype>(i);
+        html += QStringLiteral("<h1 id='") + sections.anchors[at] + QStringLiteral("'>") +
+                sections.headings[at] + QStringLiteral("</h1>");
+        html += link_notes_to_sections(files[i].body_html, section_by_path);
+    }
     html += QStringLiteral("</body></html>");
     return html;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace tavrin {
@@ -32,6 +34,19 @@ QString anchor_id(const QString& text);
 // that every index entry leads to its own file.
 QStringList unique_anchors(const QStringList& relative_paths);
 
+// Calls rewrite with the tag name, the attribute name and the URL (white
+// space around it stripped) of every src and href attribute in the tags of
+// html, and puts what it returns in place of the URL (which must then be
+// safe inside the attribute's quotes); absent keeps the URL.
+using UrlRewrite =
+    std::function<std::optional<QString>(QStringView tag, QStringView attribute, QStringView url)>;
+QString rewrite_url_attributes(const QString& html, const UrlRewrite& rewrite);
+
+// Whether a URL in a page is relative to the page's folder: not empty, not
+// rooted, not a fragment or query of the page itself, and without a scheme
+// (which also keeps a Windows drive letter, "c:", as it is).
+bool is_relative_url(QStringView url);
+
 // Rewrites the relative src and href values in the tags of a file's body so
 // that they resolve from the workspace folder instead of the file's folder.
 // folder: the file's folder relative to the workspace, with "/" separators,
@@ -49,9 +64,10 @@ struct DirectoryPageSettings {
     const AssetUrls assets;
 };
 
-// The PDF page. web_engine: the header and footer boxes go in only for the
-// web engine, which draws them from the page; the native engine paints its
-// own bands, and its page breaks hold a no-break space so that its layout
+// The PDF page. web_engine: the page's margins keep room for the header and
+// footer that are stamped onto the web engine's printed pages
+// (margins_with_bands); the native engine paints its own bands inside the
+// margins, and its page breaks hold a no-break space so that its layout
 // breaks after them rather than after the heading that follows.
 QString build_directory_pdf_page(const std::vector<DirectoryEntry>& files,
                                  const DirectoryPageSettings& page, const PdfMargins& margins_mm,

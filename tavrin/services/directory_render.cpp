@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -26,8 +27,38 @@ void set_render_hook_for_testing(std::function<void(const QString& path)> hook) 
 }
 
 QString directory_relative_path(const QString& root_dir, const QString& file_path) {
+    // The listing gives paths below the root as they are: cut off the root
+    // instead of asking QDir, which is slow across a hundred thousand files.
+    const QString root = QDir::fromNativeSeparators(root_dir);
+    const QString file = QDir::fromNativeSeparators(file_path);
+    if (!root.isEmpty() && !root.endsWith(QLatin1Char('/')) && file.size() > root.size() + 1 &&
+        file.startsWith(root) && file[root.size()] == QLatin1Char('/') &&
+        QDir::cleanPath(file) == file && QDir::cleanPath(root) == root) {
+        return QDir::toNativeSeparators(file.mid(root.size() + 1));
+    }
     return QDir::toNativeSeparators(
         QDir(root_dir).relativeFilePath(QDir::fromNativeSeparators(file_path)));
+}
+
+QStringList apply_export_order(const QStringList& listed, const QStringList& saved_order) {
+    if (saved_order.isEmpty()) {
+        return listed;
+    }
+    QSet<QString> present(listed.cbegin(), listed.cend());
+    QStringList ordered;
+    ordered.reserve(listed.size());
+    for (const QString& path : saved_order) {
+        // remove(): a path stored twice is placed once.
+        if (present.remove(path)) {
+            ordered << path;
+        }
+    }
+    for (const QString& path : listed) {
+        if (present.contains(path)) {
+            ordered << path;
+        }
+    }
+    return ordered;
 }
 
 DirectoryEntry render_directory_file(MarkdownRenderer& renderer, const QString& root_dir,
@@ -111,9 +142,11 @@ void DirectoryRenderJob::on_thread_ended() {
     if (--threads_running_ > 0 || abandoned_) {
         return;
     }
-    for (const Slot& slot : slots_) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        const Slot& slot = slots_[i];
         if (slot.error) {
             error_ = slot.error;
+            error_file_ = files_[static_cast<qsizetype>(i)];
             Q_EMIT finished();
             return;
         }

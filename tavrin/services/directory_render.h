@@ -36,6 +36,11 @@ using OpenTexts = QHash<QString, QString>;
 DirectoryEntry render_directory_file(MarkdownRenderer& renderer, const QString& root_dir,
                                      const QString& file_path, const OpenTexts& open_texts = {});
 
+// The rows of a workspace export in the order the user gave them last: the
+// listed paths that saved_order holds, in its order, then the others (new
+// files) in listed order. Both lists hold paths relative to the workspace.
+QStringList apply_export_order(const QStringList& listed, const QStringList& saved_order);
+
 // Test seam: the job's threads call it with each file's path before reading
 // it.
 void set_render_hook_for_testing(std::function<void(const QString& path)> hook);
@@ -67,6 +72,8 @@ public:
     // the job.
     const std::vector<DirectoryEntry>& entries() const { return entries_; }
     const std::optional<QString>& error() const { return error_; }
+    // The path, as given, of the file that stopped the job.
+    const std::optional<QString>& error_file() const { return error_file_; }
 
 Q_SIGNALS:
     // One emission per file, after it is rendered, with increasing counts.
@@ -96,6 +103,7 @@ private:
     int done_ = 0; // guarded by progress_mutex_
     std::vector<DirectoryEntry> entries_;
     std::optional<QString> error_;
+    std::optional<QString> error_file_;
 };
 
 } // namespace tavrin

@@ -197,9 +197,13 @@ MarkdownRenderer::MarkdownRenderer() : converter_(std::make_unique<markdown::Con
 MarkdownRenderer::~MarkdownRenderer() = default;
 
 RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme) {
+    return render_html(text, theme, asset_urls());
+}
+
+RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme,
+                                           const AssetUrls& assets) {
     const markdown::Conversion conversion = converter_->convert(text);
     const bool mermaid = mentions_mermaid(conversion.body);
-    const AssetUrls assets = asset_urls();
     const bool dark = theme.toLower() == QLatin1String("dark");
 
     QString head =

@@ -32,6 +32,9 @@ public:
     // theme: "dark" in any letter case gives the dark page; anything else,
     // or nothing, the light one.
     RenderResult render_html(const QString& text, const QString& theme = QString());
+    // The same with the page libraries taken from assets (an exported page
+    // loads them from the CDN, not from this machine's cache).
+    RenderResult render_html(const QString& text, const QString& theme, const AssetUrls& assets);
 
 private:
     std::unique_ptr<markdown::Converter> converter_;

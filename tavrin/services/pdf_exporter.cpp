@@ -5,11 +5,13 @@
 #include "services/text_file.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
 #include <QFont>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QUrl>
@@ -22,6 +24,26 @@ namespace {
     throw FileError(text.toStdString());
 }
 
+// A font with every property set: whatever is left unset comes from the
+// application's font, which the user may have made italic or bold for the
+// editor, and the PDF must not follow it.
+QFont print_font(double points) {
+    QFont font;
+    font.setFamilies(
+        {QStringLiteral("Segoe UI"), QStringLiteral("Arial"), QStringLiteral("sans-serif")});
+    font.setPointSizeF(points);
+    font.setStyle(QFont::StyleNormal);
+    font.setWeight(QFont::Normal);
+    font.setStretch(QFont::Unstretched);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    font.setOverline(false);
+    font.setCapitalization(QFont::MixedCase);
+    font.setLetterSpacing(QFont::PercentageSpacing, 100.0);
+    font.setWordSpacing(0.0);
+    return font;
+}
+
 // Paints one band; texts are neither elided nor wrapped.
 void draw_header_footer(QPainter& painter, const QRect& rect, int y_top, int height,
                         const QString& left, const QString& right) {
@@ -32,7 +54,7 @@ void draw_header_footer(QPainter& painter, const QRect& rect, int y_top, int hei
     band.setTop(y_top);
     band.setBottom(y_top + height);
     painter.save();
-    painter.setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    painter.setFont(print_font(9));
     if (!left.isEmpty()) {
         painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, left);
     }
@@ -46,12 +68,115 @@ void draw_header_footer(QPainter& painter, const QRect& rect, int y_top, int hei
 // page-break-after to the block that follows, so the break would come one
 // block late (the index heading on the cover page). An invisible character
 // gives the break a block of its own.
-QString with_native_page_breaks(const QString& html) {
-    return QString(html).replace(QLatin1String("<div class='pagebreak'></div>"),
-                                 QLatin1String("<div class='pagebreak'>&#8203;</div>"));
+//
+// Qt's rich text draws no form controls, so the boxes of task-list items
+// become the characters that look like them.
+QString for_native_layout(const QString& html) {
+    return QString(html)
+        .replace(QLatin1String("<div class='pagebreak'></div>"),
+                 QLatin1String("<div class='pagebreak'>&#8203;</div>"))
+        .replace(QLatin1String("<input type=\"checkbox\" checked=\"\" disabled=\"\" />"),
+                 QStringLiteral("\u2611"))
+        .replace(QLatin1String("<input type=\"checkbox\" disabled=\"\" />"),
+                 QStringLiteral("\u2610"));
+}
+
+struct BandTexts {
+    bool header = false;
+    bool footer = false;
+    bool page_numbers = false;
+    QString header_left;
+    QString header_right;
+    QString footer_left;
+    QString footer_right;
+    QString title;
+    QString date;
+    QString path;
+};
+
+BandTexts band_texts(const PdfExportRequest& request) {
+    return {request.header_enabled, request.footer_enabled,
+            request.page_numbers,   request.header_left,
+            request.header_right,   request.footer_left,
+            request.footer_right,   request.title,
+            request.date,           request.path};
+}
+
+// Both bands of page n of pages; paint is the page less its margins, at the
+// painter's origin.
+void paint_bands(QPainter& painter, const QRect& paint, int header_h, int footer_h,
+                 const BandTexts& texts, int n, int pages) {
+    const auto fill = [&](const QString& text) {
+        return format_template(text, n, pages, texts.title, texts.date, texts.path);
+    };
+    if (texts.header) {
+        draw_header_footer(painter, paint, paint.top(), header_h, fill(texts.header_left),
+                           fill(texts.header_right));
+    }
+    if (texts.footer || texts.page_numbers) {
+        // A footer template that places a number itself gets no second one.
+        const bool template_numbers =
+            QString(texts.footer_left + texts.footer_right).contains(QLatin1String("{page"));
+        QString right = fill(texts.footer_right);
+        if (texts.page_numbers && !template_numbers) {
+            if (!right.isEmpty()) {
+                right += QLatin1Char(' ');
+            }
+            right += QStringLiteral("%1/%2").arg(n).arg(pages);
+        }
+        draw_header_footer(painter, paint, paint.bottom() - footer_h, footer_h,
+                           fill(texts.footer_left), right);
+    }
 }
 
 } // namespace
+
+double header_band_mm(bool header_enabled) {
+    return header_enabled ? 8.0 : 0.0;
+}
+
+double footer_band_mm(bool footer_enabled, bool page_numbers) {
+    return footer_enabled || page_numbers ? 8.0 : 0.0;
+}
+
+PdfMargins margins_with_bands(const PdfMargins& margins_mm, const PdfHeaderFooter& settings) {
+    return {margins_mm.left, margins_mm.top + header_band_mm(settings.header_enabled),
+            margins_mm.right,
+            margins_mm.bottom + footer_band_mm(settings.footer_enabled, settings.page_numbers)};
+}
+
+QByteArray paint_page_bands(const PageBands& bands, int pages, const QPageSize& page_size) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        const PdfMargins& m = bands.margins_mm;
+        writer.setPageLayout(QPageLayout(page_size, QPageLayout::Portrait,
+                                         QMarginsF(m.left, m.top, m.right, m.bottom),
+                                         QPageLayout::Millimeter));
+        const int resolution = writer.resolution();
+        const QRect paint(QPoint(0, 0), writer.pageLayout().paintRectPixels(resolution).size());
+        const PdfHeaderFooter& s = bands.settings;
+        const BandTexts texts{s.header_enabled, s.footer_enabled, s.page_numbers, s.header_left,
+                              s.header_right,   s.footer_left,    s.footer_right, bands.title,
+                              bands.date,       bands.path};
+        const int header_h = mm_to_px(header_band_mm(s.header_enabled), resolution);
+        const int footer_h = mm_to_px(footer_band_mm(s.footer_enabled, s.page_numbers), resolution);
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            throw FileError("No se pudieron dibujar la cabecera y el pie");
+        }
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0) {
+                writer.newPage();
+            }
+            paint_bands(painter, paint, header_h, footer_h, texts, i + 1, pages);
+        }
+        painter.end();
+    }
+    return bytes;
+}
 
 int mm_to_px(double mm, int dpi) {
     return static_cast<int>(mm / 25.4 * dpi);
@@ -91,7 +216,8 @@ void PdfExporter::paint_pdf(const PdfExportRequest& request, const QString& path
     if (request.base_dir) {
         document.setBaseUrl(QUrl::fromLocalFile(canonical_path(*request.base_dir) + QLatin1Char('/')));
     }
-    document.setHtml(with_native_page_breaks(request.html));
+    document.setDefaultFont(print_font(12));
+    document.setHtml(for_native_layout(request.html));
 
     const int resolution = printer.resolution();
     // The painter's origin is the top left of the printable area, not of the
@@ -99,9 +225,9 @@ void PdfExporter::paint_pdf(const PdfExportRequest& request, const QString& path
     // page layout puts it, the margins would count twice and push the text
     // and the footer off the sheet.
     const QRect paint(QPoint(0, 0), printer.pageLayout().paintRectPixels(resolution).size());
-    const int header_h = request.header_enabled ? mm_to_px(8.0, resolution) : 0;
+    const int header_h = mm_to_px(header_band_mm(request.header_enabled), resolution);
     const int footer_h =
-        request.footer_enabled || request.page_numbers ? mm_to_px(8.0, resolution) : 0;
+        mm_to_px(footer_band_mm(request.footer_enabled, request.page_numbers), resolution);
     QRect content = paint;
     content.setTop(paint.top() + header_h);
     content.setBottom(paint.bottom() - footer_h);
@@ -114,37 +240,18 @@ void PdfExporter::paint_pdf(const PdfExportRequest& request, const QString& path
     }
     try {
         const int pages = std::max(1, document.pageCount());
-        const bool template_numbers =
-            QString(request.footer_left + request.footer_right).contains(QLatin1String("{page"));
-        const auto fill = [&](const QString& text, int page) {
-            return format_template(text, page, pages, request.title, request.date, request.path);
-        };
+        const BandTexts texts = band_texts(request);
         for (int i = 0; i < pages; ++i) {
-            const int n = i + 1;
             if (i > 0 && !printer.newPage()) {
                 fail(QStringLiteral("No se pudo añadir una página al PDF %1")
                          .arg(QDir::toNativeSeparators(request.output_path)));
-            }
-            if (request.header_enabled) {
-                draw_header_footer(painter, paint, paint.top(), header_h,
-                                   fill(request.header_left, n), fill(request.header_right, n));
             }
             painter.save();
             painter.translate(content.left(), content.top() - i * content.height());
             document.drawContents(
                 &painter, QRectF(0, i * content.height(), content.width(), content.height()));
             painter.restore();
-            if (request.footer_enabled || request.page_numbers) {
-                QString right = fill(request.footer_right, n);
-                if (request.page_numbers && !template_numbers) {
-                    if (!right.isEmpty()) {
-                        right += QLatin1Char(' ');
-                    }
-                    right += QStringLiteral("%1/%2").arg(n).arg(pages);
-                }
-                draw_header_footer(painter, paint, paint.bottom() - footer_h, footer_h,
-                                   fill(request.footer_left, n), right);
-            }
+            paint_bands(painter, paint, header_h, footer_h, texts, i + 1, pages);
         }
     } catch (...) {
         // The printer closes the file as far as it got; the pending file

@@ -2,6 +2,8 @@
 
 #include "services/settings.h"
 
+#include <QByteArray>
+#include <QPageSize>
 #include <QString>
 
 #include <optional>
@@ -42,6 +44,29 @@ public:
 };
 
 int mm_to_px(double mm, int dpi);
+
+// The heights of the header and footer bands: the native engine takes them
+// from the page less its margins, and a PDF that the web engine prints gets
+// them added to its margins, so the body never runs under them.
+double header_band_mm(bool header_enabled);
+double footer_band_mm(bool footer_enabled, bool page_numbers);
+PdfMargins margins_with_bands(const PdfMargins& margins_mm, const PdfHeaderFooter& settings);
+
+// The header and footer of a PDF whose pages another engine printed with
+// margins_with_bands(margins_mm, settings).
+struct PageBands {
+    const PdfMargins margins_mm; // without the bands
+    const PdfHeaderFooter settings;
+    const QString title;
+    const QString date;
+    const QString path;
+};
+
+// A PDF of pages pages of page_size that holds only the bands, painted as the
+// native engine paints them, with page numbers: laid over the printed pages
+// (join_pdf_documents), both engines honour the same templates. Throws
+// FileError.
+QByteArray paint_page_bands(const PageBands& bands, int pages, const QPageSize& page_size);
 
 // Fills {page}, {pages}, {title}, {date} and {path}, in that order; nothing
 // is escaped.

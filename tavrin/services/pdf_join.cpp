@@ -441,9 +441,161 @@ QByteArray header_version(const QByteArray& document) {
     return document.mid(5, end - 5);
 }
 
+// Carries the layer's objects over and makes each of its pages a form that
+// the joined page of the same number draws last. The page's own content is
+// wrapped in q and Q, so that whatever state it leaves behind (a flipped
+// coordinate system, a clip) does not move the layer.
+void lay_over(const QByteArray& layer_pdf, std::vector<std::pair<int, Object>>& carried,
+              const std::vector<std::size_t>& page_slots, int& next) {
+    header_version(layer_pdf);
+    Reader reader(layer_pdf);
+    const Value* root_ref = reader.trailer().get("/Root");
+    if (root_ref == nullptr || root_ref->kind != Value::Kind::ref) {
+        fail("capa sin catálogo");
+    }
+    const Value catalog = reader.object(root_ref->num).value;
+    const Value* pages_ref = catalog.get("/Pages");
+    if (pages_ref == nullptr || pages_ref->kind != Value::Kind::ref) {
+        fail("capa sin páginas");
+    }
+    PageTreeWalk walk;
+    walk_pages(reader, pages_ref->num, Value::dict(), walk, 0);
+    if (walk.pages.size() != page_slots.size()) {
+        fail("la capa no tiene las mismas páginas");
+    }
+
+    // Where each object of the joined file stands in carried.
+    QHash<int, std::size_t> slot_of;
+    for (std::size_t i = 0; i < carried.size(); ++i) {
+        slot_of.insert(carried[i].first, i);
+    }
+    const auto resolved = [&](const Value& value) -> Value {
+        if (value.kind != Value::Kind::ref) {
+            return value;
+        }
+        const auto at = slot_of.constFind(value.num);
+        return at == slot_of.cend() ? Value::atom("null") : carried[*at].second.value;
+    };
+
+    QSet<int> skipped{root_ref->num};
+    for (const int node : walk.nodes) {
+        skipped.insert(node);
+    }
+    for (const auto& [num, page] : walk.pages) {
+        skipped.insert(num);
+    }
+    Numbers numbers;
+    for (const auto& [num, offset] : reader.offsets()) {
+        if (!skipped.contains(num)) {
+            numbers.insert(num, next++);
+        }
+    }
+    QHash<int, std::size_t> layer_slot;
+    for (const auto& [num, offset] : reader.offsets()) {
+        if (skipped.contains(num)) {
+            continue;
+        }
+        const Object& object = reader.object(num);
+        layer_slot.insert(numbers.value(num), carried.size());
+        carried.emplace_back(numbers.value(num),
+                             Object{renumbered(object.value, numbers), object.stream});
+    }
+
+    const auto stream_object = [&](const QByteArray& bytes) {
+        Value dict = Value::dict();
+        dict.set("/Length", Value::atom(QByteArray::number(bytes.size())));
+        const int num = next++;
+        carried.emplace_back(num, Object{std::move(dict), bytes});
+        return num;
+    };
+    const int open_num = stream_object("q\n");
+
+    for (std::size_t i = 0; i < page_slots.size(); ++i) {
+        const Value layer_page = renumbered(walk.pages[i].second, numbers);
+        const Value* layer_contents = layer_page.get("/Contents");
+        std::vector<int> streams;
+        if (layer_contents != nullptr && layer_contents->kind == Value::Kind::ref) {
+            streams.push_back(layer_contents->num);
+        } else if (layer_contents != nullptr && layer_contents->kind == Value::Kind::array) {
+            for (const Value& item : layer_contents->items) {
+                if (item.kind == Value::Kind::ref) {
+                    streams.push_back(item.num);
+                }
+            }
+        }
+        // Renumbered already, so a reference among them stays good.
+        Value layer_resources = Value::dict();
+        if (const Value* own = layer_page.get("/Resources")) {
+            layer_resources = *own;
+        }
+        Value box = Value::atom("null");
+        if (const Value* media = layer_page.get("/MediaBox")) {
+            box = *media;
+        }
+
+        // A copy: carried grows below.
+        const Value page = carried[page_slots[i]].second.value;
+        Value resources = Value::dict();
+        if (const Value* own = page.get("/Resources")) {
+            resources = resolved(*own);
+        }
+        if (resources.kind != Value::Kind::dict) {
+            resources = Value::dict();
+        }
+        Value xobjects = Value::dict();
+        if (const Value* own = resources.get("/XObject")) {
+            xobjects = resolved(*own);
+        }
+        if (xobjects.kind != Value::Kind::dict) {
+            xobjects = Value::dict();
+        }
+        QByteArray draw = "\nQ\n";
+        int n = 0;
+        for (const int stream : streams) {
+            const auto at = layer_slot.constFind(stream);
+            if (at == layer_slot.cend() || !carried[*at].second.stream) {
+                fail("capa sin contenido");
+            }
+            // Forms of their own, not the stream objects made forms: two
+            // pages of the layer may share a stream with different resources.
+            Object form = carried[*at].second;
+            form.value.set("/Type", Value::atom("/XObject"));
+            form.value.set("/Subtype", Value::atom("/Form"));
+            form.value.set("/BBox", box);
+            form.value.set("/Resources", layer_resources);
+            const int form_num = next++;
+            carried.emplace_back(form_num, std::move(form));
+            const QByteArray name = "/TavrinLayer" + QByteArray::number(n++);
+            xobjects.set(name.constData(), Value::ref(form_num));
+            draw += "q " + name + " Do Q\n";
+        }
+        resources.set("/XObject", std::move(xobjects));
+
+        Value contents;
+        contents.kind = Value::Kind::array;
+        contents.items.push_back(Value::ref(open_num));
+        if (const Value* own = page.get("/Contents")) {
+            const Value list = resolved(*own);
+            if (list.kind == Value::Kind::array) {
+                contents.items.insert(contents.items.end(), list.items.begin(), list.items.end());
+            } else {
+                contents.items.push_back(*own);
+            }
+        }
+        contents.items.push_back(Value::ref(stream_object(draw)));
+        Value& joined_page = carried[page_slots[i]].second.value;
+        joined_page.set("/Resources", std::move(resources));
+        joined_page.set("/Contents", std::move(contents));
+    }
+}
+
 } // namespace
 
 QByteArray join_pdf_documents(const QList<QByteArray>& documents) {
+    return join_pdf_documents(documents, PdfPageLayer());
+}
+
+QByteArray join_pdf_documents(const QList<QByteArray>& documents, const PdfPageLayer& layer) {
     if (documents.isEmpty()) {
         fail("ningún documento");
     }
@@ -525,6 +677,10 @@ QByteArray join_pdf_documents(const QList<QByteArray>& documents) {
                 info = renumbered(*own_info, numbers);
             }
         }
+    }
+
+    if (layer) {
+        lay_over(layer(static_cast<int>(page_order.size())), carried, page_slots, next);
     }
 
     const int pages_num = next++;

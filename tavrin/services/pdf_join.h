@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace tavrin {
@@ -21,5 +22,16 @@ public:
 // defined twice keeps its first place. The first document gives the file's
 // information dictionary. Throws PdfJoinError.
 QByteArray join_pdf_documents(const QList<QByteArray>& documents);
+
+// Makes the PDF of a layer laid over every page of a joined document: given
+// the number of pages, a document of exactly that many pages, of Qt's PDF
+// writer or of the same kind as the documents.
+using PdfPageLayer = std::function<QByteArray(int pages)>;
+
+// The same, with each page of layer(pages) drawn over the joined page of the
+// same number, at the same place (both pages' lower left corners meet); the
+// layer's page keeps its own fonts and images. Throws PdfJoinError, also when
+// the layer's page count differs.
+QByteArray join_pdf_documents(const QList<QByteArray>& documents, const PdfPageLayer& layer);
 
 } // namespace tavrin

@@ -1,7 +1,11 @@
 #include "services/print_layout.h"
 
+#include "services/file_paths.h"
 #include "services/markdown/html_entities.h"
 #include "services/markdown_renderer.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <array>
 #include <charconv>
@@ -193,6 +197,29 @@ QString make_cover_html(const QString& title, const QString& path, const QString
            QStringLiteral("</h1><div class='muted'>") + escape_html_text(path) +
            QStringLiteral("</div><div class='muted'>Generado: ") + escape_html_text(date) +
            QStringLiteral("</div></div>") + page_break;
+}
+
+QString cover_title(const QString& file_path) {
+    const QFileInfo file(file_path);
+    const QString suffix = file.suffix().toLower();
+    if (suffix == QLatin1String("md") || suffix == QLatin1String("markdown")) {
+        return file.completeBaseName();
+    }
+    return file.fileName();
+}
+
+QString cover_folder(const QString& file_path, const std::optional<QString>& workspace_root) {
+    const QString folder = QDir::cleanPath(QFileInfo(file_path).absolutePath());
+    if (workspace_root) {
+        const QString root = QDir::cleanPath(*workspace_root);
+        if (folder == root) {
+            return QFileInfo(root).fileName();
+        }
+        if (is_within(folder, root)) {
+            return QDir::toNativeSeparators(QDir(root).relativeFilePath(folder));
+        }
+    }
+    return QFileInfo(folder).fileName();
 }
 
 QString document_export_content(const QString& cover_html, const QString& toc_html,

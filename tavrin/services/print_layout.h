@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace tavrin {
 
 // The print page: the self-contained HTML document that a PDF export prints,
@@ -61,6 +63,16 @@ QString make_directory_header_footer_html(const PdfHeaderFooter& settings, const
 // The cover block of one document, ending with a page break. Title and path
 // are escaped.
 QString make_cover_html(const QString& title, const QString& path, const QString& date);
+
+// What a document's cover calls it: its file name without a Markdown
+// extension (".md", ".markdown", any case).
+QString cover_title(const QString& file_path);
+
+// Where a document's cover places it, without giving away the rest of the
+// disk: its folder relative to the workspace (native separators), the
+// workspace folder's name for a document at its top, and the folder's own
+// name for a document outside it or without a workspace.
+QString cover_folder(const QString& file_path, const std::optional<QString>& workspace_root);
 
 // What goes inside the print page (or, without page breaks, an HTML
 // export's body): the cover (empty for none), the table of contents under

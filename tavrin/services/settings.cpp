@@ -1,5 +1,8 @@
 #include "services/settings.h"
 
+#include <QDir>
+#include <QUrl>
+
 #include <algorithm>
 
 namespace tavrin {
@@ -35,6 +38,15 @@ const QString key_auto_reload = QStringLiteral("editor/auto_reload_enabled");
 const QString key_scroll_sync = QStringLiteral("editor/scroll_sync");
 const QString key_pdf_typeset_scripts = QStringLiteral("pdf/typeset_scripts");
 const QString key_open_files = QStringLiteral("workspace/open_files");
+// One key per workspace below this group, named after the folder's path
+// (percent-encoded, since "/" separates groups).
+const QString group_export_order = QStringLiteral("directory_export_order");
+
+QString export_order_key(const QString& root) {
+    return group_export_order + QLatin1Char('/') +
+           QString::fromLatin1(
+               QUrl::toPercentEncoding(QDir::cleanPath(QDir::fromNativeSeparators(root))));
+}
 
 constexpr double default_margin_mm = 12.0;
 constexpr int default_autosave_interval_ms = 8000;
@@ -310,6 +322,19 @@ QStringList SettingsService::load_open_files() const {
 
 void SettingsService::save_open_files(const QStringList& files) {
     store_.setValue(key_open_files, files);
+}
+
+QStringList SettingsService::load_directory_export_order(const QString& root) const {
+    return to_text_list(store_.value(export_order_key(root)));
+}
+
+void SettingsService::save_directory_export_order(const QString& root,
+                                                  const QStringList& relative_paths) {
+    if (relative_paths.isEmpty()) {
+        store_.remove(export_order_key(root));
+    } else {
+        store_.setValue(export_order_key(root), relative_paths);
+    }
 }
 
 } // namespace tavrin

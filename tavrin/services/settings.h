@@ -118,6 +118,12 @@ public:
     QStringList load_open_files() const;
     void save_open_files(const QStringList& files);
 
+    // The order the user gave the files of a workspace export, as paths
+    // relative to the workspace; empty when none was given.
+    QStringList load_directory_export_order(const QString& root) const;
+    // An empty order forgets the workspace's.
+    void save_directory_export_order(const QString& root, const QStringList& relative_paths);
+
     static constexpr int min_autosave_interval_ms = 1000;
     static constexpr int max_autosave_interval_ms = 120000;
 

@@ -272,6 +272,15 @@ AssetUrls asset_urls(const QString& data_dir) {
     return AssetUrls{url(0), url(1), url(2), url(3), url(4), url(5)};
 }
 
+AssetUrls cdn_asset_urls() {
+    const auto& assets = vendor_assets();
+    const QString base = QString::fromLatin1(cdn_base_url);
+    const auto url = [&](std::size_t i) {
+        return asset_url(base, assets[i]);
+    };
+    return AssetUrls{url(0), url(1), url(2), url(3), url(4), url(5)};
+}
+
 QStringList prefetch_assets() {
     return prefetch_assets(data_location(), PrefetchOptions{});
 }

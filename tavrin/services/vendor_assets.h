@@ -63,6 +63,10 @@ QString vendor_dir(const QString& data_dir);
 AssetUrls asset_urls();
 AssetUrls asset_urls(const QString& data_dir);
 
+// Every asset's CDN URL: what an exported HTML file loads, since this
+// machine's cache is not there where the file is opened.
+AssetUrls cdn_asset_urls();
+
 struct PrefetchOptions {
     // Where the /npm/... paths are fetched from: the CDN, or a mirror that
     // serves the same paths, with or without a trailing slash.

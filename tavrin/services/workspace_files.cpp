@@ -75,6 +75,13 @@ bool is_markdown_name(const QString& name) {
 }
 
 QStringList list_markdown_files(const QString& root) {
+    std::atomic_int found{0};
+    const std::atomic_bool cancelled{false};
+    return list_markdown_files(root, found, cancelled);
+}
+
+QStringList list_markdown_files(const QString& root, std::atomic_int& found,
+                                const std::atomic_bool& cancelled) {
     struct Entry {
         QString key;
         QString path;
@@ -82,6 +89,9 @@ QStringList list_markdown_files(const QString& root) {
     std::vector<Entry> entries;
     QDirIterator it(root, every_entry, QDirIterator::Subdirectories);
     while (it.hasNext()) {
+        if (cancelled.load(std::memory_order_relaxed)) {
+            return {};
+        }
         it.next();
         if (!is_markdown_name(it.fileName())) {
             continue;
@@ -92,6 +102,7 @@ QStringList list_markdown_files(const QString& root) {
         }
         QString path = QDir::toNativeSeparators(info.filePath());
         entries.push_back({path.toLower(), std::move(path)});
+        found.store(static_cast<int>(entries.size()), std::memory_order_relaxed);
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.key < b.key || (a.key == b.key && a.path < b.path);

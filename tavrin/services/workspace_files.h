@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace tavrin {
@@ -28,6 +29,12 @@ qsizetype base_name_length(const QString& name, bool is_folder);
 // names) below root at any depth, hidden ones included, without following
 // links to folders; sorted by lower-cased full path with native separators.
 QStringList list_markdown_files(const QString& root);
+
+// The same, for a listing on a thread of its own: found counts the files
+// met so far, for another thread to show, and a set cancelled ends the walk
+// early with an empty list.
+QStringList list_markdown_files(const QString& root, std::atomic_int& found,
+                                const std::atomic_bool& cancelled);
 
 // The folders to watch for a workspace: root first, then every folder below
 // it in the order of a recursive walk (links to folders not followed), at

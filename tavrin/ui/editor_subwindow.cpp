@@ -4,6 +4,7 @@
 #include "services/document_text.h"
 #include "services/file_paths.h"
 #include "services/file_stamp.h"
+#include "services/html_export.h"
 #include "services/latest_job.h"
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
@@ -1490,8 +1491,7 @@ void EditorSubWindow::export_pdf() {
         const QString title = file_name();
         const QString date = export_date_text(QDateTime::currentDateTime());
         const QString document_path = QDir::toNativeSeparators(file_path_);
-        const QString cover =
-            structure.include_cover_file ? make_cover_html(title, document_path, date) : QString();
+        const QString cover = export_cover(structure.include_cover_file, date);
         const bool with_toc = structure.include_toc_file;
 
         // A large document takes seconds to render and seconds more to lay
@@ -1539,15 +1539,16 @@ void EditorSubWindow::export_pdf() {
                 }
                 try {
                     if (web) {
-                        const BodyPadding padding = web_body_padding_mm(header_footer);
+                        // The header and footer are stamped onto the printed
+                        // pages, in room that the margins keep for them.
                         QString page = wrap_pdf_html(
-                            run.page, margins, theme,
-                            make_header_footer_html(header_footer, title, date, document_path),
-                            padding.top_mm, padding.bottom_mm);
+                            run.page, margins_with_bands(margins, header_footer), theme, QString());
                         if (typeset) {
                             page = with_page_libraries(page, asset_urls(), theme);
                         }
-                        if (export_pdf_webengine(page, path, typeset)) {
+                        if (export_pdf_webengine(
+                                page, path, typeset,
+                                PageBands{margins, header_footer, title, date, document_path})) {
                             return;
                         }
                     }
@@ -1562,12 +1563,12 @@ void EditorSubWindow::export_pdf() {
 }
 
 bool EditorSubWindow::export_pdf_webengine(const QString& html, const QString& output_path,
-                                           bool wait_for_scripts) {
+                                           bool wait_for_scripts, const PageBands& bands) {
     // Relative references (images) resolve beside the document.
     const QUrl base = document_base_url();
     // Each export keeps its own page until it has reported, so a second
     // export started meanwhile leaves the first one alone.
-    WebPdfJob* job = WebPdfJob::start(html, base, output_path, wait_for_scripts, this);
+    WebPdfJob* job = WebPdfJob::start(html, base, output_path, wait_for_scripts, this, bands);
     if (job == nullptr) {
         return false;
     }
@@ -1588,20 +1589,33 @@ bool EditorSubWindow::export_pdf_webengine(const QString& html, const QString& o
     return true;
 }
 
+void EditorSubWindow::set_workspace_lookup(std::function<std::optional<QString>()> lookup) {
+    workspace_lookup_ = std::move(lookup);
+}
+
+QString EditorSubWindow::export_cover(bool wanted, const QString& date) const {
+    if (!wanted) {
+        return {};
+    }
+    const std::optional<QString> root = workspace_lookup_ ? workspace_lookup_() : std::nullopt;
+    return make_cover_html(cover_title(file_path_), cover_folder(file_path_, root), date);
+}
+
 std::function<QString()> EditorSubWindow::html_page_maker() {
     const QString theme = settings_.load_pdf_theme();
     const PdfStructure structure = settings_.load_pdf_structure();
-    const QString cover = structure.include_cover_file
-                              ? make_cover_html(file_name(), QDir::toNativeSeparators(file_path_),
-                                                export_date_text(QDateTime::currentDateTime()))
-                              : QString();
+    const QString cover =
+        export_cover(structure.include_cover_file, export_date_text(QDateTime::currentDateTime()));
     // The page head, with the PDF theme's styles and the page libraries, goes
     // out as it is.
-    return [text = text(), theme, cover, with_toc = structure.include_toc_file] {
-        const RenderResult result = MarkdownRenderer().render_html(text, theme);
+    // The page is opened elsewhere: the libraries come from the CDN and the
+    // pictures go into the page.
+    return [text = text(), theme, cover, with_toc = structure.include_toc_file,
+            folder = QFileInfo(file_path_).absolutePath()] {
+        const RenderResult result = MarkdownRenderer().render_html(text, theme, cdn_asset_urls());
         const QString body = document_export_content(cover, with_toc ? result.toc_html : QString(),
                                                      extract_body_html(result.html), false);
-        return replace_body_html(result.html, body);
+        return embed_local_pictures(replace_body_html(result.html, body), folder);
     };
 }
 

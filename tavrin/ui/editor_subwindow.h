@@ -89,6 +89,9 @@ public:
     // question names the document, its folder within workspace_root and the
     // copy's time. "Descartar copia" deletes the copy.
     void offer_recovery(const std::optional<QString>& workspace_root);
+    // Where the workspace is when an export runs: its cover names the
+    // document's folder within it.
+    void set_workspace_lookup(std::function<std::optional<QString>()> lookup);
     // Follows a rename made elsewhere: later saves, watching, autosave and the
     // title use the new path.
     void set_file_path(const QString& file_path);
@@ -243,9 +246,12 @@ private:
     std::function<QString()> html_page_maker();
     // False when the web engine cannot start a print after all.
     bool export_pdf_webengine(const QString& html, const QString& output_path,
-                              bool wait_for_scripts);
+                              bool wait_for_scripts, const PageBands& bands);
+    // The cover of an export as the settings ask for it now; empty for none.
+    QString export_cover(bool wanted, const QString& date) const;
 
     QString file_path_;
+    std::function<std::optional<QString>()> workspace_lookup_;
     bool recovery_pending_ = false;
     PdfExporter pdf_;
     AutosaveService autosave_;

@@ -3,10 +3,12 @@
 #include "services/background.h"
 #include "services/directory_render.h"
 #include "services/file_paths.h"
+#include "services/html_export.h"
 #include "services/pending_file.h"
 #include "services/print_layout.h"
 #include "services/text_file.h"
 #include "services/vendor_assets.h"
+#include "services/workspace_files.h"
 #include "ui/dialogs.h"
 #include "ui/export_prompt.h"
 #include "ui/web_pdf_job.h"
@@ -17,11 +19,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 
 namespace tavrin {
 
@@ -29,6 +34,15 @@ struct ExportDirectoryDialog::NativeRun {
     std::unique_ptr<PendingFile> pending; // goes, with its file, unless committed
     std::optional<QString> error;         // written by the thread before it ends
     bool abandoned = false;               // user-interface thread only
+};
+
+// Shared with the listing thread, which outlives a dialog closed meanwhile.
+struct ExportDirectoryDialog::Listing {
+    std::atomic_int found{0};
+    std::atomic_bool cancelled{false};
+    // Written by the thread before it ends.
+    ListOrder order;
+    qsizetype filled = 0; // user-interface thread only
 };
 
 namespace {
@@ -57,10 +71,9 @@ ExportDirectoryDialog::ExportDirectoryDialog(QWidget* parent, QString root_dir,
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
-    for (const QString& file : files) {
-        auto* item = new QListWidgetItem(directory_relative_path(root_dir_, file), list_);
-        item->setData(Qt::UserRole, file);
-    }
+    // Every row is one line: without this the list measures each of a
+    // workspace's hundred thousand rows.
+    list_->setUniformItemSizes(true);
     status_ = new QLabel;
     btn_up_ = new QPushButton(QStringLiteral("Subir"));
     btn_down_ = new QPushButton(QStringLiteral("Bajar"));
@@ -93,11 +106,136 @@ ExportDirectoryDialog::ExportDirectoryDialog(QWidget* parent, QString root_dir,
     connect(btn_sort_, &QPushButton::clicked, this, &ExportDirectoryDialog::sort);
     connect(btn_html_, &QPushButton::clicked, this, &ExportDirectoryDialog::export_html);
     connect(btn_pdf_, &QPushButton::clicked, this, &ExportDirectoryDialog::export_pdf);
-    connect(btn_cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btn_cancel_, &QPushButton::clicked, this, &ExportDirectoryDialog::cancel);
+    fill_list(files);
 }
 
 ExportDirectoryDialog::~ExportDirectoryDialog() {
+    if (listing_) {
+        listing_->cancelled = true;
+    }
     abandon();
+}
+
+ExportDirectoryDialog::ListOrder ExportDirectoryDialog::list_order(const QString& root_dir,
+                                                                   const QStringList& files,
+                                                                   const QStringList& saved) {
+    ListOrder order;
+    QHash<QString, QString> full_paths;
+    full_paths.reserve(files.size());
+    order.listed.reserve(files.size());
+    for (const QString& file : files) {
+        QString relative = directory_relative_path(root_dir, file);
+        full_paths.insert(relative, file);
+        order.listed << std::move(relative);
+    }
+    order.relatives = apply_export_order(order.listed, saved);
+    order.paths.reserve(order.relatives.size());
+    for (const QString& relative : order.relatives) {
+        order.paths << full_paths.value(relative);
+    }
+    return order;
+}
+
+void ExportDirectoryDialog::add_rows(const ListOrder& order, qsizetype from, qsizetype to) {
+    list_->setUpdatesEnabled(false);
+    for (qsizetype i = from; i < to; ++i) {
+        // Data set before the row goes in: no change report for each.
+        auto* item = new QListWidgetItem(order.relatives[i]);
+        item->setData(Qt::UserRole, order.paths[i]);
+        list_->addItem(item);
+    }
+    list_->setUpdatesEnabled(true);
+}
+
+void ExportDirectoryDialog::fill_list(const QStringList& files) {
+    const ListOrder order =
+        list_order(root_dir_, files, settings_.load_directory_export_order(root_dir_));
+    listed_order_ = order.listed;
+    add_rows(order, 0, order.relatives.size());
+}
+
+void ExportDirectoryDialog::fill_in_slices(const std::shared_ptr<Listing>& listing) {
+    if (listing_ != listing) {
+        return;
+    }
+    // Slices short enough that the window keeps repainting while a
+    // workspace of a hundred thousand files goes in.
+    constexpr qsizetype slice = 2000;
+    const qsizetype total = listing->order.relatives.size();
+    const qsizetype to = std::min(total, listing->filled + slice);
+    add_rows(listing->order, listing->filled, to);
+    listing->filled = to;
+    if (to < total) {
+        QTimer::singleShot(0, this, [this, listing] { fill_in_slices(listing); });
+        return;
+    }
+    listed_order_ = std::move(listing->order.listed);
+    listing_.reset();
+    set_busy(false);
+}
+
+void ExportDirectoryDialog::list_files_in_background() {
+    auto listing = std::make_shared<Listing>();
+    listing_ = listing;
+    set_busy(true);
+    btn_cancel_->setEnabled(true);
+    status_->setText(QStringLiteral("Buscando archivos: 0"));
+    auto* counter = new QTimer(this);
+    counter->setInterval(100);
+    connect(counter, &QTimer::timeout, this, [this, listing] {
+        status_->setText(QStringLiteral("Buscando archivos: %1").arg(listing->found.load()));
+    });
+    counter->start();
+    run_in_background(
+        this,
+        [listing, root = root_dir_, saved = settings_.load_directory_export_order(root_dir_)] {
+            const QStringList files = list_markdown_files(root, listing->found, listing->cancelled);
+            if (!listing->cancelled) {
+                listing->order = list_order(root, files, saved);
+            }
+        },
+        [this, listing, counter] {
+            counter->deleteLater();
+            if (listing_ != listing) {
+                return;
+            }
+            status_->setText(QStringLiteral("Buscando archivos: %1").arg(listing->found.load()));
+            if (listing->order.relatives.isEmpty()) {
+                listing_.reset();
+                set_busy(false);
+                show_information(
+                    this, QStringLiteral("No se encontraron archivos Markdown en el directorio."));
+                reject();
+                return;
+            }
+            fill_in_slices(listing);
+        });
+}
+
+void ExportDirectoryDialog::store_order() {
+    if (is_listing() || list_->count() == 0) {
+        return;
+    }
+    QStringList order;
+    order.reserve(list_->count());
+    for (int row = 0; row < list_->count(); ++row) {
+        order << list_->item(row)->text();
+    }
+    settings_.save_directory_export_order(root_dir_,
+                                          order == listed_order_ ? QStringList() : order);
+}
+
+void ExportDirectoryDialog::cancel() {
+    if (!busy_ || is_listing()) {
+        reject();
+        return;
+    }
+    // Whatever was rendered or printed so far goes; the target stays as it
+    // was.
+    abandon();
+    set_busy(false);
+    status_->setText(QStringLiteral("Exportación cancelada."));
 }
 
 QList<int> ExportDirectoryDialog::selected_rows() const {
@@ -168,7 +306,8 @@ QStringList ExportDirectoryDialog::ordered_files() const {
 
 void ExportDirectoryDialog::set_busy(bool busy) {
     busy_ = busy;
-    for (QPushButton* button : {btn_up_, btn_down_, btn_sort_, btn_html_, btn_pdf_, btn_cancel_}) {
+    // "Cancelar" stays: it stops the export.
+    for (QPushButton* button : {btn_up_, btn_down_, btn_sort_, btn_html_, btn_pdf_}) {
         button->setEnabled(!busy);
     }
     if (!busy) {
@@ -196,13 +335,23 @@ void ExportDirectoryDialog::render_then(
     connect(job, &DirectoryRenderJob::progress, this, [this](int done, int total) {
         status_->setText(QStringLiteral("Procesando archivos: %1/%2").arg(done).arg(total));
     });
-    connect(job, &DirectoryRenderJob::finished, this, [this, failure_text, next] {
+    connect(job, &DirectoryRenderJob::finished, this, [this, files, failure_text, next] {
         // The job's threads have ended; it goes once this handler returns.
         std::unique_ptr<DirectoryRenderJob> ended = std::move(render_job_);
         if (ended->error()) {
-            set_busy(false);
-            show_critical(this, failure_text + *ended->error());
+            const QString error = *ended->error();
+            const std::optional<QString> failed = ended->error_file();
             ended.release()->deleteLater();
+            const QMessageBox::StandardButton answer = ask_question(
+                this, failure_text + error, QMessageBox::Yes | QMessageBox::Cancel,
+                QMessageBox::Cancel, {{QMessageBox::Yes, QStringLiteral("Omitir y continuar")}});
+            if (answer != QMessageBox::Yes || !failed || !busy_) {
+                set_busy(false);
+                return;
+            }
+            QStringList others = files;
+            others.removeAll(*failed);
+            render_then(others, failure_text, next);
             return;
         }
         const std::vector<DirectoryEntry> entries = ended->entries();
@@ -230,7 +379,9 @@ void ExportDirectoryDialog::export_pdf() {
             if (web) {
                 export_webengine(build_directory_pdf_pieces(entries, page, margins, header_footer,
                                                             web_piece_chars),
-                                 output);
+                                 output,
+                                 PageBands{margins, header_footer, directory_export_title(),
+                                           page.date, page.root_text});
                 return;
             }
             const QString html =
@@ -308,11 +459,11 @@ void ExportDirectoryDialog::native_finished(NativeRun& run, const QString& outpu
     accept();
 }
 
-void ExportDirectoryDialog::export_webengine(const QStringList& pieces,
-                                             const QString& output_path) {
+void ExportDirectoryDialog::export_webengine(const QStringList& pieces, const QString& output_path,
+                                             const PageBands& bands) {
     set_busy(true);
     const QUrl base_url = QUrl::fromLocalFile(canonical_path(root_dir_) + QLatin1Char('/'));
-    WebPdfJob* job = WebPdfJob::start(pieces, base_url, output_path, true, this);
+    WebPdfJob* job = WebPdfJob::start(pieces, base_url, output_path, true, this, bands);
     if (job == nullptr) {
         set_busy(false);
         show_critical(this, QStringLiteral("No se pudo renderizar el documento para PDF."));
@@ -343,10 +494,16 @@ void ExportDirectoryDialog::export_html() {
     }
     const QStringList files = ordered_files();
     try {
-        const DirectoryPageSettings page = page_settings();
+        const DirectoryPageSettings settings = page_settings();
+        // The file is opened elsewhere: the libraries come from the CDN and
+        // the pictures go into the page.
+        const DirectoryPageSettings page{settings.root_text,     settings.theme,
+                                         settings.include_cover, settings.include_index,
+                                         settings.date,          cdn_asset_urls()};
         render_then(files, html_failure, [=, this](const std::vector<DirectoryEntry>& entries) {
             try {
-                write_text_file(output, build_directory_html_page(entries, page));
+                write_text_file(output, embed_local_pictures(
+                                            build_directory_html_page(entries, page), root_dir_));
             } catch (const std::exception& e) {
                 set_busy(false);
                 show_critical(this, html_failure + QString::fromUtf8(e.what()));
@@ -379,6 +536,12 @@ void ExportDirectoryDialog::abandon() {
 }
 
 void ExportDirectoryDialog::done(int result) {
+    // Before the listing goes: a list still filling holds no order to keep.
+    store_order();
+    if (listing_) {
+        listing_->cancelled = true;
+        listing_.reset();
+    }
     abandon();
     set_busy(false);
     QDialog::done(result);

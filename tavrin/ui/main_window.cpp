@@ -364,6 +364,7 @@ void MainWindow::open_file(const QString& path) {
         return;
     }
     QMdiSubWindow* sub = mdi_->addSubWindow(editor);
+    editor->set_workspace_lookup([this] { return workspace_root(); });
     connect(editor, &EditorSubWindow::request_close, this,
             [this, editor] { remove_editor_entry(editor); });
     connect(editor, &EditorSubWindow::file_path_changed, this,
@@ -903,13 +904,10 @@ void MainWindow::export_directory(const QString& title) {
         show_information(this, no_workspace_message);
         return;
     }
-    const QStringList files = list_markdown_files(*root);
-    if (files.isEmpty()) {
-        show_information(this,
-                         QStringLiteral("No se encontraron archivos Markdown en el directorio."));
-        return;
-    }
-    ExportDirectoryDialog dialog(this, *root, files, title, unsaved_texts());
+    // A workspace of many thousand files takes seconds to list: the dialog
+    // shows the count growing meanwhile.
+    ExportDirectoryDialog dialog(this, *root, {}, title, unsaved_texts());
+    dialog.list_files_in_background();
     dialogs().exec(dialog);
 }
 

@@ -36,8 +36,9 @@ constexpr char scripts_done_script[] =
 } // namespace
 
 WebPdfJob* WebPdfJob::start(const QString& html, const QUrl& base_url, const QString& output_path,
-                            bool wait_for_scripts, QObject* parent) {
-    return start(QStringList{html}, base_url, output_path, wait_for_scripts, parent);
+                            bool wait_for_scripts, QObject* parent,
+                            const std::optional<PageBands>& bands) {
+    return start(QStringList{html}, base_url, output_path, wait_for_scripts, parent, bands);
 }
 
 QString WebPdfJob::failure_text(Outcome outcome, const QString& output_path,
@@ -50,7 +51,8 @@ QString WebPdfJob::failure_text(Outcome outcome, const QString& output_path,
 }
 
 WebPdfJob* WebPdfJob::start(const QStringList& pieces, const QUrl& base_url,
-                            const QString& output_path, bool wait_for_scripts, QObject* parent) {
+                            const QString& output_path, bool wait_for_scripts, QObject* parent,
+                            const std::optional<PageBands>& bands) {
     if (!webengine_flag() || pieces.isEmpty()) {
         return nullptr;
     }
@@ -63,6 +65,17 @@ WebPdfJob* WebPdfJob::start(const QStringList& pieces, const QUrl& base_url,
     job->output_path_ = output_path;
     job->pieces_ = pieces;
     job->base_url_ = base_url;
+    if (bands) {
+        // The engine takes its margins from the layout it prints with, not
+        // from the page's @page rule.
+        const PdfMargins m = margins_with_bands(bands->margins_mm, bands->settings);
+        job->layout_ =
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                        QMarginsF(m.left, m.top, m.right, m.bottom), QPageLayout::Millimeter);
+        job->layer_ = [bands = *bands, size = job->layout_.pageSize()](int pages) {
+            return paint_page_bands(bands, pages, size);
+        };
+    }
     job->wait_for_scripts_ = wait_for_scripts;
     connect(job->page_, &WebPdfPage::load_finished, job, &WebPdfJob::on_loaded);
     connect(job->page_, &WebPdfPage::pdf_printing_finished, job,
@@ -140,7 +153,7 @@ void WebPdfJob::print() {
         return;
     }
     printing_ = true;
-    page_->print_to_pdf(pending_->path());
+    page_->print_to_pdf(pending_->path(), layout_);
 }
 
 void WebPdfJob::on_printed(bool ok) {
@@ -152,9 +165,9 @@ void WebPdfJob::on_printed(bool ok) {
         finish(Outcome::print_failed, QStringLiteral("El motor web no pudo imprimir la página"));
         return;
     }
-    if (pieces_.size() > 1) {
+    if (pieces_.size() > 1 || layer_) {
         // Each piece is printed into the pending file and kept in memory
-        // until the last one is done.
+        // until the last one is done; the layer goes over the joined pages.
         QFile piece(pending_->path());
         errno = 0;
         if (!piece.open(QIODevice::ReadOnly)) {
@@ -195,9 +208,9 @@ void WebPdfJob::join_pieces() {
     auto joined = std::make_shared<Joined>();
     run_in_background(
         this,
-        [joined, pieces = std::move(printed_)] {
+        [joined, pieces = std::move(printed_), layer = layer_] {
             try {
-                joined->bytes = join_pdf_documents(pieces);
+                joined->bytes = join_pdf_documents(pieces, layer);
                 joined->ok = true;
             } catch (const std::exception& error) {
                 joined->error = QString::fromUtf8(error.what());

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "services/pdf_exporter.h"
+#include "services/pdf_join.h"
 #include "services/pending_file.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPageLayout>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace tavrin {
 
@@ -32,12 +36,17 @@ public:
     // nullptr when the web engine is not available in this run.
     // wait_for_scripts: print only once KaTeX, highlight.js and Mermaid have
     // finished in the page (polled; after 15 s what is there is printed).
+    // bands: the header and footer, stamped with their page numbers onto
+    // the printed pages, whose margins must leave room for them
+    // (margins_with_bands).
     static WebPdfJob* start(const QString& html, const QUrl& base_url, const QString& output_path,
-                            bool wait_for_scripts, QObject* parent);
+                            bool wait_for_scripts, QObject* parent,
+                            const std::optional<PageBands>& bands = std::nullopt);
     // One PDF of several pages printed one after the other and joined in
     // their order (see join_pdf_documents).
     static WebPdfJob* start(const QStringList& pieces, const QUrl& base_url,
-                            const QString& output_path, bool wait_for_scripts, QObject* parent);
+                            const QString& output_path, bool wait_for_scripts, QObject* parent,
+                            const std::optional<PageBands>& bands = std::nullopt);
 
     ~WebPdfJob() override;
 
@@ -75,6 +84,9 @@ private:
     QString output_path_;
     QStringList pieces_;
     QUrl base_url_;
+    PdfPageLayer layer_;
+    // The web engine's own default unless bands are stamped.
+    QPageLayout layout_{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
     qsizetype next_piece_ = 0;
     QList<QByteArray> printed_; // the pieces printed so far, when there are several
     bool wait_for_scripts_ = false;

@@ -134,7 +134,13 @@ std::optional<QFont> ScriptedDialogs::font(QWidget*, const FontRequest& request)
 int ScriptedDialogs::exec(QDialog& dialog) {
     const auto* run = next<std::function<int(QDialog&)>>(
         {QStringLiteral("dialog"), dialog.windowTitle(), {}, {}, {}});
-    return run ? (*run)(dialog) : QDialog::Rejected;
+    if (run == nullptr) {
+        return QDialog::Rejected;
+    }
+    // A copy: a box the dialog asks while it runs takes the place of the
+    // current answer.
+    const std::function<int(QDialog&)> copy = *run;
+    return copy(dialog);
 }
 
 } // namespace tavrin::testing
