@@ -466,19 +466,23 @@ void TestDirectoryExport::html_page_links_notes_to_their_sections() {
 }
 
 // An exported page is opened elsewhere: the pictures of this machine go
-// into it, those of the web and those that cannot be read stay.
+// into it, those of the web and those that cannot be read stay, and so does
+// a file that is no picture, whatever its name says.
 void TestDirectoryExport::html_pictures_go_into_the_page() {
     QTemporaryDir root;
     write_bytes(root.filePath("docs/img/p q.png"), QByteArray("\x89PNG\r\n\x1a\nrest"));
+    write_bytes(root.filePath("clave.png"), "-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\n");
     const QString absolute = QUrl::fromLocalFile(root.filePath("docs/img/p q.png")).toString();
     const QString html = QStringLiteral("<img src=\"docs/img/p%20q.png\"><img src='") + absolute +
                          QStringLiteral("'><img src=\"https://x.org/p.png\"><img src=\"gone.png\">"
+                                        "<img src=\"clave.png\">"
                                         "<a href=\"docs/img/p%20q.png\">enlace</a>");
     const QString data = QStringLiteral("data:image/png;base64,") +
                          QString::fromLatin1(QByteArray("\x89PNG\r\n\x1a\nrest").toBase64());
     QCOMPARE(embed_local_pictures(html, root.path()),
              QStringLiteral("<img src=\"") + data + QStringLiteral("\"><img src='") + data +
                  QStringLiteral("'><img src=\"https://x.org/p.png\"><img src=\"gone.png\">"
+                                "<img src=\"clave.png\">"
                                 "<a href=\"docs/img/p%20q.png\">enlace</a>"));
 }
 

@@ -53,13 +53,17 @@ QString embed_local_pictures(const QString& html, const QString& base_dir) {
                 return std::nullopt;
             }
             const QByteArray bytes = file.readAll();
-            if (bytes.isEmpty()) {
+            // Only pictures, known by their content: a document may name any
+            // file of this machine as a picture, and an exported page is
+            // handed to others, so a key or a letter must not travel in it.
+            const QString type = types.mimeTypeForData(bytes).name();
+            if (bytes.isEmpty() || !type.startsWith(QLatin1String("image/"))) {
                 return std::nullopt;
             }
             // Base64 holds no quote of either kind, so the URL is safe in
             // the attribute whatever its quotes.
-            return QStringLiteral("data:") + types.mimeTypeForFileNameAndData(*path, bytes).name() +
-                   QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+            return QStringLiteral("data:") + type + QStringLiteral(";base64,") +
+                   QString::fromLatin1(bytes.toBase64());
         });
 }
 
