@@ -121,6 +121,7 @@ private Q_SLOTS:
                 "{left:'$$',right:'$$',display:true},{left:'\\\\[',right:'\\\\]',display:true},"
                 "{left:'\\\\(',right:'\\\\)',display:false}],trust:false}); } }catch(e){}});"
                 "</script>") +
+            QStringLiteral("<style>.mermaid[data-processed]{background:none; padding:0;}</style>") +
             QStringLiteral(
                 "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; "
                 "padding:18px;}body{background:#ffffff; color:#111;}a{color:#0969da;}"
@@ -358,8 +359,8 @@ private Q_SLOTS:
             << "<ul>\n<li><input type=\"checkbox\" checked=\"\" disabled=\"\" /> hecho</li>\n</ul>\n"
                "<table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n"
                "</tr>\n</tbody>\n</table>\n";
-        QTest::newRow("mermaid fence becomes a container")
-            << "```mermaid\nA-->B\n```\n" << "<div class='mermaid'>\nA-->B\n\n</div>\n";
+        QTest::newRow("mermaid fence becomes a container that reads as code")
+            << "```mermaid\nA-->B\n```\n" << "<pre class='mermaid'>A--&gt;B\n</pre>\n";
         QTest::newRow("other fences stay code")
             << "```python\nprint(1)\n```\n"
             << "<pre><code class=\"language-python\">print(1)\n</code></pre>\n";
@@ -398,13 +399,13 @@ private Q_SLOTS:
         QTest::newRow("two fences")
             << "<pre><code class=\"language-mermaid\">a</code></pre>x"
                "<pre><code class=\"language-mermaid\">b &gt; c</code></pre>"
-            << "<div class='mermaid'>\na\n</div>x<div class='mermaid'>\nb > c\n</div>";
+            << "<pre class='mermaid'>a</pre>x<pre class='mermaid'>b &gt; c</pre>";
         QTest::newRow("upper-case class")
             << "<PRE><CODE CLASS=\"language-MERMAID\">x</code></pre>"
-            << "<div class='mermaid'>\nx\n</div>";
+            << "<pre class='mermaid'>x</pre>";
         QTest::newRow("references of all kinds")
             << "<pre><code class=\"language-mermaid\">&rarr; &#65; &#x42; &amp;lt; &copy &#128;</code></pre>"
-            << "<div class='mermaid'>\n→ A B &lt; © €\n</div>";
+            << "<pre class='mermaid'>→ A B &amp;lt; © €</pre>";
         QTest::newRow("other markup untouched")
             << "<pre lang=\"mermaid\"><code>x</code></pre>"
             << "<pre lang=\"mermaid\"><code>x</code></pre>";

@@ -94,6 +94,18 @@ const std::vector<Key>& all_keys() {
          [](auto& s) { return QVariant(s.load_auto_reload_enabled()); }, true},
         {"editor/scroll_sync", Kind::flag,
          [](auto& s) { return QVariant(s.load_scroll_sync_enabled()); }, true},
+        {"preview/follow_theme", Kind::flag,
+         [](auto& s) { return QVariant(s.load_preview_follows_theme()); }, true},
+        {"ui/window_geometry", Kind::other,
+         [](auto& s) { return QVariant(s.load_window_geometry()); }, QVariant(QByteArray())},
+        {"ui/window_state", Kind::other,
+         [](auto& s) { return QVariant(s.load_window_state()); }, QVariant(QByteArray())},
+        {"ui/split_view", Kind::flag, [](auto& s) { return QVariant(s.load_split_view()); },
+         false},
+        {"ui/split_ratio", Kind::other, [](auto& s) { return QVariant(s.load_split_ratio()); },
+         0.5},
+        {"workspace/active_file", Kind::text,
+         [](auto& s) { return QVariant(s.load_active_file()); }, QString()},
     };
     return keys;
 }
@@ -203,6 +215,15 @@ private Q_SLOTS:
         const QString open = QStringLiteral("workspace/open_files");
         QTest::newRow("open files as plain text") << open << QVariant(QStringLiteral("/a.md"))
                                                   << QVariant(QStringList{QStringLiteral("/a.md")});
+        const QString ratio = QStringLiteral("ui/split_ratio");
+        QTest::newRow("split share as text") << ratio << QVariant(QStringLiteral("0.3"))
+                                             << QVariant(0.3);
+        QTest::newRow("split share leaving the preview nothing")
+            << ratio << QVariant(0.99) << QVariant(0.5);
+        QTest::newRow("split share leaving the editor nothing")
+            << ratio << QVariant(0.0) << QVariant(0.5);
+        QTest::newRow("split share not a number")
+            << ratio << QVariant(QStringLiteral("x")) << QVariant(0.5);
         QTest::newRow("open files empty entries dropped")
             << open << QVariant(QStringList{QString(), QStringLiteral("/b.md")})
             << QVariant(QStringList{QStringLiteral("/b.md")});
@@ -271,6 +292,15 @@ private Q_SLOTS:
              QStringLiteral("subwindows"), QStringLiteral("subwindows")},
             {"last folder", [](auto& s) { s.save_last_directory(QStringLiteral("/w")); },
              "workspace/last_directory", QStringLiteral("/w"), QStringLiteral("/w")},
+            {"preview off the theme", [](auto& s) { s.save_preview_follows_theme(false); },
+             "preview/follow_theme", 0, false},
+            {"window layout",
+             [](auto& s) { s.save_window_layout(QByteArray("geometry"), QByteArray("s")); },
+             "ui/window_geometry", QByteArray("geometry"), QByteArray("geometry")},
+            {"split view", [](auto& s) { s.save_split_view(true, 0.7); }, "ui/split_ratio", 0.7,
+             0.7},
+            {"front document", [](auto& s) { s.save_active_file(QStringLiteral("/n.md")); },
+             "workspace/active_file", QStringLiteral("/n.md"), QStringLiteral("/n.md")},
         };
         for (const Case& c : cases) {
             QSettings().clear();

@@ -59,4 +59,13 @@ void apply_theme(QApplication& app, const QString& theme) {
     app.setStyleSheet(dark_style_sheet);
 }
 
+std::optional<QColor> document_area_background(const QString& theme) {
+    if (theme.toLower() != QLatin1String("dark")) {
+        return std::nullopt;
+    }
+    // Darker than the window (#252526), as the light theme's grey area is
+    // darker than its window.
+    return QColor(24, 24, 24);
+}
+
 } // namespace tavrin
