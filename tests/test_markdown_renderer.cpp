@@ -1,6 +1,7 @@
 #include "services/markdown/converter.h"
 #include "services/markdown/html_entities.h"
 #include "services/markdown_renderer.h"
+#include "services/outline.h"
 #include "services/vendor_assets.h"
 
 #include "test_files.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <zlib.h>
 
@@ -415,6 +417,69 @@ private Q_SLOTS:
         QFETCH(QString, body);
         QFETCH(QString, expected);
         QCOMPARE(postprocess_mermaid(body), expected);
+    }
+
+    // A link's anchor leads to the line of the heading that has that id in
+    // the rendered page, by the renderer's own rule, not the outline's.
+    void anchor_leads_to_its_heading_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("anchor");
+        QTest::addColumn<int>("line"); // 0: no heading has it
+        QTest::newRow("plain heading") << "# Uno\n\ntexto\n\n## Dos partes\n"
+                                       << "dos-partes" << 5;
+        QTest::newRow("with the hash of the link") << "# Uno\n" << "#uno" << 1;
+        QTest::newRow("accent, percent-encoded") << "a\n\n## Canción\n" << "canci%C3%B3n" << 3;
+        QTest::newRow("accent, as is") << "a\n\n## Canción\n" << "canción" << 3;
+        QTest::newRow("repeated title takes a number") << "# A\n\n# A\n" << "a-1" << 3;
+        QTest::newRow("the id the text gives") << "x\n\n## Título {#propio}\n" << "propio" << 3;
+        QTest::newRow("a given id replaces the slug") << "## Título {#propio}\n" << "titulo" << 0;
+        QTest::newRow("underlined heading") << "x\n\nDos\n===\n" << "dos" << 3;
+        QTest::newRow("formatting is not in the id") << "# *Muy* `bien`\n" << "muy-bien" << 1;
+        QTest::newRow("no heading inside a fence") << "```\n# no\n```\n" << "no" << 0;
+        QTest::newRow("inside a markdown block, the block's line")
+            << "x\n\n<div markdown=\"1\">\n\n## Dentro\n</div>\n" << "dentro" << 3;
+        QTest::newRow("lines counted past an abbreviation")
+            << "*[HTML]: Lengua\n\n# Fin\n" << "fin" << 3;
+        QTest::newRow("empty anchor") << "# Uno\n" << "" << 0;
+        QTest::newRow("unknown anchor") << "# Uno\n" << "dos" << 0;
+    }
+
+    void anchor_leads_to_its_heading() {
+        QFETCH(QString, text);
+        QFETCH(QString, anchor);
+        QFETCH(int, line);
+        QCOMPARE(anchor_line(text, anchor).value_or(0), line);
+        if (line > 0) {
+            // The same id is in the page.
+            const QString id = QUrl::fromPercentEncoding(anchor.toUtf8()).remove(QLatin1Char('#'));
+            QVERIFY(MarkdownRenderer().render_html(text).html.contains(
+                QStringLiteral(" id=\"%1\"").arg(id)));
+        }
+    }
+
+    // Only the live preview's page says when the libraries are missing, and
+    // it says so from a script of its own, which the page policy lets run.
+    void live_preview_page_carries_the_notice_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << QString();
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    void live_preview_page_carries_the_notice() {
+        QFETCH(QString, theme);
+        MarkdownRenderer renderer;
+        const QString text = QStringLiteral("$x$\n\n```mermaid\nA-->B\n```\n");
+        const QString live = renderer.render_html(text, theme, PageUse::live_preview).html;
+        const QString exported = renderer.render_html(text, theme).html;
+        QVERIFY(!exported.contains(missing_libraries_notice));
+        QVERIFY(!exported.contains(QLatin1String("tavrin-notice")));
+        QVERIFY(live.contains(QStringLiteral("<script nonce='") + page_nonce() +
+                              QStringLiteral("'>") + missing_libraries_script() +
+                              QStringLiteral("</script>")));
+        QVERIFY(missing_libraries_script().contains(missing_libraries_notice));
+        QVERIFY(live.contains(QLatin1String(".tavrin-notice{")));
+        // The same body: only the head differs.
+        QCOMPARE(page_body(live), page_body(exported));
     }
 
     void table_of_contents() {

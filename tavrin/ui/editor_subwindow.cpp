@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
@@ -192,6 +193,8 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     tabs_->addTab(preview_, QStringLiteral("Previsualización"));
 
     split_view_ = new QSplitter(Qt::Horizontal);
+    split_view_->installEventFilter(this);
+    connect(split_view_, &QSplitter::splitterMoved, this, [this] { split_share_.reset(); });
     stack_ = new QStackedWidget;
     stack_->addWidget(tabs_);
     stack_->addWidget(split_view_);
@@ -459,6 +462,7 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
             on_editor_scroll();
         }
     } else {
+        split_share_.reset();
         tabs_->addTab(editor_, QStringLiteral("Editor"));
         tabs_->addTab(preview_, QStringLiteral("Previsualización"));
         tabs_->setCurrentIndex(0);
@@ -480,9 +484,22 @@ void EditorSubWindow::set_split_ratio(double editor_share) {
     if (!split_mode_ || sizes.size() != 2) {
         return;
     }
+    split_share_ = std::clamp(editor_share, 0.0, 1.0);
     const int total = std::max(2, sizes[0] + sizes[1]);
-    const int editor = static_cast<int>(std::lround(total * std::clamp(editor_share, 0.0, 1.0)));
+    const int editor = static_cast<int>(std::lround(total * *split_share_));
     split_view_->setSizes({editor, total - editor});
+}
+
+bool EditorSubWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The splitter hands a change of its width out by the panes' stretch;
+    // a share given to it holds instead. Once the splitter has laid itself
+    // out anew, so that setting its sizes is not undone.
+    if (watched == split_view_ && event->type() == QEvent::Resize && split_share_) {
+        QMetaObject::invokeMethod(
+            this, [this] { if (split_share_) { set_split_ratio(*split_share_); } },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void EditorSubWindow::select_at(int line, int col, int length) {

@@ -131,7 +131,8 @@ public:
     // The editor's share of the split view's width, from 0 to 1; 0.5 while
     // the split view is off.
     double split_ratio() const;
-    // Gives the editor that share of the split view, when it is on.
+    // Gives the editor that share of the split view, when it is on, and
+    // keeps it as the view's width changes until the user moves the handle.
     void set_split_ratio(double editor_share);
     void open_find();
     void open_replace();
@@ -160,6 +161,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
     // The web view's loadFinished, connected by name: the view's class is
@@ -286,6 +288,9 @@ private:
     FindReplaceDialog* find_dialog_ = nullptr; // made on first use
     QTreeWidget* outline_ = nullptr;
     QSplitter* split_view_ = nullptr;
+    // The editor's share that the split view keeps as it is laid out and
+    // resized; none once the user has moved its handle.
+    std::optional<double> split_share_;
     QStackedWidget* stack_ = nullptr;
     bool split_mode_ = false;
     QSplitter* splitter_ = nullptr;

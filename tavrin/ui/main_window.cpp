@@ -246,8 +246,17 @@ void MainWindow::restore_window_layout() {
         return;
     }
     // A place stored on a larger screen, or on one that is gone, comes back
-    // on a screen there is now, whole.
-    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    // on a screen there is now, whole. Qt fits the window itself, but not
+    // its frame, which is only known once the window is shown.
+    keep_frame_on_screen();
+    check_frame_at_show_ = true;
+}
+
+void MainWindow::keep_frame_on_screen() {
+    if (isMaximized() || isFullScreen()) {
+        return;
+    }
+    const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
     if (screen == nullptr) {
         screen = QGuiApplication::primaryScreen();
     }
@@ -259,6 +268,13 @@ void MainWindow::restore_window_layout() {
     if (kept != frame) {
         resize(size() - (frame.size() - kept.size()));
         move(kept.topLeft());
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (std::exchange(check_frame_at_show_, false)) {
+        QTimer::singleShot(0, this, &MainWindow::keep_frame_on_screen);
     }
 }
 

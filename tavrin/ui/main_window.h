@@ -120,6 +120,9 @@ protected:
     // so that quitting never loses unsaved text; when a copy cannot be
     // written, asks before closing.
     void closeEvent(QCloseEvent* event) override;
+    // After a restored layout, brings the window's frame onto the screen once
+    // the frame is known.
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The one dialog of both commands, titled by the format asked.
@@ -161,6 +164,8 @@ private:
     void apply_area_background(const QString& theme);
     // Stores what restore_window_layout() puts back.
     void store_window_layout();
+    // Moves and shrinks the window so that all its frame is on its screen.
+    void keep_frame_on_screen();
     void refresh_recent_menu();
     void clear_recent_files();
     void show_preferences();
@@ -183,6 +188,7 @@ private:
     // restore_open_files() also restores the split view and the front
     // document.
     bool restore_layout_ = false;
+    bool check_frame_at_show_ = false;
     QBrush light_area_background_;
 
     QDockWidget* dock_ = nullptr;
