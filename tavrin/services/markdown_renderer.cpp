@@ -92,7 +92,7 @@ QString missing_libraries_script() {
                "var missing=(!window.renderMathInElement&&body.querySelector('.arithmatex'))||"
                "(!window.mermaid&&body.querySelector('.mermaid'));"
                "if(missing){if(!notice){notice=document.createElement('div');"
-               "notice.className='tavrin-notice';notice.textContent=\"") +
+               "notice.className='tavrin-notice';notice.textContent=notice.title=\"") +
            missing_libraries_notice +
            QStringLiteral(
                "\";}if(!notice.parentNode){document.documentElement.insertBefore(notice,body);}}"
@@ -252,8 +252,9 @@ RenderResult MarkdownRenderer::render_html(const QString& text, const QString& t
                                        "border-bottom:1px solid #7a6100;")
                       : QStringLiteral(".tavrin-notice{background:#fff8c5; color:#3b2300; "
                                        "border-bottom:1px solid #d4a72c;")) +
-                    QStringLiteral("font-family:Segoe UI,Arial,sans-serif; font-size:10pt; "
-                                   "padding:6px 18px;}")
+                    QStringLiteral("font-family:Segoe UI,Arial,sans-serif; font-size:9pt; "
+                                   "padding:4px 12px; white-space:nowrap; overflow:hidden; "
+                                   "text-overflow:ellipsis;}")
               : QString()) +
         QStringLiteral("</style>");
     head += QLatin1String("</head><body>");

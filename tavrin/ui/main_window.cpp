@@ -273,8 +273,18 @@ void MainWindow::keep_frame_on_screen() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (std::exchange(check_frame_at_show_, false)) {
+    if (check_frame_at_show_) {
         QTimer::singleShot(0, this, &MainWindow::keep_frame_on_screen);
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A window manager puts its frame around the window after showing it;
+    // by the first activation the frame is known.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        std::exchange(check_frame_at_show_, false)) {
+        keep_frame_on_screen();
     }
 }
 

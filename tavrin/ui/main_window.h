@@ -123,6 +123,7 @@ protected:
     // After a restored layout, brings the window's frame onto the screen once
     // the frame is known.
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The one dialog of both commands, titled by the format asked.
