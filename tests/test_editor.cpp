@@ -470,7 +470,8 @@ private Q_SLOTS:
         editor.tabs()->setCurrentIndex(1);
         QTRY_COMPARE(recorder->count(), qsizetype(1));
         QCOMPARE(recorder->last(), page);
-        QCOMPARE(shown_colour(editor, 0), *syntax_colour(MarkdownStyle::heading1, theme).foreground);
+        QCOMPARE(shown_colour(editor, 0),
+                 *syntax_colour(MarkdownStyle::heading1, theme).foreground);
 
         // The other theme, applied to the open document.
         const bool dark = theme.toLower() == QLatin1String("dark");
@@ -478,7 +479,8 @@ private Q_SLOTS:
         settings.save_theme(other);
         settings.save_preview_follows_theme(true);
         editor.apply_look();
-        QCOMPARE(shown_colour(editor, 0), *syntax_colour(MarkdownStyle::heading1, other).foreground);
+        QCOMPARE(shown_colour(editor, 0),
+                 *syntax_colour(MarkdownStyle::heading1, other).foreground);
         if (other != page) {
             QTRY_COMPARE(recorder->count(), qsizetype(2));
         }
@@ -523,7 +525,8 @@ private Q_SLOTS:
         QCOMPARE(editor.tabs()->currentIndex(), 0);
         if (line > 3) {
             // Shown at the top, not at the bottom edge.
-            QVERIFY(editor.editor()->cursorRect().top() < editor.editor()->viewport()->height() / 3);
+            QVERIFY(editor.editor()->cursorRect().top() <
+                    editor.editor()->viewport()->height() / 3);
         }
     }
 

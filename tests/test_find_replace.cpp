@@ -526,8 +526,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("moves");
         QTest::addColumn<QPoint>("place");
         const QRect screen(0, 0, 1600, 1000);
-        QTest::newRow("covers nothing") << QRect(100, 100, 400, 200) << QRect(700, 500, 60, 18)
-                                        << screen << false << QPoint();
+        QTest::newRow("covers nothing")
+            << QRect(100, 100, 400, 200) << QRect(700, 500, 60, 18) << screen << false << QPoint();
         QTest::newRow("target high up: just below it")
             << QRect(100, 100, 400, 200) << QRect(200, 150, 60, 18) << screen << true
             << QPoint(100, 180);
@@ -541,10 +541,10 @@ private Q_SLOTS:
             << QRect(1300, 100, 400, 200) << QRect(1350, 150, 60, 18) << screen << true
             << QPoint(1200, 180);
         QTest::newRow("a screen that does not start at 0")
-            << QRect(1700, 100, 400, 200) << QRect(1800, 110, 60, 18)
-            << QRect(1600, 0, 1280, 1024) << true << QPoint(1700, 140);
-        QTest::newRow("nowhere fits") << QRect(0, 0, 1600, 1000) << QRect(700, 500, 60, 18)
-                                      << screen << false << QPoint();
+            << QRect(1700, 100, 400, 200) << QRect(1800, 110, 60, 18) << QRect(1600, 0, 1280, 1024)
+            << true << QPoint(1700, 140);
+        QTest::newRow("nowhere fits")
+            << QRect(0, 0, 1600, 1000) << QRect(700, 500, 60, 18) << screen << false << QPoint();
     }
 
     void place_aside() {

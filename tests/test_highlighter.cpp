@@ -286,12 +286,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("style");
         using S = MarkdownStyle;
         const std::pair<S, const char*> looks[] = {
-            {S::heading1, "heading 1"},       {S::heading2, "heading 2"},
-            {S::heading3, "heading 3"},       {S::heading4, "heading 4"},
-            {S::heading5, "heading 5"},       {S::heading6, "heading 6"},
-            {S::bold, "bold"},                {S::italic, "italic"},
-            {S::inline_code, "inline code"},  {S::code_fence, "code fence"},
-            {S::link, "link"},                {S::quote, "quote"},
+            {S::heading1, "heading 1"},
+            {S::heading2, "heading 2"},
+            {S::heading3, "heading 3"},
+            {S::heading4, "heading 4"},
+            {S::heading5, "heading 5"},
+            {S::heading6, "heading 6"},
+            {S::bold, "bold"},
+            {S::italic, "italic"},
+            {S::inline_code, "inline code"},
+            {S::code_fence, "code fence"},
+            {S::link, "link"},
+            {S::quote, "quote"},
             {S::list_marker, "list marker"},
         };
         for (const char* theme : {"light", "dark"}) {
@@ -322,10 +328,9 @@ private Q_SLOTS:
                                   ? format.background().color()
                                   : editor.palette().color(QPalette::Base);
         const double ratio = contrast_ratio(text, ground);
-        QVERIFY2(ratio >= required_contrast(look),
-                 qPrintable(QStringLiteral("%1 on %2: %3:1")
-                                .arg(text.name(), ground.name())
-                                .arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= required_contrast(look), qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                                  .arg(text.name(), ground.name())
+                                                                  .arg(ratio, 0, 'f', 2)));
     }
 
     // The measure itself, on pairs whose ratios are known.
@@ -333,11 +338,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<double>("expected");
-        QTest::newRow("black on white") << "#000000" << "#ffffff" << 21.0;
-        QTest::newRow("white on black, either order") << "#ffffff" << "#000000" << 21.0;
-        QTest::newRow("same colour") << "#777777" << "#777777" << 1.0;
-        QTest::newRow("the old light quote") << "#b5cea8" << "#ffffff" << 1.70;
-        QTest::newRow("the old light heading") << "#569cd6" << "#ffffff" << 2.95;
+        QTest::newRow("black on white") << "#000000"
+                                        << "#ffffff" << 21.0;
+        QTest::newRow("white on black, either order") << "#ffffff"
+                                                      << "#000000" << 21.0;
+        QTest::newRow("same colour") << "#777777"
+                                     << "#777777" << 1.0;
+        QTest::newRow("the old light quote") << "#b5cea8"
+                                             << "#ffffff" << 1.70;
+        QTest::newRow("the old light heading") << "#569cd6"
+                                               << "#ffffff" << 2.95;
     }
 
     void contrast_ratio_measure() {

@@ -1,16 +1,15 @@
+#include "scripted_dialogs.h"
 #include "services/autosave.h"
 #include "services/file_paths.h"
 #include "services/settings.h"
-#include "services/text_file.h"
 #include "services/syntax_colours.h"
+#include "services/text_file.h"
 #include "services/theme.h"
 #include "services/window_placement.h"
-#include "ui/editor_subwindow.h"
-#include "ui/main_window.h"
-
-#include "scripted_dialogs.h"
 #include "test_files.h"
 #include "test_main.h"
+#include "ui/editor_subwindow.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,8 +30,8 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QToolBar>
-#include <QUrl>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <csignal>
 
@@ -616,8 +615,8 @@ private Q_SLOTS:
         QTest::newRow("already on it") << QRect(100, 50, 900, 600) << QRect(100, 50, 900, 600);
         QTest::newRow("off the right and the bottom")
             << QRect(2500, 1500, 900, 600) << QRect(380, 200, 900, 600);
-        QTest::newRow("above and left of it") << QRect(-400, -90, 900, 600)
-                                              << QRect(0, 0, 900, 600);
+        QTest::newRow("above and left of it")
+            << QRect(-400, -90, 900, 600) << QRect(0, 0, 900, 600);
         QTest::newRow("larger than it") << QRect(30, 30, 3000, 2000) << screen;
     }
 
@@ -695,15 +694,15 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTRY_VERIFY2(available.contains(window->frameGeometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4 on %5,%6 %7x%8")
-                                .arg(window->frameGeometry().x())
-                                .arg(window->frameGeometry().y())
-                                .arg(window->frameGeometry().width())
-                                .arg(window->frameGeometry().height())
-                                .arg(available.x())
-                                .arg(available.y())
-                                .arg(available.width())
-                                .arg(available.height())));
+                     qPrintable(QStringLiteral("%1,%2 %3x%4 on %5,%6 %7x%8")
+                                    .arg(window->frameGeometry().x())
+                                    .arg(window->frameGeometry().y())
+                                    .arg(window->frameGeometry().width())
+                                    .arg(window->frameGeometry().height())
+                                    .arg(available.x())
+                                    .arg(available.y())
+                                    .arg(available.width())
+                                    .arg(available.height())));
     }
 
     // The theme reaches the open documents' colours and the empty area.
@@ -718,15 +717,18 @@ private Q_SLOTS:
         const auto heading = [document] {
             return document->firstBlock().layout()->formats().value(0).format.foreground().color();
         };
-        QCOMPARE(heading(), *syntax_colour(MarkdownStyle::heading1, QStringLiteral("light")).foreground);
+        QCOMPARE(heading(),
+                 *syntax_colour(MarkdownStyle::heading1, QStringLiteral("light")).foreground);
         auto* toggle = window->findChild<QAction*>(QStringLiteral("action_theme_dark"));
         toggle->setChecked(true);
-        QCOMPARE(heading(), *syntax_colour(MarkdownStyle::heading1, QStringLiteral("dark")).foreground);
+        QCOMPARE(heading(),
+                 *syntax_colour(MarkdownStyle::heading1, QStringLiteral("dark")).foreground);
         QCOMPARE(window->mdi_area()->background().color(),
                  *document_area_background(QStringLiteral("dark")));
         QVERIFY(window->mdi_area()->background().color().lightness() < 40);
         toggle->setChecked(false);
-        QCOMPARE(heading(), *syntax_colour(MarkdownStyle::heading1, QStringLiteral("light")).foreground);
+        QCOMPARE(heading(),
+                 *syntax_colour(MarkdownStyle::heading1, QStringLiteral("light")).foreground);
         QCOMPARE(window->mdi_area()->background(), light_area);
     }
 

@@ -3,7 +3,6 @@
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
 #include "services/vendor_assets.h"
-
 #include "test_files.h"
 #include "test_main.h"
 
@@ -13,12 +12,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <zlib.h>
-
 #include <atomic>
 #include <thread>
 #include <vector>
-
+#include <zlib.h>
 
 using namespace tavrin;
 
@@ -107,8 +104,8 @@ private Q_SLOTS:
                 "'none'; frame-src 'none'; child-src 'none'; object-src 'none'; worker-src "
                 "'none'; manifest-src 'none'; form-action 'none'; base-uri 'none'\">")
                 .arg(nonce, cdn.katex_css, cdn.highlight_css) +
-            QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.katex_css) +
-            script + QStringLiteral(" defer src='%1'></script>").arg(cdn.katex_js) + script +
+            QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.katex_css) + script +
+            QStringLiteral(" defer src='%1'></script>").arg(cdn.katex_js) + script +
             QStringLiteral(" defer src='%1'></script>").arg(cdn.katex_autorender_js) +
             QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.highlight_css) + script +
             QStringLiteral(" defer src='%1'></script>").arg(cdn.highlight_js) + script +
@@ -362,7 +359,8 @@ private Q_SLOTS:
                "<table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n"
                "</tr>\n</tbody>\n</table>\n";
         QTest::newRow("mermaid fence becomes a container that reads as code")
-            << "```mermaid\nA-->B\n```\n" << "<pre class='mermaid'>A--&gt;B\n</pre>\n";
+            << "```mermaid\nA-->B\n```\n"
+            << "<pre class='mermaid'>A--&gt;B\n</pre>\n";
         QTest::newRow("other fences stay code")
             << "```python\nprint(1)\n```\n"
             << "<pre><code class=\"language-python\">print(1)\n</code></pre>\n";
@@ -402,11 +400,11 @@ private Q_SLOTS:
             << "<pre><code class=\"language-mermaid\">a</code></pre>x"
                "<pre><code class=\"language-mermaid\">b &gt; c</code></pre>"
             << "<pre class='mermaid'>a</pre>x<pre class='mermaid'>b &gt; c</pre>";
-        QTest::newRow("upper-case class")
-            << "<PRE><CODE CLASS=\"language-MERMAID\">x</code></pre>"
-            << "<pre class='mermaid'>x</pre>";
+        QTest::newRow("upper-case class") << "<PRE><CODE CLASS=\"language-MERMAID\">x</code></pre>"
+                                          << "<pre class='mermaid'>x</pre>";
         QTest::newRow("references of all kinds")
-            << "<pre><code class=\"language-mermaid\">&rarr; &#65; &#x42; &amp;lt; &copy &#128;</code></pre>"
+            << "<pre><code class=\"language-mermaid\">&rarr; &#65; &#x42; &amp;lt; &copy "
+               "&#128;</code></pre>"
             << "<pre class='mermaid'>→ A B &amp;lt; © €</pre>";
         QTest::newRow("other markup untouched")
             << "<pre lang=\"mermaid\"><code>x</code></pre>"
@@ -427,21 +425,33 @@ private Q_SLOTS:
         QTest::addColumn<int>("line"); // 0: no heading has it
         QTest::newRow("plain heading") << "# Uno\n\ntexto\n\n## Dos partes\n"
                                        << "dos-partes" << 5;
-        QTest::newRow("with the hash of the link") << "# Uno\n" << "#uno" << 1;
-        QTest::newRow("accent, percent-encoded") << "a\n\n## Canción\n" << "canci%C3%B3n" << 3;
-        QTest::newRow("accent, as is") << "a\n\n## Canción\n" << "canción" << 3;
-        QTest::newRow("repeated title takes a number") << "# A\n\n# A\n" << "a-1" << 3;
-        QTest::newRow("the id the text gives") << "x\n\n## Título {#propio}\n" << "propio" << 3;
-        QTest::newRow("a given id replaces the slug") << "## Título {#propio}\n" << "titulo" << 0;
-        QTest::newRow("underlined heading") << "x\n\nDos\n===\n" << "dos" << 3;
-        QTest::newRow("formatting is not in the id") << "# *Muy* `bien`\n" << "muy-bien" << 1;
-        QTest::newRow("no heading inside a fence") << "```\n# no\n```\n" << "no" << 0;
+        QTest::newRow("with the hash of the link") << "# Uno\n"
+                                                   << "#uno" << 1;
+        QTest::newRow("accent, percent-encoded") << "a\n\n## Canción\n"
+                                                 << "canci%C3%B3n" << 3;
+        QTest::newRow("accent, as is") << "a\n\n## Canción\n"
+                                       << "canción" << 3;
+        QTest::newRow("repeated title takes a number") << "# A\n\n# A\n"
+                                                       << "a-1" << 3;
+        QTest::newRow("the id the text gives") << "x\n\n## Título {#propio}\n"
+                                               << "propio" << 3;
+        QTest::newRow("a given id replaces the slug") << "## Título {#propio}\n"
+                                                      << "titulo" << 0;
+        QTest::newRow("underlined heading") << "x\n\nDos\n===\n"
+                                            << "dos" << 3;
+        QTest::newRow("formatting is not in the id") << "# *Muy* `bien`\n"
+                                                     << "muy-bien" << 1;
+        QTest::newRow("no heading inside a fence") << "```\n# no\n```\n"
+                                                   << "no" << 0;
         QTest::newRow("inside a markdown block, the block's line")
-            << "x\n\n<div markdown=\"1\">\n\n## Dentro\n</div>\n" << "dentro" << 3;
-        QTest::newRow("lines counted past an abbreviation")
-            << "*[HTML]: Lengua\n\n# Fin\n" << "fin" << 3;
-        QTest::newRow("empty anchor") << "# Uno\n" << "" << 0;
-        QTest::newRow("unknown anchor") << "# Uno\n" << "dos" << 0;
+            << "x\n\n<div markdown=\"1\">\n\n## Dentro\n</div>\n"
+            << "dentro" << 3;
+        QTest::newRow("lines counted past an abbreviation") << "*[HTML]: Lengua\n\n# Fin\n"
+                                                            << "fin" << 3;
+        QTest::newRow("empty anchor") << "# Uno\n"
+                                      << "" << 0;
+        QTest::newRow("unknown anchor") << "# Uno\n"
+                                        << "dos" << 0;
     }
 
     void anchor_leads_to_its_heading() {

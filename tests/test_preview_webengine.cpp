@@ -1195,8 +1195,8 @@ private Q_SLOTS:
         QTest::newRow("formula") << "Área: \\(a^2\\)\n" << true << true;
         QTest::newRow("display formula") << "$$\nx\n$$\n" << true << true;
         QTest::newRow("diagram") << "```mermaid\ngraph TD\n  A --> B\n```\n" << true << true;
-        QTest::newRow("plain text and code") << "# Hola\n\n```python\nx = 1\n```\n" << true
-                                             << false;
+        QTest::newRow("plain text and code") << "# Hola\n\n```python\nx = 1\n```\n"
+                                             << true << false;
         QTest::newRow("exported page") << "Área: \\(a^2\\)\n" << false << false;
     }
 
@@ -1220,28 +1220,28 @@ private Q_SLOTS:
         Surface surface(false);
         QVERIFY(surface.valid());
         QVERIFY(surface.load(page, base_));
-        const QString shown = QStringLiteral(
-            "(function(){var n=document.querySelector('.tavrin-notice');"
-            "return n&&n.nextElementSibling===document.body?n.textContent:'';})()");
-        QCOMPARE(surface.evaluate(shown).toString(),
-                 notice ? missing_libraries_notice : QString());
+        const QString shown =
+            QStringLiteral("(function(){var n=document.querySelector('.tavrin-notice');"
+                           "return n&&n.nextElementSibling===document.body?n.textContent:'';})()");
+        QCOMPARE(surface.evaluate(shown).toString(), notice ? missing_libraries_notice : QString());
         if (text.contains(QLatin1String("mermaid"))) {
-            QCOMPARE(surface.evaluate(QStringLiteral(
-                                          "getComputedStyle(document.querySelector('.mermaid'))"
-                                          ".whiteSpace"))
-                         .toString(),
-                     QStringLiteral("pre"));
-            QCOMPARE(surface.evaluate(QStringLiteral(
-                                          "document.querySelector('.mermaid').textContent"))
-                         .toString(),
-                     QStringLiteral("graph TD\n  A --> B\n"));
+            QCOMPARE(
+                surface
+                    .evaluate(QStringLiteral("getComputedStyle(document.querySelector('.mermaid'))"
+                                             ".whiteSpace"))
+                    .toString(),
+                QStringLiteral("pre"));
+            QCOMPARE(
+                surface.evaluate(QStringLiteral("document.querySelector('.mermaid').textContent"))
+                    .toString(),
+                QStringLiteral("graph TD\n  A --> B\n"));
         }
         if (!live) {
             return;
         }
         // The next text of the document, put in place.
-        const QString next_text = notice ? QStringLiteral("Sin fórmulas ya.\n")
-                                         : text + QStringLiteral("\n$b$\n");
+        const QString next_text =
+            notice ? QStringLiteral("Sin fórmulas ya.\n") : text + QStringLiteral("\n$b$\n");
         const QString next = renderer.render_html(next_text, QString(), use).html;
         QVERIFY(can_update_in_place(page, next));
         QCOMPARE(surface.evaluate(in_place_update_script(page, next, 3)), QVariant(true));

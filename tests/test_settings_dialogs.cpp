@@ -163,21 +163,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sync");
         QTest::addColumn<bool>("follow_theme");
         QTest::newRow("empty store") << Stored{} << true << 8 << true << true << true << true;
-        QTest::newRow("1500 ms drops the fraction")
-            << Stored{{"editor/autosave_interval_ms", 1500}} << true << 1 << true << true << true
-            << true;
-        QTest::newRow("below the range")
-            << Stored{{"editor/autosave_interval_ms", 200}} << true << 1 << true << true << true
-            << true;
+        QTest::newRow("1500 ms drops the fraction") << Stored{{"editor/autosave_interval_ms", 1500}}
+                                                    << true << 1 << true << true << true << true;
+        QTest::newRow("below the range") << Stored{{"editor/autosave_interval_ms", 200}} << true
+                                         << 1 << true << true << true << true;
         QTest::newRow("above the range") << Stored{{"editor/autosave_interval_ms", 500000}} << true
                                          << 120 << true << true << true << true;
-        QTest::newRow("all off, as text") << Stored{{"editor/autosave_enabled", "0"},
-                                                    {"editor/autosave_interval_ms", "30000"},
-                                                    {"editor/auto_reload_enabled", "0"},
-                                                    {"workspace/tree_auto_refresh", "0"},
-                                                    {"editor/scroll_sync", "0"},
-                                                    {"preview/follow_theme", "0"}}
-                                          << false << 30 << false << false << false << false;
+        QTest::newRow("all off, as text")
+            << Stored{{"editor/autosave_enabled", "0"},    {"editor/autosave_interval_ms", "30000"},
+                      {"editor/auto_reload_enabled", "0"}, {"workspace/tree_auto_refresh", "0"},
+                      {"editor/scroll_sync", "0"},         {"preview/follow_theme", "0"}}
+            << false << 30 << false << false << false << false;
     }
 
     void preferences_load() {
@@ -245,10 +241,9 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
         const QSettings raw;
-        for (const char* key :
-             {"editor/autosave_enabled", "editor/autosave_interval_ms",
-              "editor/auto_reload_enabled", "workspace/tree_auto_refresh", "editor/scroll_sync",
-              "preview/follow_theme"}) {
+        for (const char* key : {"editor/autosave_enabled", "editor/autosave_interval_ms",
+                                "editor/auto_reload_enabled", "workspace/tree_auto_refresh",
+                                "editor/scroll_sync", "preview/follow_theme"}) {
             QVERIFY2(raw.contains(QLatin1String(key)), key);
         }
         QCOMPARE(raw.value(QStringLiteral("editor/autosave_interval_ms")).toInt(), interval_ms);
@@ -581,9 +576,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.report()->toPlainText(), report);
         DiagnosticsDialog again(nullptr, [] { return WebEngineAvailability{true, QString()}; });
         const QString renewed = again.report()->toPlainText();
-        QVERIFY(
-            renewed.startsWith(QStringLiteral(
-                "Motor web (QtWebEngine) disponible: sí\nCarpeta de datos del programa: ")));
+        QVERIFY(renewed.startsWith(QStringLiteral(
+            "Motor web (QtWebEngine) disponible: sí\nCarpeta de datos del programa: ")));
         QVERIFY(renewed.contains(
             QStringLiteral("- OK  %1 (6 bytes)")
                 .arg(QDir::toNativeSeparators(QStringLiteral("katex/katex.min.css")))));

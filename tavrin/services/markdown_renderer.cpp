@@ -215,8 +215,7 @@ QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme) {
     head += script + QLatin1Char('>') + page_script(mermaid_theme) + QStringLiteral("</script>");
     // Mermaid marks a diagram it has drawn; the drawing then needs no code
     // block's ground or padding around it, whatever the page's own style.
-    head += QStringLiteral(
-        "<style>.mermaid[data-processed]{background:none; padding:0;}</style>");
+    head += QStringLiteral("<style>.mermaid[data-processed]{background:none; padding:0;}</style>");
     return head;
 }
 
@@ -224,8 +223,7 @@ MarkdownRenderer::MarkdownRenderer() : converter_(std::make_unique<markdown::Con
 
 MarkdownRenderer::~MarkdownRenderer() = default;
 
-RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme,
-                                           PageUse use) {
+RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme, PageUse use) {
     const markdown::Conversion conversion = converter_->convert(text);
     const bool mermaid = mentions_mermaid(conversion.body);
     const AssetUrls assets = asset_urls();

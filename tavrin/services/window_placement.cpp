@@ -26,12 +26,12 @@ std::optional<QPoint> place_aside(const QRect& frame, const QRect& target, const
     // Along one axis the frame moves clear of the target; along the other it
     // stays where it was, as far as the screen lets it.
     const auto along_x = [&](int x) {
-        return std::clamp(x, available.left(), std::max(available.left(),
-                                                        available.right() - width + 1));
+        return std::clamp(x, available.left(),
+                          std::max(available.left(), available.right() - width + 1));
     };
     const auto along_y = [&](int y) {
-        return std::clamp(y, available.top(), std::max(available.top(),
-                                                       available.bottom() - height + 1));
+        return std::clamp(y, available.top(),
+                          std::max(available.top(), available.bottom() - height + 1));
     };
     const std::vector<QPoint> places = {
         {along_x(frame.x()), target.bottom() + 1 + gap},

@@ -496,7 +496,12 @@ bool EditorSubWindow::eventFilter(QObject* watched, QEvent* event) {
     // out anew, so that setting its sizes is not undone.
     if (watched == split_view_ && event->type() == QEvent::Resize && split_share_) {
         QMetaObject::invokeMethod(
-            this, [this] { if (split_share_) { set_split_ratio(*split_share_); } },
+            this,
+            [this] {
+                if (split_share_) {
+                    set_split_ratio(*split_share_);
+                }
+            },
             Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
@@ -964,8 +969,8 @@ void EditorSubWindow::load_in_background(const QString& text, bool modified, int
     editor_->setReadOnly(true);
     editor_->setPlaceholderText(loading_placeholder_text);
     QThread* window_thread = thread();
-    loader_ = QThread::create([load = load_, font = editor_->font(), theme = theme_,
-                               window_thread] {
+    const QString theme = theme_;
+    loader_ = QThread::create([load = load_, font = editor_->font(), theme, window_thread] {
         // Made as the editor makes its own: its font, no page size (no layout
         // work until the editor gives it its width), and a layout, without
         // which a document tells its highlighter nothing. The highlighter is

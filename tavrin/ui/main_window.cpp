@@ -291,8 +291,8 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::store_window_layout() {
     settings_->save_window_layout(saveGeometry(), saveState());
     QMdiSubWindow* front = mdi_->activeSubWindow();
-    const auto* editor = front != nullptr ? qobject_cast<EditorSubWindow*>(front->widget())
-                                          : nullptr;
+    const auto* editor =
+        front != nullptr ? qobject_cast<EditorSubWindow*>(front->widget()) : nullptr;
     settings_->save_active_file(editor != nullptr ? canonical_path(editor->file_path())
                                                   : QString());
     if (editor != nullptr) {
@@ -386,9 +386,8 @@ void MainWindow::restore_open_files() {
             editor->toggle_split_view(true);
             // Once the area has given the sub-window its size: the share is
             // of the width the split view finally has.
-            QTimer::singleShot(0, editor, [editor = editor.data(), share] {
-                editor->set_split_ratio(share);
-            });
+            QTimer::singleShot(0, editor,
+                               [editor = editor.data(), share] { editor->set_split_ratio(share); });
         }
     }
     if (EditorSubWindow* front = editor_for(settings_->load_active_file())) {

@@ -1421,7 +1421,8 @@ void Converter::Impl::headings_and_html_blocks(const TreeIndex& index, cmark_lli
             if (outer_line == 0) {
                 enclosing_line = cmark_node_get_start_line(node);
             }
-            const auto restore_line = qScopeGuard([this, outer_line] { enclosing_line = outer_line; });
+            const auto restore_line =
+                qScopeGuard([this, outer_line] { enclosing_line = outer_line; });
             if (const auto whole = regions.whole.find(node); whole != regions.whole.end()) {
                 const MarkedRegions::Whole& region = whole->second;
                 std::string html = region.tag.tag.toStdString();
@@ -1496,9 +1497,9 @@ void Converter::Impl::headings_and_html_blocks(const TreeIndex& index, cmark_lli
             attributes.id = id;
         }
         doc.used_ids.insert(attributes.id);
-        doc.headings.push_back({cmark_node_get_heading_level(node), attributes.id, title,
-                                enclosing_line != 0 ? enclosing_line
-                                                    : cmark_node_get_start_line(node)});
+        doc.headings.push_back(
+            {cmark_node_get_heading_level(node), attributes.id, title,
+             enclosing_line != 0 ? enclosing_line : cmark_node_get_start_line(node)});
         mark_tag(node, attributes, doc);
     }
 }
