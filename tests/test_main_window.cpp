@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDockWidget>
+#include <QTreeView>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -763,6 +765,21 @@ private Q_SLOTS:
         QVERIFY(opened != nullptr);
         QCOMPARE(window->mdi_area()->activeSubWindow()->widget(), opened);
         QCOMPARE(opened->editor()->textCursor().blockNumber() + 1, line);
+    }
+
+    // Started in the dark theme and switched to the light one, every part of
+    // the window takes the light colours, the documents' tree included.
+    void switching_from_dark_reaches_every_widget() {
+        apply_theme(app(), QStringLiteral("dark"));
+        const auto window = make_window(prefs_with(QStringLiteral("dark"), QStringLiteral("tabbed")));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->findChild<QAction*>(QStringLiteral("action_theme_dark"))->setChecked(false);
+        const QColor base = QApplication::style()->standardPalette().color(QPalette::Base);
+        QCOMPARE(window->tree()->palette().color(QPalette::Base), base);
+        QCOMPARE(window->tree()->viewport()->palette().color(QPalette::Base), base);
+        QCOMPARE(window->dock()->palette().color(QPalette::WindowText),
+                 QApplication::style()->standardPalette().color(QPalette::WindowText));
     }
 
     void close_all_and_exit() {

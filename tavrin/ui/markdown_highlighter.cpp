@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QFont>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace tavrin {
 
@@ -90,9 +93,38 @@ void MarkdownHighlighter::set_theme(const QString& theme) {
     if (dark == dark_) {
         return;
     }
+    const std::array<QTextCharFormat, markdown_style_count> before = formats_;
     dark_ = dark;
     build_formats();
-    rehighlight();
+    QTextDocument* text = document();
+    if (text == nullptr) {
+        return;
+    }
+    // Every line keeps its looks, only their colours change: each one's
+    // formats are swapped in place and the document is laid out once. Qt's
+    // rehighlight() would lay a shown editor out again after every line,
+    // minutes on a long document.
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        QTextLayout* layout = block.layout();
+        if (layout == nullptr) {
+            continue;
+        }
+        QList<QTextLayout::FormatRange> ranges = layout->formats();
+        bool swapped = false;
+        for (QTextLayout::FormatRange& range : ranges) {
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                if (range.format == before[i]) {
+                    range.format = formats_[i];
+                    swapped = true;
+                    break;
+                }
+            }
+        }
+        if (swapped) {
+            layout->setFormats(ranges);
+        }
+    }
+    text->markContentsDirty(0, text->characterCount());
 }
 
 const QTextCharFormat& MarkdownHighlighter::style_format(MarkdownStyle style) const {

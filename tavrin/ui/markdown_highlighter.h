@@ -28,8 +28,8 @@ public:
     explicit MarkdownHighlighter(QTextDocument* document, const QString& theme = QString());
 
     const QTextCharFormat& style_format(MarkdownStyle style) const;
-    // Colours the whole document again when the theme's colours differ from
-    // the ones in use.
+    // Gives the whole document the theme's colours when they differ from the
+    // ones in use.
     void set_theme(const QString& theme);
     bool dark() const { return dark_; }
 
