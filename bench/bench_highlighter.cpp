@@ -119,6 +119,23 @@ void keystroke_inside_fence(benchmark::State& state) {
 }
 BENCHMARK(keystroke_inside_fence)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// A change of the application theme recolours every open document: here one
+// shown editor of the mixed document, switched back and forth.
+void theme_switch_in_shown_editor(benchmark::State& state) {
+    QTextEdit editor;
+    auto* highlighter = new tavrin::MarkdownHighlighter(editor.document());
+    editor.setPlainText(mixed_document());
+    editor.show();
+    QCoreApplication::processEvents();
+    bool dark = false;
+    for (auto _ : state) {
+        dark = !dark;
+        highlighter->set_theme(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(theme_switch_in_shown_editor)->Unit(benchmark::kMillisecond);
+
 // The worst keystroke: a fence typed on the first line turns every later line
 // inside out, and deleting it turns them back.
 void toggle_fence_at_top(benchmark::State& state) {

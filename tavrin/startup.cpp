@@ -129,6 +129,7 @@ std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& path
     }
 
     auto window = std::make_unique<MainWindow>(std::move(settings), prefs);
+    window->restore_window_layout();
     if (!icon_path.isEmpty()) {
         window->setWindowIcon(QIcon(icon_path));
     }

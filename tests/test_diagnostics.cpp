@@ -31,17 +31,25 @@ std::vector<CacheFileState> states(const QList<Kind>& kinds) {
 }
 
 QString tail(const QString& cache_lines) {
-    return QStringLiteral("AppDataLocation: /datos/Tavrin\n"
-                          "Caché offline (vendor): /datos/Tavrin/vendor\n"
+    return QStringLiteral("Carpeta de datos del programa: /datos/Tavrin\n"
+                          "Copia local de las bibliotecas: /datos/Tavrin/vendor\n"
                           "\n"
-                          "Estado de caché:\n") +
+                          "Estado de la copia local:\n") +
            cache_lines +
-           QStringLiteral("\n"
-                          "\n"
-                          "Consejo:\n"
-                          "- Para precargar caché offline: /opt/t/tavrin-prefetch [URL_BASE]\n"
-                          "- Si no hay caché y no hay internet, LaTeX/Mermaid/resaltado no se "
-                          "renderizan en preview");
+           QStringLiteral(
+               "\n"
+               "\n"
+               "Sin conexión a internet:\n"
+               "- Las fórmulas (KaTeX), los diagramas (Mermaid) y el color del código "
+               "(highlight.js) de la vista previa y de las exportaciones se cargan de la copia "
+               "local cuando está, y si no, de internet. Sin las dos, se ven como texto.\n"
+               "- tavrin-prefetch es un programa aparte que descarga las bibliotecas que faltan "
+               "a la copia local, para trabajar después sin conexión. Se ejecuta una vez en un "
+               "terminal, con conexión, y escribe cada archivo que guarda:\n"
+               "    /opt/t/tavrin-prefetch [URL_BASE]\n"
+               "- La dirección (URL_BASE) es opcional: sin ella descarga del servidor público de "
+               "npm; con ella, de un servidor espejo (de la empresa, por ejemplo) que ofrezca las "
+               "mismas rutas /npm/…");
 }
 
 const QString all_missing = QStringLiteral("- FALTA  katex/katex.min.css\n"
@@ -69,10 +77,10 @@ private Q_SLOTS:
         const QList<Kind> all(6, Kind::present);
         QTest::newRow("empty cache, web engine available")
             << true << QString() << none
-            << QStringLiteral("QtWebEngine disponible: True\n") + tail(all_missing);
+            << QStringLiteral("Motor web (QtWebEngine) disponible: sí\n") + tail(all_missing);
         QTest::newRow("full cache")
             << true << QString() << all
-            << QStringLiteral("QtWebEngine disponible: True\n") +
+            << QStringLiteral("Motor web (QtWebEngine) disponible: sí\n") +
                    tail(QStringLiteral("- OK  katex/katex.min.css (1000 bytes)\n"
                                        "- OK  katex/katex.min.js (1001 bytes)\n"
                                        "- OK  katex/auto-render.min.js (1002 bytes)\n"
@@ -83,7 +91,7 @@ private Q_SLOTS:
         QTest::newRow("zero-byte file counts as missing")
             << true << QString() << QList<Kind>{Kind::present, Kind::empty,   Kind::present,
                                                 Kind::present, Kind::missing, Kind::error}
-            << QStringLiteral("QtWebEngine disponible: True\n") +
+            << QStringLiteral("Motor web (QtWebEngine) disponible: sí\n") +
                    tail(QStringLiteral("- OK  katex/katex.min.css (1000 bytes)\n"
                                        "- FALTA  katex/katex.min.js (0 bytes)\n"
                                        "- OK  katex/auto-render.min.js (1002 bytes)\n"
@@ -93,15 +101,15 @@ private Q_SLOTS:
         QTest::newRow("no web engine, with the probe's reason")
             << false << QStringLiteral("libtavrin_webengine.so: cannot open shared object file")
             << none
-            << QStringLiteral("QtWebEngine disponible: False\n"
+            << QStringLiteral("Motor web (QtWebEngine) disponible: no\n"
                               "Motivo: libtavrin_webengine.so: cannot open shared object file\n") +
                    tail(all_missing);
         QTest::newRow("no web engine, no reason given")
             << false << QString() << none
-            << QStringLiteral("QtWebEngine disponible: False\n") + tail(all_missing);
+            << QStringLiteral("Motor web (QtWebEngine) disponible: no\n") + tail(all_missing);
         QTest::newRow("a reason is not shown when the engine is available")
             << true << QStringLiteral("stale") << none
-            << QStringLiteral("QtWebEngine disponible: True\n") + tail(all_missing);
+            << QStringLiteral("Motor web (QtWebEngine) disponible: sí\n") + tail(all_missing);
     }
 
     void report() {
@@ -113,6 +121,34 @@ private Q_SLOTS:
             {available, reason, QStringLiteral("/datos/Tavrin"), vendor, states(kinds),
              QStringLiteral("/opt/t/tavrin-prefetch [URL_BASE]")});
         QCOMPARE(text, expected);
+    }
+
+    // The report is read by users of a Spanish program: the words of Qt's
+    // API and English ones that once stood in it stay out of it, whatever
+    // the facts. Names of programs and libraries are not words.
+    void report_speaks_spanish_data() {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("word");
+        for (const bool available : {true, false}) {
+            for (const char* word : {"True", "False", "AppDataLocation", "offline", "preview"}) {
+                QTest::addRow("%s, web engine %s", word, available ? "on" : "off")
+                    << available << QString::fromLatin1(word);
+            }
+        }
+    }
+
+    void report_speaks_spanish() {
+        QFETCH(bool, available);
+        QFETCH(QString, word);
+        const QString text = diagnostics_report(
+            {available, QString(), QStringLiteral("/d"), QStringLiteral("/d/v"),
+             states(QList<Kind>(6, Kind::missing)), QStringLiteral("/p/tavrin-prefetch [URL_BASE]"),
+             CacheFontsState{QStringLiteral("katex/fonts"), false, 0, 0, 0}});
+        QVERIFY2(!text.contains(word, Qt::CaseInsensitive), qPrintable(text));
+        // What the tool is, where it runs and what its address is for.
+        QVERIFY(text.contains(QStringLiteral("tavrin-prefetch es un programa")));
+        QVERIFY(text.contains(QStringLiteral("en un terminal")));
+        QVERIFY(text.contains(QStringLiteral("La dirección (URL_BASE) es opcional")));
     }
 
     // What the report lists must follow the files on disk, as the pages do.
@@ -189,7 +225,7 @@ private Q_SLOTS:
             {true, QString(), QStringLiteral("/datos/Tavrin"), vendor,
              states(QList<Kind>(6, Kind::missing)),
              QStringLiteral("/opt/t/tavrin-prefetch [URL_BASE]"), inspect_katex_fonts(folder)});
-        QCOMPARE(text, QStringLiteral("QtWebEngine disponible: True\n") +
+        QCOMPARE(text, QStringLiteral("Motor web (QtWebEngine) disponible: sí\n") +
                            tail(all_missing + QLatin1Char('\n') + expected));
     }
 

@@ -1,6 +1,7 @@
 #include "scripted_dialogs.h"
 #include "services/autosave.h"
 #include "services/settings.h"
+#include "services/syntax_colours.h"
 #include "services/text_file.h"
 #include "services/text_stats.h"
 #include "test_files.h"
@@ -140,6 +141,38 @@ struct HeldRender {
         return texts;
     }
 };
+
+// A preview render that keeps the theme of every page it is asked for.
+struct ThemeRecorder {
+    QMutex mutex;
+    QStringList themes; // guarded by mutex
+
+    static PreviewRendering rendering(const std::shared_ptr<ThemeRecorder>& recorder) {
+        return {[recorder] {
+            return [recorder](const QString&, const QString& theme) {
+                QMutexLocker lock(&recorder->mutex);
+                recorder->themes.append(theme);
+                return RenderResult{QStringLiteral("<html><body><p>x</p></body></html>"),
+                                    QString()};
+            };
+        }};
+    }
+
+    QString last() {
+        QMutexLocker lock(&mutex);
+        return themes.value(themes.size() - 1);
+    }
+    qsizetype count() {
+        QMutexLocker lock(&mutex);
+        return themes.size();
+    }
+};
+
+// The colour the editor shows the first character of a line in.
+QColor shown_colour(EditorSubWindow& editor, int line) {
+    const QTextBlock block = editor.editor()->document()->findBlockByNumber(line);
+    return block.layout()->formats().value(0).format.foreground().color();
+}
 
 } // namespace
 
@@ -440,6 +473,113 @@ private Q_SLOTS:
             splitter->setSizes({editor_width + preview_width - 50, 50});
             split->setChecked(false);
         }
+    }
+
+    // The preview's page takes the dark theme only in the dark theme with
+    // the setting on; the editor's colours follow the theme either way. A
+    // change applied to an open document takes effect at once.
+    void preview_and_colours_follow_the_theme_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("light") << "light" << true << "light";
+        QTest::newRow("dark") << "dark" << true << "dark";
+        QTest::newRow("dark, any letter case") << "Dark" << true << "dark";
+        QTest::newRow("dark, preview always light") << "dark" << false << "light";
+        QTest::newRow("light, setting off") << "light" << false << "light";
+    }
+
+    void preview_and_colours_follow_the_theme() {
+        QFETCH(QString, theme);
+        QFETCH(bool, follow);
+        QFETCH(QString, page);
+        SettingsService settings;
+        settings.save_theme(theme);
+        settings.save_preview_follows_theme(follow);
+        const auto recorder = std::make_shared<ThemeRecorder>();
+        EditorSubWindow editor(file(QStringLiteral("tema.md"), "# Tema\n"), nullptr,
+                               ThemeRecorder::rendering(recorder));
+        editor.tabs()->setCurrentIndex(1);
+        QTRY_COMPARE(recorder->count(), qsizetype(1));
+        QCOMPARE(recorder->last(), page);
+        QCOMPARE(shown_colour(editor, 0),
+                 *syntax_colour(MarkdownStyle::heading1, theme).foreground);
+
+        // The other theme, applied to the open document.
+        const bool dark = theme.toLower() == QLatin1String("dark");
+        const QString other = dark ? QStringLiteral("light") : QStringLiteral("dark");
+        settings.save_theme(other);
+        settings.save_preview_follows_theme(true);
+        editor.apply_look();
+        QCOMPARE(shown_colour(editor, 0),
+                 *syntax_colour(MarkdownStyle::heading1, other).foreground);
+        if (other != page) {
+            QTRY_COMPARE(recorder->count(), qsizetype(2));
+        }
+        QCOMPARE(recorder->last(), other);
+    }
+
+    // A link's anchor selects its heading's line and shows it at the top.
+    void show_heading_selects_it_data() {
+        QTest::addColumn<QString>("anchor");
+        QTest::addColumn<int>("line"); // 0: none
+        QTest::newRow("heading far down") << "mitad-del-texto" << 45;
+        QTest::newRow("encoded accent") << "secci%C3%B3n" << 3;
+        QTest::newRow("unknown") << "nada" << 0;
+    }
+
+    void show_heading_selects_it() {
+        QFETCH(QString, anchor);
+        QFETCH(int, line);
+        QByteArray text = "# Inicio\n\n## Sección\n";
+        for (int i = 0; i < 40; ++i) {
+            text += "relleno " + QByteArray::number(i) + "\n";
+        }
+        text += "\n## Mitad del texto\n";
+        for (int i = 0; i < 40; ++i) {
+            text += "más " + QByteArray::number(i) + "\n";
+        }
+        EditorSubWindow editor(file(QStringLiteral("anclas.md"), text));
+        editor.resize(700, 400);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.tabs()->setCurrentIndex(1);
+        editor.editor()->moveCursor(QTextCursor::Start);
+        QCOMPARE(editor.show_heading(anchor), line > 0);
+        const QTextCursor cursor = editor.editor()->textCursor();
+        if (line == 0) {
+            QCOMPARE(cursor.position(), 0);
+            QCOMPARE(editor.tabs()->currentIndex(), 1);
+            return;
+        }
+        QCOMPARE(cursor.blockNumber() + 1, line);
+        QCOMPARE(cursor.selectedText(), cursor.block().text());
+        QCOMPARE(editor.tabs()->currentIndex(), 0);
+        if (line > 3) {
+            // Shown at the top, not at the bottom edge.
+            QVERIFY(editor.editor()->cursorRect().top() <
+                    editor.editor()->viewport()->height() / 3);
+        }
+    }
+
+    // The split view's share given back to a document, and the toolbar
+    // shows the view on when it is turned on from outside.
+    void split_share_is_given_back() {
+        EditorSubWindow editor(file(QStringLiteral("reparto.md"), "# A\n"));
+        editor.resize(1000, 600);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QCOMPARE(editor.split_ratio(), 0.5);
+        editor.set_split_ratio(0.3); // off: nothing
+        QCOMPARE(editor.split_ratio(), 0.5);
+        editor.toggle_split_view(true);
+        QVERIFY(action(editor, QStringLiteral("Vista dividida"))->isChecked());
+        QTRY_VERIFY(editor.preview()->isVisible());
+        editor.set_split_ratio(0.3);
+        QVERIFY(std::abs(editor.split_ratio() - 0.3) < 0.01);
+        QVERIFY(editor.editor()->width() < editor.preview()->width());
+        editor.toggle_split_view(false);
+        QVERIFY(!action(editor, QStringLiteral("Vista dividida"))->isChecked());
     }
 
     void wrap_and_outline_toggles() {

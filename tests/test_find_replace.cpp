@@ -1,5 +1,6 @@
 #include "scripted_dialogs.h"
 #include "services/document_find.h"
+#include "services/window_placement.h"
 #include "test_files.h"
 #include "test_main.h"
 #include "ui/editor_subwindow.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -512,6 +514,98 @@ private Q_SLOTS:
                  QStringLiteral("uno\u2029d"));
         QCOMPARE(notices(dialogs), QStringList{not_found});
         QCOMPARE(selection(*window.editor()), qMakePair(0, 0));
+    }
+
+    // Where a window goes to uncover what it covers: the nearest free place
+    // beside the target, whole on the screen; nowhere when it covers nothing
+    // or nothing fits.
+    void place_aside_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("target");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("moves");
+        QTest::addColumn<QPoint>("place");
+        const QRect screen(0, 0, 1600, 1000);
+        QTest::newRow("covers nothing")
+            << QRect(100, 100, 400, 200) << QRect(700, 500, 60, 18) << screen << false << QPoint();
+        QTest::newRow("target high up: just below it")
+            << QRect(100, 100, 400, 200) << QRect(200, 150, 60, 18) << screen << true
+            << QPoint(100, 180);
+        QTest::newRow("target low down: just above it")
+            << QRect(100, 700, 400, 200) << QRect(200, 880, 60, 18) << screen << true
+            << QPoint(100, 668);
+        QTest::newRow("no room above or below: beside it")
+            << QRect(100, 0, 400, 1000) << QRect(200, 500, 60, 18) << screen << true
+            << QPoint(272, 0);
+        QTest::newRow("kept inside the screen's width")
+            << QRect(1300, 100, 400, 200) << QRect(1350, 150, 60, 18) << screen << true
+            << QPoint(1200, 180);
+        QTest::newRow("a screen that does not start at 0")
+            << QRect(1700, 100, 400, 200) << QRect(1800, 110, 60, 18) << QRect(1600, 0, 1280, 1024)
+            << true << QPoint(1700, 140);
+        QTest::newRow("nowhere fits")
+            << QRect(0, 0, 1600, 1000) << QRect(700, 500, 60, 18) << screen << false << QPoint();
+    }
+
+    void place_aside() {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, target);
+        QFETCH(QRect, available);
+        QFETCH(bool, moves);
+        QFETCH(QPoint, place);
+        const std::optional<QPoint> got = tavrin::place_aside(frame, target, available);
+        QCOMPARE(got.has_value(), moves);
+        if (moves) {
+            QCOMPARE(*got, place);
+            const QRect moved(*got, frame.size());
+            QVERIFY(!moved.intersects(target));
+            QVERIFY(available.contains(moved));
+        }
+    }
+
+    // The dialog, put over the text, moves off the match it selects, and
+    // stays where it is when the match is elsewhere.
+    void dialog_moves_off_the_match() {
+        QString text;
+        for (int i = 0; i < 60; ++i) {
+            text += QStringLiteral("linea %1 de relleno\n").arg(i);
+        }
+        text += QStringLiteral("aguja\n");
+        EditorSubWindow window(file(text.toUtf8()));
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.open_find();
+        auto* dialog = window.findChild<FindReplaceDialog*>();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->find_field()->setText(QStringLiteral("aguja"));
+        const QRect available = dialog->screen()->availableGeometry();
+
+        // Put it where the match will show once the editor has scrolled to it.
+        window.editor()->moveCursor(QTextCursor::End);
+        QTextCursor at(window.editor()->document());
+        at.setPosition(text.indexOf(QStringLiteral("aguja")));
+        window.editor()->setTextCursor(at);
+        const QRect match_area = dialog->selection_rect();
+        window.editor()->moveCursor(QTextCursor::Start);
+        QRect over(match_area.center() - QPoint(dialog->frameGeometry().width() / 2,
+                                                dialog->frameGeometry().height() / 2),
+                   dialog->frameGeometry().size());
+        over = keep_on_screen(over, available);
+        dialog->move(over.topLeft());
+        QTRY_COMPARE(dialog->frameGeometry().topLeft(), over.topLeft());
+        QVERIFY(dialog->frameGeometry().intersects(dialog->selection_rect()) ||
+                dialog->frameGeometry().intersects(match_area));
+
+        QVERIFY(dialog->find_next());
+        QCOMPARE(window.editor()->textCursor().selectedText(), QStringLiteral("aguja"));
+        QTRY_VERIFY(!dialog->frameGeometry().intersects(dialog->selection_rect()));
+        QVERIFY(available.contains(dialog->frameGeometry()));
+
+        // A match it does not cover leaves it where it is.
+        const QPoint settled = dialog->frameGeometry().topLeft();
+        QVERIFY(dialog->find_next());
+        QCOMPARE(dialog->frameGeometry().topLeft(), settled);
     }
 
     void dialog_dies_with_its_window() {

@@ -1,10 +1,14 @@
+#include "services/syntax_colours.h"
+#include "services/theme.h"
 #include "test_files.h"
 #include "test_main.h"
 #include "ui/editor_subwindow.h"
 #include "ui/markdown_highlighter.h"
 
 #include <QColor>
+#include <QPalette>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -12,6 +16,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+
+#include <cmath>
 
 using namespace tavrin;
 
@@ -202,6 +208,7 @@ private Q_SLOTS:
         QCOMPARE(closed.ranges[0].length, int(opened.size()) + 1);
     }
 
+    // The dark theme's formats.
     void formats_data() {
         QTest::addColumn<int>("style");
         QTest::addColumn<QString>("foreground"); // empty: not set
@@ -245,7 +252,7 @@ private Q_SLOTS:
         QFETCH(int, size_adjustment);
 
         QTextDocument document;
-        const MarkdownHighlighter highlighter(&document);
+        const MarkdownHighlighter highlighter(&document, QStringLiteral("dark"));
         const QTextCharFormat format = highlighter.style_format(static_cast<MarkdownStyle>(style));
 
         // Whatever is not set shows the editor's own value.
@@ -270,6 +277,104 @@ private Q_SLOTS:
         QCOMPARE(format.fontFamilies().toStringList(), families);
         QCOMPARE(format.hasProperty(QTextFormat::FontSizeAdjustment), size_adjustment != 0);
         QCOMPARE(format.intProperty(QTextFormat::FontSizeAdjustment), size_adjustment);
+    }
+
+    // Every coloured look reads against what is behind it, in both themes:
+    // its own ground, or the editor's as the theme's palette gives it.
+    void colours_contrast_with_their_ground_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("style");
+        using S = MarkdownStyle;
+        const std::pair<S, const char*> looks[] = {
+            {S::heading1, "heading 1"},
+            {S::heading2, "heading 2"},
+            {S::heading3, "heading 3"},
+            {S::heading4, "heading 4"},
+            {S::heading5, "heading 5"},
+            {S::heading6, "heading 6"},
+            {S::bold, "bold"},
+            {S::italic, "italic"},
+            {S::inline_code, "inline code"},
+            {S::code_fence, "code fence"},
+            {S::link, "link"},
+            {S::quote, "quote"},
+            {S::list_marker, "list marker"},
+        };
+        for (const char* theme : {"light", "dark"}) {
+            for (const auto& [style, name] : looks) {
+                QTest::addRow("%s, %s", theme, name)
+                    << QString::fromLatin1(theme) << static_cast<int>(style);
+            }
+        }
+    }
+
+    void colours_contrast_with_their_ground() {
+        QFETCH(QString, theme);
+        QFETCH(int, style);
+        apply_theme(*qobject_cast<QApplication*>(QCoreApplication::instance()), theme);
+        const auto restore = qScopeGuard([] {
+            apply_theme(*qobject_cast<QApplication*>(QCoreApplication::instance()),
+                        QStringLiteral("light"));
+        });
+        const QTextEdit editor;
+        const auto look = static_cast<MarkdownStyle>(style);
+        QTextDocument document;
+        const MarkdownHighlighter highlighter(&document, theme);
+        const QTextCharFormat format = highlighter.style_format(look);
+        const QColor text = format.hasProperty(QTextFormat::ForegroundBrush)
+                                ? format.foreground().color()
+                                : editor.palette().color(QPalette::Text);
+        const QColor ground = format.hasProperty(QTextFormat::BackgroundBrush)
+                                  ? format.background().color()
+                                  : editor.palette().color(QPalette::Base);
+        const double ratio = contrast_ratio(text, ground);
+        QVERIFY2(ratio >= required_contrast(look), qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                                  .arg(text.name(), ground.name())
+                                                                  .arg(ratio, 0, 'f', 2)));
+    }
+
+    // The measure itself, on pairs whose ratios are known.
+    void contrast_ratio_measure_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("black on white") << "#000000"
+                                        << "#ffffff" << 21.0;
+        QTest::newRow("white on black, either order") << "#ffffff"
+                                                      << "#000000" << 21.0;
+        QTest::newRow("same colour") << "#777777"
+                                     << "#777777" << 1.0;
+        QTest::newRow("the old light quote") << "#b5cea8"
+                                             << "#ffffff" << 1.70;
+        QTest::newRow("the old light heading") << "#569cd6"
+                                               << "#ffffff" << 2.95;
+    }
+
+    void contrast_ratio_measure() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(double, expected);
+        QVERIFY(std::abs(contrast_ratio(QColor(a), QColor(b)) - expected) < 0.01);
+    }
+
+    // Switching the theme colours the text already there, and only a real
+    // change does it again.
+    void theme_switch_recolours_the_document() {
+        QTextDocument document;
+        give_layout(document);
+        CountingHighlighter highlighter(&document);
+        document.setPlainText(QStringLiteral("# A\n> b"));
+        const auto heading_colour = [&document] {
+            return document.firstBlock().layout()->formats().value(0).format.foreground().color();
+        };
+        QCOMPARE(heading_colour(),
+                 *syntax_colour(MarkdownStyle::heading1, QStringLiteral("light")).foreground);
+        highlighter.set_theme(QStringLiteral("Dark"));
+        QCOMPARE(heading_colour(), QColor(QStringLiteral("#569cd6")));
+        QCOMPARE(paints(highlighter, document), (QStringList{"111", "qqq"}));
+        highlighter.lines_highlighted = 0;
+        highlighter.set_theme(QStringLiteral("dark"));
+        QCOMPARE(highlighter.lines_highlighted, 0);
     }
 
     // A change of fence state walks on to the following lines until they

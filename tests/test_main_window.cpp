@@ -1,17 +1,20 @@
+#include "scripted_dialogs.h"
 #include "services/autosave.h"
 #include "services/file_paths.h"
 #include "services/settings.h"
+#include "services/syntax_colours.h"
 #include "services/text_file.h"
 #include "services/theme.h"
+#include "services/window_placement.h"
+#include "test_files.h"
+#include "test_main.h"
 #include "ui/editor_subwindow.h"
 #include "ui/main_window.h"
 
-#include "scripted_dialogs.h"
-#include "test_files.h"
-#include "test_main.h"
-
 #include <QAction>
 #include <QDir>
+#include <QDockWidget>
+#include <QTreeView>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,14 +22,18 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSyntaxHighlighter>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <csignal>
 
@@ -600,6 +607,179 @@ private Q_SLOTS:
         QCOMPARE(store.read_autosave(path),
                  std::optional<QString>(QStringLiteral("sin guardar texto")));
         store.clear_autosave(path);
+    }
+
+    // A frame stored on another screen comes back whole on this one.
+    void keep_on_screen_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("kept");
+        const QRect screen(0, 0, 1280, 800);
+        QTest::newRow("already on it") << QRect(100, 50, 900, 600) << QRect(100, 50, 900, 600);
+        QTest::newRow("off the right and the bottom")
+            << QRect(2500, 1500, 900, 600) << QRect(380, 200, 900, 600);
+        QTest::newRow("above and left of it")
+            << QRect(-400, -90, 900, 600) << QRect(0, 0, 900, 600);
+        QTest::newRow("larger than it") << QRect(30, 30, 3000, 2000) << screen;
+    }
+
+    void keep_on_screen() {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, kept);
+        QCOMPARE(tavrin::keep_on_screen(frame, QRect(0, 0, 1280, 800)), kept);
+    }
+
+    // What the window looked like at the last quit comes back at the next
+    // start, when start-up asks for it: size and place, the document in
+    // front, and the split view with its share.
+    void window_layout_comes_back() {
+        QTemporaryDir dir;
+        const QString root = canonical_path(dir.path());
+        const QString first = root + QStringLiteral("/uno.md");
+        const QString second = root + QStringLiteral("/dos.md");
+        write_bytes(first, "# Uno\n");
+        write_bytes(second, "# Dos\n");
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        // As large as the screen lets it: the panes' least widths would
+        // otherwise decide the share.
+        const QSize size(available.width() - 60, available.height() - 80);
+        {
+            const auto window = make_window();
+            window->open_directory_path(root);
+            window->resize(size);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            window->open_file(first);
+            window->open_file(second);
+            EditorSubWindow* front = window->editor_for(first);
+            window->mdi_area()->setActiveSubWindow(
+                qobject_cast<QMdiSubWindow*>(front->parentWidget()));
+            front->toggle_split_view(true);
+            QTRY_VERIFY(front->preview()->isVisible());
+            front->set_split_ratio(0.6);
+            QVERIFY(window->close());
+        }
+        QCOMPARE(SettingsService().load_active_file(), first);
+        QVERIFY(SettingsService().load_split_view());
+        QVERIFY(std::abs(SettingsService().load_split_ratio() - 0.6) < 0.02);
+
+        // Without the request, as in every other test: today's size.
+        const auto plain = make_window();
+        QCOMPARE(plain->size(), QSize(1200, 800));
+
+        const auto window = make_window();
+        window->restore_window_layout();
+        QCOMPARE(window->size(), size);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_COMPARE(window->open_editors().size(), std::size_t(2));
+        EditorSubWindow* front = window->editor_for(first);
+        QTRY_COMPARE(window->mdi_area()->activeSubWindow(),
+                     qobject_cast<QMdiSubWindow*>(front->parentWidget()));
+        QVERIFY(front->split_mode());
+        QTRY_VERIFY(std::abs(front->split_ratio() - 0.6) < 0.02);
+        QVERIFY(window->editor_for(second)->split_mode());
+    }
+
+    // A place stored on a larger screen is brought onto this one.
+    void window_stored_on_a_larger_screen_stays_on_this_one() {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        {
+            const auto window = make_window();
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            window->setGeometry(available.right() + 500, available.bottom() + 300,
+                                available.width() + 900, available.height() + 700);
+            QVERIFY(window->close());
+        }
+        const auto window = make_window();
+        window->restore_window_layout();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY2(available.contains(window->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4 on %5,%6 %7x%8")
+                                    .arg(window->frameGeometry().x())
+                                    .arg(window->frameGeometry().y())
+                                    .arg(window->frameGeometry().width())
+                                    .arg(window->frameGeometry().height())
+                                    .arg(available.x())
+                                    .arg(available.y())
+                                    .arg(available.width())
+                                    .arg(available.height())));
+    }
+
+    // The theme reaches the open documents' colours and the empty area.
+    void theme_reaches_documents_and_area() {
+        QTemporaryDir dir;
+        const QString path = canonical_path(dir.path()) + QStringLiteral("/t.md");
+        write_bytes(path, "# T\n");
+        const auto window = make_window();
+        const QBrush light_area = window->mdi_area()->background();
+        window->open_file(path);
+        const QTextDocument* document = window->editor_for(path)->editor()->document();
+        const auto heading = [document] {
+            return document->firstBlock().layout()->formats().value(0).format.foreground().color();
+        };
+        QCOMPARE(heading(),
+                 *syntax_colour(MarkdownStyle::heading1, QStringLiteral("light")).foreground);
+        auto* toggle = window->findChild<QAction*>(QStringLiteral("action_theme_dark"));
+        toggle->setChecked(true);
+        QCOMPARE(heading(),
+                 *syntax_colour(MarkdownStyle::heading1, QStringLiteral("dark")).foreground);
+        QCOMPARE(window->mdi_area()->background().color(),
+                 *document_area_background(QStringLiteral("dark")));
+        QVERIFY(window->mdi_area()->background().color().lightness() < 40);
+        toggle->setChecked(false);
+        QCOMPARE(heading(),
+                 *syntax_colour(MarkdownStyle::heading1, QStringLiteral("light")).foreground);
+        QCOMPARE(window->mdi_area()->background(), light_area);
+    }
+
+    // A link to another note with an anchor opens the note at that heading.
+    void link_with_an_anchor_opens_at_the_heading_data() {
+        QTest::addColumn<QString>("fragment");
+        QTest::addColumn<int>("line"); // 1-based; the cursor stays at 1 for an unknown anchor
+        QTest::newRow("heading") << "segunda-parte" << 5;
+        QTest::newRow("encoded") << "acci%C3%B3n" << 7;
+        QTest::newRow("unknown") << "nada" << 1;
+        QTest::newRow("none") << "" << 1;
+    }
+
+    void link_with_an_anchor_opens_at_the_heading() {
+        QFETCH(QString, fragment);
+        QFETCH(int, line);
+        QTemporaryDir dir;
+        const QString root = canonical_path(dir.path());
+        const QString from = root + QStringLiteral("/desde.md");
+        const QString target = root + QStringLiteral("/destino.md");
+        write_bytes(from, "[ir](destino.md)\n");
+        write_bytes(target, "# Destino\n\nuno\n\n## Segunda parte\n\n### Acción\n");
+        const auto window = make_window();
+        window->open_directory_path(root);
+        window->open_file(from);
+        QUrl url = QUrl::fromLocalFile(target);
+        if (!fragment.isEmpty()) {
+            url.setFragment(fragment, QUrl::TolerantMode);
+        }
+        window->follow_link(url, from);
+        EditorSubWindow* opened = window->editor_for(target);
+        QVERIFY(opened != nullptr);
+        QCOMPARE(window->mdi_area()->activeSubWindow()->widget(), opened);
+        QCOMPARE(opened->editor()->textCursor().blockNumber() + 1, line);
+    }
+
+    // Started in the dark theme and switched to the light one, every part of
+    // the window takes the light colours, the documents' tree included.
+    void switching_from_dark_reaches_every_widget() {
+        apply_theme(app(), QStringLiteral("dark"));
+        const auto window = make_window(prefs_with(QStringLiteral("dark"), QStringLiteral("tabbed")));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->findChild<QAction*>(QStringLiteral("action_theme_dark"))->setChecked(false);
+        const QColor base = QApplication::style()->standardPalette().color(QPalette::Base);
+        QCOMPARE(window->tree()->palette().color(QPalette::Base), base);
+        QCOMPARE(window->tree()->viewport()->palette().color(QPalette::Base), base);
+        QCOMPARE(window->dock()->palette().color(QPalette::WindowText),
+                 QApplication::style()->standardPalette().color(QPalette::WindowText));
     }
 
     void close_all_and_exit() {

@@ -1,8 +1,8 @@
 #include "services/markdown/converter.h"
 #include "services/markdown/html_entities.h"
 #include "services/markdown_renderer.h"
+#include "services/outline.h"
 #include "services/vendor_assets.h"
-
 #include "test_files.h"
 #include "test_main.h"
 
@@ -10,13 +10,12 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
-
-#include <zlib.h>
+#include <QUrl>
 
 #include <atomic>
 #include <thread>
 #include <vector>
-
+#include <zlib.h>
 
 using namespace tavrin;
 
@@ -105,8 +104,8 @@ private Q_SLOTS:
                 "'none'; frame-src 'none'; child-src 'none'; object-src 'none'; worker-src "
                 "'none'; manifest-src 'none'; form-action 'none'; base-uri 'none'\">")
                 .arg(nonce, cdn.katex_css, cdn.highlight_css) +
-            QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.katex_css) +
-            script + QStringLiteral(" defer src='%1'></script>").arg(cdn.katex_js) + script +
+            QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.katex_css) + script +
+            QStringLiteral(" defer src='%1'></script>").arg(cdn.katex_js) + script +
             QStringLiteral(" defer src='%1'></script>").arg(cdn.katex_autorender_js) +
             QStringLiteral("<link rel='stylesheet' href='%1'>").arg(cdn.highlight_css) + script +
             QStringLiteral(" defer src='%1'></script>").arg(cdn.highlight_js) + script +
@@ -121,6 +120,7 @@ private Q_SLOTS:
                 "{left:'$$',right:'$$',display:true},{left:'\\\\[',right:'\\\\]',display:true},"
                 "{left:'\\\\(',right:'\\\\)',display:false}],trust:false}); } }catch(e){}});"
                 "</script>") +
+            QStringLiteral("<style>.mermaid[data-processed]{background:none; padding:0;}</style>") +
             QStringLiteral(
                 "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; "
                 "padding:18px;}body{background:#ffffff; color:#111;}a{color:#0969da;}"
@@ -358,8 +358,9 @@ private Q_SLOTS:
             << "<ul>\n<li><input type=\"checkbox\" checked=\"\" disabled=\"\" /> hecho</li>\n</ul>\n"
                "<table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n"
                "</tr>\n</tbody>\n</table>\n";
-        QTest::newRow("mermaid fence becomes a container")
-            << "```mermaid\nA-->B\n```\n" << "<div class='mermaid'>\nA-->B\n\n</div>\n";
+        QTest::newRow("mermaid fence becomes a container that reads as code")
+            << "```mermaid\nA-->B\n```\n"
+            << "<pre class='mermaid'>A--&gt;B\n</pre>\n";
         QTest::newRow("other fences stay code")
             << "```python\nprint(1)\n```\n"
             << "<pre><code class=\"language-python\">print(1)\n</code></pre>\n";
@@ -398,13 +399,13 @@ private Q_SLOTS:
         QTest::newRow("two fences")
             << "<pre><code class=\"language-mermaid\">a</code></pre>x"
                "<pre><code class=\"language-mermaid\">b &gt; c</code></pre>"
-            << "<div class='mermaid'>\na\n</div>x<div class='mermaid'>\nb > c\n</div>";
-        QTest::newRow("upper-case class")
-            << "<PRE><CODE CLASS=\"language-MERMAID\">x</code></pre>"
-            << "<div class='mermaid'>\nx\n</div>";
+            << "<pre class='mermaid'>a</pre>x<pre class='mermaid'>b &gt; c</pre>";
+        QTest::newRow("upper-case class") << "<PRE><CODE CLASS=\"language-MERMAID\">x</code></pre>"
+                                          << "<pre class='mermaid'>x</pre>";
         QTest::newRow("references of all kinds")
-            << "<pre><code class=\"language-mermaid\">&rarr; &#65; &#x42; &amp;lt; &copy &#128;</code></pre>"
-            << "<div class='mermaid'>\n→ A B &lt; © €\n</div>";
+            << "<pre><code class=\"language-mermaid\">&rarr; &#65; &#x42; &amp;lt; &copy "
+               "&#128;</code></pre>"
+            << "<pre class='mermaid'>→ A B &amp;lt; © €</pre>";
         QTest::newRow("other markup untouched")
             << "<pre lang=\"mermaid\"><code>x</code></pre>"
             << "<pre lang=\"mermaid\"><code>x</code></pre>";
@@ -414,6 +415,81 @@ private Q_SLOTS:
         QFETCH(QString, body);
         QFETCH(QString, expected);
         QCOMPARE(postprocess_mermaid(body), expected);
+    }
+
+    // A link's anchor leads to the line of the heading that has that id in
+    // the rendered page, by the renderer's own rule, not the outline's.
+    void anchor_leads_to_its_heading_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("anchor");
+        QTest::addColumn<int>("line"); // 0: no heading has it
+        QTest::newRow("plain heading") << "# Uno\n\ntexto\n\n## Dos partes\n"
+                                       << "dos-partes" << 5;
+        QTest::newRow("with the hash of the link") << "# Uno\n"
+                                                   << "#uno" << 1;
+        QTest::newRow("accent, percent-encoded") << "a\n\n## Canción\n"
+                                                 << "canci%C3%B3n" << 3;
+        QTest::newRow("accent, as is") << "a\n\n## Canción\n"
+                                       << "canción" << 3;
+        QTest::newRow("repeated title takes a number") << "# A\n\n# A\n"
+                                                       << "a-1" << 3;
+        QTest::newRow("the id the text gives") << "x\n\n## Título {#propio}\n"
+                                               << "propio" << 3;
+        QTest::newRow("a given id replaces the slug") << "## Título {#propio}\n"
+                                                      << "titulo" << 0;
+        QTest::newRow("underlined heading") << "x\n\nDos\n===\n"
+                                            << "dos" << 3;
+        QTest::newRow("formatting is not in the id") << "# *Muy* `bien`\n"
+                                                     << "muy-bien" << 1;
+        QTest::newRow("no heading inside a fence") << "```\n# no\n```\n"
+                                                   << "no" << 0;
+        QTest::newRow("inside a markdown block, the block's line")
+            << "x\n\n<div markdown=\"1\">\n\n## Dentro\n</div>\n"
+            << "dentro" << 3;
+        QTest::newRow("lines counted past an abbreviation") << "*[HTML]: Lengua\n\n# Fin\n"
+                                                            << "fin" << 3;
+        QTest::newRow("empty anchor") << "# Uno\n"
+                                      << "" << 0;
+        QTest::newRow("unknown anchor") << "# Uno\n"
+                                        << "dos" << 0;
+    }
+
+    void anchor_leads_to_its_heading() {
+        QFETCH(QString, text);
+        QFETCH(QString, anchor);
+        QFETCH(int, line);
+        QCOMPARE(anchor_line(text, anchor).value_or(0), line);
+        if (line > 0) {
+            // The same id is in the page.
+            const QString id = QUrl::fromPercentEncoding(anchor.toUtf8()).remove(QLatin1Char('#'));
+            QVERIFY(MarkdownRenderer().render_html(text).html.contains(
+                QStringLiteral(" id=\"%1\"").arg(id)));
+        }
+    }
+
+    // Only the live preview's page says when the libraries are missing, and
+    // it says so from a script of its own, which the page policy lets run.
+    void live_preview_page_carries_the_notice_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << QString();
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    void live_preview_page_carries_the_notice() {
+        QFETCH(QString, theme);
+        MarkdownRenderer renderer;
+        const QString text = QStringLiteral("$x$\n\n```mermaid\nA-->B\n```\n");
+        const QString live = renderer.render_html(text, theme, PageUse::live_preview).html;
+        const QString exported = renderer.render_html(text, theme).html;
+        QVERIFY(!exported.contains(missing_libraries_notice));
+        QVERIFY(!exported.contains(QLatin1String("tavrin-notice")));
+        QVERIFY(live.contains(QStringLiteral("<script nonce='") + page_nonce() +
+                              QStringLiteral("'>") + missing_libraries_script() +
+                              QStringLiteral("</script>")));
+        QVERIFY(missing_libraries_script().contains(missing_libraries_notice));
+        QVERIFY(live.contains(QLatin1String(".tavrin-notice{")));
+        // The same body: only the head differs.
+        QCOMPARE(page_body(live), page_body(exported));
     }
 
     void table_of_contents() {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -1181,6 +1182,71 @@ private Q_SLOTS:
                                  .html,
                              base_));
         QTRY_VERIFY_WITH_TIMEOUT(libraries_done(surface.preview()), libraries_ms);
+    }
+
+    // With the libraries missing (here: cache files that define nothing), the
+    // live preview says so above a document with formulas or diagrams, never
+    // above one without them nor in an exported page, and the diagram's
+    // source reads as a code block. The notice follows in-place updates.
+    void notice_when_libraries_are_missing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("formula") << "Área: \\(a^2\\)\n" << true << true;
+        QTest::newRow("display formula") << "$$\nx\n$$\n" << true << true;
+        QTest::newRow("diagram") << "```mermaid\ngraph TD\n  A --> B\n```\n" << true << true;
+        QTest::newRow("plain text and code") << "# Hola\n\n```python\nx = 1\n```\n"
+                                             << true << false;
+        QTest::newRow("exported page") << "Área: \\(a^2\\)\n" << false << false;
+    }
+
+    void notice_when_libraries_are_missing() {
+        QFETCH(QString, text);
+        QFETCH(bool, live);
+        QFETCH(bool, notice);
+        for (const VendorAsset& asset : vendor_assets()) {
+            write_bytes(vendor_dir() + QLatin1Char('/') + QString::fromLatin1(asset.cache_file),
+                        "/* nada */");
+        }
+        const auto cleanup = qScopeGuard([] {
+            for (const VendorAsset& asset : vendor_assets()) {
+                QFile::remove(vendor_dir() + QLatin1Char('/') +
+                              QString::fromLatin1(asset.cache_file));
+            }
+        });
+        MarkdownRenderer renderer;
+        const PageUse use = live ? PageUse::live_preview : PageUse::exported;
+        const QString page = renderer.render_html(text, QString(), use).html;
+        Surface surface(false);
+        QVERIFY(surface.valid());
+        QVERIFY(surface.load(page, base_));
+        const QString shown =
+            QStringLiteral("(function(){var n=document.querySelector('.tavrin-notice');"
+                           "return n&&n.nextElementSibling===document.body?n.textContent:'';})()");
+        QCOMPARE(surface.evaluate(shown).toString(), notice ? missing_libraries_notice : QString());
+        if (text.contains(QLatin1String("mermaid"))) {
+            QCOMPARE(
+                surface
+                    .evaluate(QStringLiteral("getComputedStyle(document.querySelector('.mermaid'))"
+                                             ".whiteSpace"))
+                    .toString(),
+                QStringLiteral("pre"));
+            QCOMPARE(
+                surface.evaluate(QStringLiteral("document.querySelector('.mermaid').textContent"))
+                    .toString(),
+                QStringLiteral("graph TD\n  A --> B\n"));
+        }
+        if (!live) {
+            return;
+        }
+        // The next text of the document, put in place.
+        const QString next_text =
+            notice ? QStringLiteral("Sin fórmulas ya.\n") : text + QStringLiteral("\n$b$\n");
+        const QString next = renderer.render_html(next_text, QString(), use).html;
+        QVERIFY(can_update_in_place(page, next));
+        QCOMPARE(surface.evaluate(in_place_update_script(page, next, 3)), QVariant(true));
+        QTRY_COMPARE_WITH_TIMEOUT(surface.evaluate(shown).toString(),
+                                  notice ? QString() : missing_libraries_notice, page_ms);
     }
 
 private:

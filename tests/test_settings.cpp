@@ -43,8 +43,8 @@ const std::vector<Key>& all_keys() {
         {"workspace/recent_files", Kind::other,
          [](auto& s) { return QVariant(s.load_preferences().recent_files()); },
          QVariant(QStringList())},
-        {"workspace/open_files", Kind::other,
-         [](auto& s) { return QVariant(s.load_open_files()); }, QVariant(QStringList())},
+        {"workspace/open_files", Kind::other, [](auto& s) { return QVariant(s.load_open_files()); },
+         QVariant(QStringList())},
         {"workspace/tree_auto_refresh", Kind::flag,
          [](auto& s) { return QVariant(s.load_tree_auto_refresh_enabled()); }, true},
         {"pdf/margin_left_mm", Kind::number,
@@ -94,6 +94,17 @@ const std::vector<Key>& all_keys() {
          [](auto& s) { return QVariant(s.load_auto_reload_enabled()); }, true},
         {"editor/scroll_sync", Kind::flag,
          [](auto& s) { return QVariant(s.load_scroll_sync_enabled()); }, true},
+        {"preview/follow_theme", Kind::flag,
+         [](auto& s) { return QVariant(s.load_preview_follows_theme()); }, true},
+        {"ui/window_geometry", Kind::other,
+         [](auto& s) { return QVariant(s.load_window_geometry()); }, QVariant(QByteArray())},
+        {"ui/window_state", Kind::other, [](auto& s) { return QVariant(s.load_window_state()); },
+         QVariant(QByteArray())},
+        {"ui/split_view", Kind::flag, [](auto& s) { return QVariant(s.load_split_view()); }, false},
+        {"ui/split_ratio", Kind::other, [](auto& s) { return QVariant(s.load_split_ratio()); },
+         0.5},
+        {"workspace/active_file", Kind::text,
+         [](auto& s) { return QVariant(s.load_active_file()); }, QString()},
     };
     return keys;
 }
@@ -203,6 +214,15 @@ private Q_SLOTS:
         const QString open = QStringLiteral("workspace/open_files");
         QTest::newRow("open files as plain text") << open << QVariant(QStringLiteral("/a.md"))
                                                   << QVariant(QStringList{QStringLiteral("/a.md")});
+        const QString ratio = QStringLiteral("ui/split_ratio");
+        QTest::newRow("split share as text")
+            << ratio << QVariant(QStringLiteral("0.3")) << QVariant(0.3);
+        QTest::newRow("split share leaving the preview nothing")
+            << ratio << QVariant(0.99) << QVariant(0.5);
+        QTest::newRow("split share leaving the editor nothing")
+            << ratio << QVariant(0.0) << QVariant(0.5);
+        QTest::newRow("split share not a number")
+            << ratio << QVariant(QStringLiteral("x")) << QVariant(0.5);
         QTest::newRow("open files empty entries dropped")
             << open << QVariant(QStringList{QString(), QStringLiteral("/b.md")})
             << QVariant(QStringList{QStringLiteral("/b.md")});
@@ -246,8 +266,8 @@ private Q_SLOTS:
              "pdf/engine", QStringLiteral("printer"), QStringLiteral("printer")},
             {"engine unknown", [](auto& s) { s.save_pdf_engine(QStringLiteral("x")); },
              "pdf/engine", QStringLiteral("auto"), QStringLiteral("auto")},
-            {"margins", [](auto& s) { s.save_pdf_margins_mm(1.5, 2, 3, 4); },
-             "pdf/margin_left_mm", 1.5, 1.5},
+            {"margins", [](auto& s) { s.save_pdf_margins_mm(1.5, 2, 3, 4); }, "pdf/margin_left_mm",
+             1.5, 1.5},
             {"header and footer",
              [](auto& s) {
                  s.save_pdf_header_footer({true, false, QStringLiteral("a"), QStringLiteral("b"),
@@ -255,14 +275,21 @@ private Q_SLOTS:
              },
              "pdf/header_enabled", 1, true},
             {"structure",
-             [](auto& s) { s.save_pdf_structure({true, true, false, true}); },
+             [](auto& s) {
+                 s.save_pdf_structure({true, true, false, true});
+             },
              "pdf/include_cover_dir", 0, false},
             {"recent files",
-             [](auto& s) { s.save_recent_files({QStringLiteral("/x.md"), QStringLiteral("/y.md")}); },
-             "workspace/recent_files", QStringList{QStringLiteral("/x.md"), QStringLiteral("/y.md")},
+             [](auto& s) {
+                 s.save_recent_files({QStringLiteral("/x.md"), QStringLiteral("/y.md")});
+             },
+             "workspace/recent_files",
+             QStringList{QStringLiteral("/x.md"), QStringLiteral("/y.md")},
              QStringList{QStringLiteral("/x.md"), QStringLiteral("/y.md")}},
             {"open files, in their order",
-             [](auto& s) { s.save_open_files({QStringLiteral("/z.md"), QStringLiteral("/a.md")}); },
+             [](auto& s) {
+                 s.save_open_files({QStringLiteral("/z.md"), QStringLiteral("/a.md")});
+             },
              "workspace/open_files", QStringList{QStringLiteral("/z.md"), QStringLiteral("/a.md")},
              QStringList{QStringLiteral("/z.md"), QStringLiteral("/a.md")}},
             {"theme", [](auto& s) { s.save_theme(QStringLiteral("dark")); }, "ui/theme",
@@ -271,6 +298,15 @@ private Q_SLOTS:
              QStringLiteral("subwindows"), QStringLiteral("subwindows")},
             {"last folder", [](auto& s) { s.save_last_directory(QStringLiteral("/w")); },
              "workspace/last_directory", QStringLiteral("/w"), QStringLiteral("/w")},
+            {"preview off the theme", [](auto& s) { s.save_preview_follows_theme(false); },
+             "preview/follow_theme", 0, false},
+            {"window layout",
+             [](auto& s) { s.save_window_layout(QByteArray("geometry"), QByteArray("s")); },
+             "ui/window_geometry", QByteArray("geometry"), QByteArray("geometry")},
+            {"split view", [](auto& s) { s.save_split_view(true, 0.7); }, "ui/split_ratio", 0.7,
+             0.7},
+            {"front document", [](auto& s) { s.save_active_file(QStringLiteral("/n.md")); },
+             "workspace/active_file", QStringLiteral("/n.md"), QStringLiteral("/n.md")},
         };
         for (const Case& c : cases) {
             QSettings().clear();

@@ -146,7 +146,8 @@ private Q_SLOTS:
         QCOMPARE(form_rows(dialog), (QStringList{"Autoguardado", "Intervalo autoguardado",
                                                  "Recargar automáticamente si cambia en disco",
                                                  "Actualizar navegador al cambiar el directorio",
-                                                 "Sincronizar scroll con previsualización"}));
+                                                 "Sincronizar scroll con previsualización",
+                                                 "Vista previa con el tema de la aplicación"}));
         QCOMPARE(button_texts(dialog), (QStringList{"Guardar", "Cancelar"}));
         QCOMPARE(dialog.autosave_interval()->minimum(), 1);
         QCOMPARE(dialog.autosave_interval()->maximum(), 120);
@@ -160,19 +161,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reload");
         QTest::addColumn<bool>("tree");
         QTest::addColumn<bool>("sync");
-        QTest::newRow("empty store") << Stored{} << true << 8 << true << true << true;
-        QTest::newRow("1500 ms drops the fraction")
-            << Stored{{"editor/autosave_interval_ms", 1500}} << true << 1 << true << true << true;
-        QTest::newRow("below the range")
-            << Stored{{"editor/autosave_interval_ms", 200}} << true << 1 << true << true << true;
+        QTest::addColumn<bool>("follow_theme");
+        QTest::newRow("empty store") << Stored{} << true << 8 << true << true << true << true;
+        QTest::newRow("1500 ms drops the fraction") << Stored{{"editor/autosave_interval_ms", 1500}}
+                                                    << true << 1 << true << true << true << true;
+        QTest::newRow("below the range") << Stored{{"editor/autosave_interval_ms", 200}} << true
+                                         << 1 << true << true << true << true;
         QTest::newRow("above the range") << Stored{{"editor/autosave_interval_ms", 500000}} << true
-                                         << 120 << true << true << true;
-        QTest::newRow("all off, as text") << Stored{{"editor/autosave_enabled", "0"},
-                                                    {"editor/autosave_interval_ms", "30000"},
-                                                    {"editor/auto_reload_enabled", "0"},
-                                                    {"workspace/tree_auto_refresh", "0"},
-                                                    {"editor/scroll_sync", "0"}}
-                                          << false << 30 << false << false << false;
+                                         << 120 << true << true << true << true;
+        QTest::newRow("all off, as text")
+            << Stored{{"editor/autosave_enabled", "0"},    {"editor/autosave_interval_ms", "30000"},
+                      {"editor/auto_reload_enabled", "0"}, {"workspace/tree_auto_refresh", "0"},
+                      {"editor/scroll_sync", "0"},         {"preview/follow_theme", "0"}}
+            << false << 30 << false << false << false << false;
     }
 
     void preferences_load() {
@@ -182,8 +183,10 @@ private Q_SLOTS:
         QFETCH(bool, reload);
         QFETCH(bool, tree);
         QFETCH(bool, sync);
+        QFETCH(bool, follow_theme);
         store(stored);
         PreferencesDialog dialog;
+        QCOMPARE(dialog.preview_follows_theme()->isChecked(), follow_theme);
         QCOMPARE(dialog.autosave_enabled()->isChecked(), autosave);
         QCOMPARE(dialog.autosave_interval()->value(), interval_s);
         QCOMPARE(dialog.autosave_interval()->isEnabled(), autosave);
@@ -200,24 +203,26 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reload");
         QTest::addColumn<bool>("tree");
         QTest::addColumn<bool>("sync");
+        QTest::addColumn<bool>("follow_theme");
         const std::function<void(PreferencesDialog&)> untouched = [](PreferencesDialog&) {
         };
         QTest::newRow("untouched empty store writes the defaults")
-            << Stored{} << untouched << true << 8000 << true << true << true;
+            << Stored{} << untouched << true << 8000 << true << true << true << true;
         QTest::newRow("1500 ms untouched is stored as 1000")
             << Stored{{"editor/autosave_interval_ms", 1500}} << untouched << true << 1000 << true
-            << true << true;
+            << true << true << true;
         QTest::newRow("autosave off keeps the interval shown")
             << Stored{} << std::function<void(PreferencesDialog&)>([](PreferencesDialog& dialog) {
                    dialog.autosave_interval()->setValue(45);
                    dialog.autosave_enabled()->setChecked(false);
                })
-            << false << 45000 << true << true << true;
+            << false << 45000 << true << true << true << true;
         QTest::newRow("everything changed")
             << Stored{} << std::function<void(PreferencesDialog&)>([](PreferencesDialog& dialog) {
                    set_dialog(dialog, {true, 120, false, false, false});
+                   dialog.preview_follows_theme()->setChecked(false);
                })
-            << true << 120000 << false << false << false;
+            << true << 120000 << false << false << false << false;
     }
 
     void preferences_save() {
@@ -228,6 +233,7 @@ private Q_SLOTS:
         QFETCH(bool, reload);
         QFETCH(bool, tree);
         QFETCH(bool, sync);
+        QFETCH(bool, follow_theme);
         store(stored);
         PreferencesDialog dialog;
         edit(dialog);
@@ -235,9 +241,9 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
         const QSettings raw;
-        for (const char* key :
-             {"editor/autosave_enabled", "editor/autosave_interval_ms",
-              "editor/auto_reload_enabled", "workspace/tree_auto_refresh", "editor/scroll_sync"}) {
+        for (const char* key : {"editor/autosave_enabled", "editor/autosave_interval_ms",
+                                "editor/auto_reload_enabled", "workspace/tree_auto_refresh",
+                                "editor/scroll_sync", "preview/follow_theme"}) {
             QVERIFY2(raw.contains(QLatin1String(key)), key);
         }
         QCOMPARE(raw.value(QStringLiteral("editor/autosave_interval_ms")).toInt(), interval_ms);
@@ -246,6 +252,7 @@ private Q_SLOTS:
         QCOMPARE(settings.load_auto_reload_enabled(), reload);
         QCOMPARE(settings.load_tree_auto_refresh_enabled(), tree);
         QCOMPARE(settings.load_scroll_sync_enabled(), sync);
+        QCOMPARE(settings.load_preview_follows_theme(), follow_theme);
     }
 
     void preferences_interval_follows_autosave() {
@@ -532,7 +539,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Diagnóstico"));
         QCOMPARE(dialog.size(), QSize(760, 520));
         QCOMPARE(dialog.findChild<QLabel*>()->text(),
-                 QStringLiteral("Información de entorno y modo offline"));
+                 QStringLiteral("El entorno del programa y la copia local de las bibliotecas"));
         QCOMPARE(button_texts(dialog), (QStringList{"Abrir carpeta de caché", "Copiar", "Cerrar"}));
         QVERIFY(dialog.report()->isReadOnly());
         // Opening the dialog makes the cache folder.
@@ -540,16 +547,18 @@ private Q_SLOTS:
 
         const QString report = dialog.report()->toPlainText();
         const QStringList lines = report.split(QLatin1Char('\n'));
-        QCOMPARE(lines.value(0), QStringLiteral("QtWebEngine disponible: False"));
+        QCOMPARE(lines.value(0), QStringLiteral("Motor web (QtWebEngine) disponible: no"));
         QCOMPARE(lines.value(1), QStringLiteral("Motivo: sin módulo"));
-        QCOMPARE(lines.value(2), QStringLiteral("AppDataLocation: ") + app_data);
-        QCOMPARE(lines.value(3),
-                 QStringLiteral("Caché offline (vendor): ") + QDir::toNativeSeparators(vendor));
+        QCOMPARE(lines.value(2), QStringLiteral("Carpeta de datos del programa: ") +
+                                     QDir::toNativeSeparators(app_data));
+        QCOMPARE(lines.value(3), QStringLiteral("Copia local de las bibliotecas: ") +
+                                     QDir::toNativeSeparators(vendor));
         QCOMPARE(lines.mid(6, 6).filter(QStringLiteral("- FALTA  ")).size(), 6);
         QCOMPARE(lines.value(12), QStringLiteral("- FALTA  ") +
                                       QDir::toNativeSeparators(QStringLiteral("katex/fonts")));
-        QVERIFY(lines.value(15).startsWith(QStringLiteral("- Para precargar caché offline: ")));
-        QVERIFY(lines.value(15).contains(QStringLiteral("tavrin-prefetch")));
+        QVERIFY(lines.value(16).startsWith(QStringLiteral("- tavrin-prefetch es un programa")));
+        QVERIFY(lines.value(17).startsWith(QStringLiteral("    ")));
+        QVERIFY(lines.value(17).contains(QStringLiteral("tavrin-prefetch")));
         QVERIFY(!report.endsWith(QLatin1Char('\n')));
 
         QList<QUrl> opened;
@@ -567,8 +576,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.report()->toPlainText(), report);
         DiagnosticsDialog again(nullptr, [] { return WebEngineAvailability{true, QString()}; });
         const QString renewed = again.report()->toPlainText();
-        QVERIFY(
-            renewed.startsWith(QStringLiteral("QtWebEngine disponible: True\nAppDataLocation: ")));
+        QVERIFY(renewed.startsWith(QStringLiteral(
+            "Motor web (QtWebEngine) disponible: sí\nCarpeta de datos del programa: ")));
         QVERIFY(renewed.contains(
             QStringLiteral("- OK  %1 (6 bytes)")
                 .arg(QDir::toNativeSeparators(QStringLiteral("katex/katex.min.css")))));

@@ -107,26 +107,36 @@ QString katex_fonts_line(const CacheFontsState& state) {
 
 QString diagnostics_report(const DiagnosticsFacts& facts) {
     QStringList lines;
-    lines.append(
-        QStringLiteral("QtWebEngine disponible: %1")
-            .arg(facts.webengine_available ? QStringLiteral("True") : QStringLiteral("False")));
+    lines.append(QStringLiteral("Motor web (QtWebEngine) disponible: %1")
+                     .arg(facts.webengine_available ? QStringLiteral("sí") : QStringLiteral("no")));
     if (!facts.webengine_available && !facts.webengine_reason.isEmpty()) {
         lines.append(QStringLiteral("Motivo: %1").arg(facts.webengine_reason));
     }
-    lines.append(QStringLiteral("AppDataLocation: %1").arg(facts.app_data_location));
-    lines.append(QStringLiteral("Caché offline (vendor): %1")
+    lines.append(QStringLiteral("Carpeta de datos del programa: %1")
+                     .arg(QDir::toNativeSeparators(facts.app_data_location)));
+    lines.append(QStringLiteral("Copia local de las bibliotecas: %1")
                      .arg(QDir::toNativeSeparators(facts.vendor_folder)));
-    lines.append(QStringLiteral("\nEstado de caché:"));
+    lines.append(QStringLiteral("\nEstado de la copia local:"));
     for (const CacheFileState& state : facts.cache_files) {
         lines.append(cache_file_line(state));
     }
     if (facts.katex_fonts.has_value()) {
         lines.append(katex_fonts_line(*facts.katex_fonts));
     }
-    lines.append(QStringLiteral("\nConsejo:"));
-    lines.append(QStringLiteral("- Para precargar caché offline: %1").arg(facts.prefetch_command));
-    lines.append(QStringLiteral("- Si no hay caché y no hay internet, LaTeX/Mermaid/resaltado no "
-                                "se renderizan en preview"));
+    lines.append(QStringLiteral("\nSin conexión a internet:"));
+    lines.append(QStringLiteral(
+        "- Las fórmulas (KaTeX), los diagramas (Mermaid) y el color del código (highlight.js) "
+        "de la vista previa y de las exportaciones se cargan de la copia local cuando está, y "
+        "si no, de internet. Sin las dos, se ven como texto."));
+    lines.append(QStringLiteral(
+        "- tavrin-prefetch es un programa aparte que descarga las bibliotecas que faltan a la "
+        "copia local, para trabajar después sin conexión. Se ejecuta una vez en un terminal, con "
+        "conexión, y escribe cada archivo que guarda:"));
+    lines.append(QStringLiteral("    %1").arg(facts.prefetch_command));
+    lines.append(QStringLiteral(
+        "- La dirección (URL_BASE) es opcional: sin ella descarga del servidor público de npm; "
+        "con ella, de un servidor espejo (de la empresa, por ejemplo) que ofrezca las mismas "
+        "rutas /npm/…"));
     return lines.join(QLatin1Char('\n'));
 }
 

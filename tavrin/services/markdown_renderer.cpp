@@ -79,6 +79,28 @@ QString page_script(const QString& mermaid_theme) {
                "trust:false}); } }catch(e){}});");
 }
 
+const QString missing_libraries_notice = QStringLiteral(
+    "Sin conexión: las fórmulas y los diagramas necesitan las bibliotecas. Ver Ayuda → "
+    "Diagnóstico…");
+
+QString missing_libraries_script() {
+    // A library whose file did not load leaves its global undefined by the
+    // time the page is parsed: deferred scripts run, or fail, before that.
+    return QStringLiteral(
+               "window.addEventListener('DOMContentLoaded', function(){var notice=null;"
+               "function check(){var body=document.body;if(!body)return;"
+               "var missing=(!window.renderMathInElement&&body.querySelector('.arithmatex'))||"
+               "(!window.mermaid&&body.querySelector('.mermaid'));"
+               "if(missing){if(!notice){notice=document.createElement('div');"
+               "notice.className='tavrin-notice';notice.textContent=notice.title=\"") +
+           missing_libraries_notice +
+           QStringLiteral(
+               "\";}if(!notice.parentNode){document.documentElement.insertBefore(notice,body);}}"
+               "else if(notice&&notice.parentNode){notice.parentNode.removeChild(notice);}}"
+               "check();if(window.MutationObserver&&document.body){"
+               "new MutationObserver(check).observe(document.body,{childList:true});}});");
+}
+
 QString postprocess_mermaid(const QString& html_body) {
     if (!html_body.contains(QLatin1String("language-mermaid"), Qt::CaseInsensitive)) {
         return html_body;
@@ -93,8 +115,10 @@ QString postprocess_mermaid(const QString& html_body) {
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(html_body).mid(last, m.capturedStart() - last);
-        out += QStringLiteral("<div class='mermaid'>\n") + decode_html_entities(m.captured(1)) +
-               QStringLiteral("\n</div>");
+        // The references come out as the text they stand for, and only what
+        // HTML needs is escaped: Mermaid reads the markup and decodes it.
+        out += QStringLiteral("<pre class='mermaid'>") +
+               escape_html(decode_html_entities(m.captured(1))) + QStringLiteral("</pre>");
         last = m.capturedEnd();
     }
     out += QStringView(html_body).mid(last);
@@ -189,6 +213,9 @@ QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme) {
     head += script + QStringLiteral(" defer src='") + url(assets.mermaid_js) +
             QStringLiteral("'></script>");
     head += script + QLatin1Char('>') + page_script(mermaid_theme) + QStringLiteral("</script>");
+    // Mermaid marks a diagram it has drawn; the drawing then needs no code
+    // block's ground or padding around it, whatever the page's own style.
+    head += QStringLiteral("<style>.mermaid[data-processed]{background:none; padding:0;}</style>");
     return head;
 }
 
@@ -196,18 +223,23 @@ MarkdownRenderer::MarkdownRenderer() : converter_(std::make_unique<markdown::Con
 
 MarkdownRenderer::~MarkdownRenderer() = default;
 
-RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme) {
-    return render_html(text, theme, asset_urls());
+RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme, PageUse use) {
+    return render_html(text, theme, asset_urls(), use);
 }
 
 RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme,
-                                           const AssetUrls& assets) {
+                                           const AssetUrls& assets, PageUse use) {
     const markdown::Conversion conversion = converter_->convert(text);
     const bool mermaid = mentions_mermaid(conversion.body);
     const bool dark = theme.toLower() == QLatin1String("dark");
 
     QString head =
         page_head_start(assets, dark ? QStringLiteral("dark") : QStringLiteral("default"));
+    const bool live = use == PageUse::live_preview;
+    if (live) {
+        head += QStringLiteral("<script nonce='") + page_nonce() + QStringLiteral("'>") +
+                missing_libraries_script() + QStringLiteral("</script>");
+    }
     head +=
         QStringLiteral(
             "<style>body{font-family:Segoe UI,Arial,sans-serif; font-size:12pt; padding:18px;}") +
@@ -217,7 +249,16 @@ RenderResult MarkdownRenderer::render_html(const QString& text, const QString& t
             "justify-content:center; min-height:72vh;}code,pre{font-family:Consolas,Menlo,"
             "monospace;}pre{padding:10px; border-radius:6px; overflow:auto;}"
             "table{border-collapse:collapse;}th,td{padding:6px 8px;}"
-            ".arithmatex{font-style:normal;}.mermaid{margin: 12px 0;}</style>");
+            ".arithmatex{font-style:normal;}.mermaid{margin: 12px 0;}") +
+        (live ? (dark ? QStringLiteral(".tavrin-notice{background:#3d3000; color:#f2e6b8; "
+                                       "border-bottom:1px solid #7a6100;")
+                      : QStringLiteral(".tavrin-notice{background:#fff8c5; color:#3b2300; "
+                                       "border-bottom:1px solid #d4a72c;")) +
+                    QStringLiteral("font-family:Segoe UI,Arial,sans-serif; font-size:9pt; "
+                                   "padding:4px 12px; white-space:nowrap; overflow:hidden; "
+                                   "text-overflow:ellipsis;}")
+              : QString()) +
+        QStringLiteral("</style>");
     head += QLatin1String("</head><body>");
     const QLatin1String tail("</body></html>");
 

@@ -19,6 +19,15 @@ struct RenderResult {
     const QString toc_html;
 };
 
+// Where a page is shown. The live preview tells the user when formulas or
+// diagrams stay as text because their libraries did not load; a page that is
+// exported never carries that notice.
+enum class PageUse { exported, live_preview };
+
+// The notice the live preview shows above a document that has formulas or
+// diagrams while their libraries are missing.
+extern const QString missing_libraries_notice;
+
 // Turns the Markdown of one document into a complete HTML page with its
 // styles, the page libraries (KaTeX, highlight.js, Mermaid, from the offline
 // cache or the CDN) and the script that starts them.
@@ -31,10 +40,12 @@ public:
 
     // theme: "dark" in any letter case gives the dark page; anything else,
     // or nothing, the light one.
-    RenderResult render_html(const QString& text, const QString& theme = QString());
+    RenderResult render_html(const QString& text, const QString& theme = QString(),
+                             PageUse use = PageUse::exported);
     // The same with the page libraries taken from assets (an exported page
     // loads them from the CDN, not from this machine's cache).
-    RenderResult render_html(const QString& text, const QString& theme, const AssetUrls& assets);
+    RenderResult render_html(const QString& text, const QString& theme, const AssetUrls& assets,
+                             PageUse use = PageUse::exported);
 
 private:
     std::unique_ptr<markdown::Converter> converter_;
@@ -43,6 +54,13 @@ private:
 // The page script: colours code, draws diagrams with the given Mermaid theme
 // and typesets math once the page is parsed.
 QString page_script(const QString& mermaid_theme);
+
+// The live preview's own script: once the page is parsed, and again whenever
+// its body changes, puts missing_libraries_notice above the body while the
+// body holds formulas without KaTeX or diagrams without Mermaid, and takes it
+// away otherwise. The notice stands outside the body, which in-place updates
+// replace.
+QString missing_libraries_script();
 
 // Every page made from a document carries a content security policy: a
 // document is data from anywhere, and its raw HTML may hold scripts that
@@ -58,16 +76,18 @@ QString content_security_policy(const AssetUrls* assets);
 const QString& page_nonce();
 
 // The start of every generated page's head: from the doctype through the
-// policy, the six page-library tags and the page script, up to (not
-// including) "<style>". The URLs are escaped for the apostrophe-quoted
+// policy, the six page-library tags, the page script and the style that
+// takes a drawn diagram out of its code block's box, up to (not including)
+// the page's own "<style>". The URLs are escaped for the apostrophe-quoted
 // attributes they stand in.
 QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme);
 
 // The same start for a page without the libraries, which runs no script.
 QString plain_page_start();
 
-// Mermaid fences of a converted body become diagram containers holding the
-// decoded source.
+// Mermaid fences of a converted body become diagram containers: code blocks
+// of class "mermaid" holding the source, so that until Mermaid draws it (or
+// without Mermaid) the source reads as code.
 QString postprocess_mermaid(const QString& html_body);
 
 // The text between the first "<body>" and the last "</body>" of a page, as a

@@ -1,6 +1,9 @@
 #include "services/outline.h"
 
+#include "services/markdown/converter.h"
 #include "services/text_stats.h"
+
+#include <QUrl>
 
 namespace tavrin {
 
@@ -38,6 +41,25 @@ std::vector<Heading> parse_headings(const QString& text) {
         headings.push_back({line_number, static_cast<int>(level), title});
     }
     return headings;
+}
+
+std::optional<int> anchor_line(const QString& text, const QString& anchor) {
+    QString id = QUrl::fromPercentEncoding(anchor.toUtf8());
+    if (id.startsWith(QLatin1Char('#'))) {
+        id.remove(0, 1);
+    }
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    // The ids come from converting the whole text: a heading's id depends on
+    // every heading and explicit id before it.
+    const markdown::Conversion conversion = markdown::Converter().convert(text);
+    for (const markdown::HeadingAnchor& heading : conversion.headings) {
+        if (heading.id == id) {
+            return heading.line;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace tavrin

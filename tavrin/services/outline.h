@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tavrin {
@@ -16,5 +17,11 @@ struct Heading {
 
 // The "#" headings of a Markdown text, outside backtick fences, in order.
 std::vector<Heading> parse_headings(const QString& text);
+
+// The 1-based line of the heading that a link's anchor names in the page the
+// renderer makes of the text: the ids of that page, by its own rule (GitHub's
+// slugs, numbered when repeated, or an id the text gives). The anchor may be
+// percent-encoded; none when no heading has it.
+std::optional<int> anchor_line(const QString& text, const QString& anchor);
 
 } // namespace tavrin

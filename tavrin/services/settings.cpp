@@ -38,6 +38,12 @@ const QString key_auto_reload = QStringLiteral("editor/auto_reload_enabled");
 const QString key_scroll_sync = QStringLiteral("editor/scroll_sync");
 const QString key_pdf_typeset_scripts = QStringLiteral("pdf/typeset_scripts");
 const QString key_open_files = QStringLiteral("workspace/open_files");
+const QString key_active_file = QStringLiteral("workspace/active_file");
+const QString key_preview_follows_theme = QStringLiteral("preview/follow_theme");
+const QString key_window_geometry = QStringLiteral("ui/window_geometry");
+const QString key_window_state = QStringLiteral("ui/window_state");
+const QString key_split_view = QStringLiteral("ui/split_view");
+const QString key_split_ratio = QStringLiteral("ui/split_ratio");
 // One key per workspace below this group, named after the folder's path
 // (percent-encoded, since "/" separates groups).
 const QString group_export_order = QStringLiteral("directory_export_order");
@@ -314,6 +320,50 @@ bool SettingsService::load_pdf_typeset_scripts() const {
 
 void SettingsService::save_pdf_typeset_scripts(bool enabled) {
     write_flag(key_pdf_typeset_scripts, enabled);
+}
+
+bool SettingsService::load_preview_follows_theme() const {
+    return read_flag(key_preview_follows_theme, true);
+}
+
+void SettingsService::save_preview_follows_theme(bool enabled) {
+    write_flag(key_preview_follows_theme, enabled);
+}
+
+QByteArray SettingsService::load_window_geometry() const {
+    return store_.value(key_window_geometry).toByteArray();
+}
+
+QByteArray SettingsService::load_window_state() const {
+    return store_.value(key_window_state).toByteArray();
+}
+
+void SettingsService::save_window_layout(const QByteArray& geometry, const QByteArray& state) {
+    store_.setValue(key_window_geometry, geometry);
+    store_.setValue(key_window_state, state);
+}
+
+bool SettingsService::load_split_view() const {
+    return read_flag(key_split_view, false);
+}
+
+double SettingsService::load_split_ratio() const {
+    // A share that leaves either pane nothing is no layout anyone chose.
+    const double share = read_double(key_split_ratio, 0.5);
+    return share > 0.05 && share < 0.95 ? share : 0.5;
+}
+
+void SettingsService::save_split_view(bool enabled, double editor_share) {
+    write_flag(key_split_view, enabled);
+    store_.setValue(key_split_ratio, editor_share);
+}
+
+QString SettingsService::load_active_file() const {
+    return read_text(key_active_file, QString());
+}
+
+void SettingsService::save_active_file(const QString& path) {
+    store_.setValue(key_active_file, path);
 }
 
 QStringList SettingsService::load_open_files() const {

@@ -114,6 +114,28 @@ public:
     bool load_pdf_typeset_scripts() const;
     void save_pdf_typeset_scripts(bool enabled);
 
+    // Whether the live preview takes the dark page in the dark theme; off, it
+    // is always light.
+    bool load_preview_follows_theme() const;
+    void save_preview_follows_theme(bool enabled);
+
+    // The main window as Qt saves it (QMainWindow::saveGeometry and
+    // saveState: place, size, maximised, docks and toolbars); empty when
+    // never stored.
+    QByteArray load_window_geometry() const;
+    QByteArray load_window_state() const;
+    void save_window_layout(const QByteArray& geometry, const QByteArray& state);
+
+    // The split view of the document in front at the last quit: whether it
+    // was on, and the editor's share of its width (0.5 when never stored).
+    bool load_split_view() const;
+    double load_split_ratio() const;
+    void save_split_view(bool enabled, double editor_share);
+
+    // The document in front at the last quit; empty when none was.
+    QString load_active_file() const;
+    void save_active_file(const QString& path);
+
     // The documents open at the last quit, in their order.
     QStringList load_open_files() const;
     void save_open_files(const QStringList& files);

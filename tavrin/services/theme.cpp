@@ -50,13 +50,24 @@ void apply_theme(QApplication& app, const QString& theme) {
     const QString name = theme.isEmpty() ? QStringLiteral("light") : theme.toLower();
     QApplication::setStyle(QStringLiteral("Fusion"));
     if (name != QLatin1String("dark")) {
-        // Fusion's own palette, not the desktop's colour scheme.
-        app.setStyleSheet(QString());
+        // Fusion's own palette, not the desktop's colour scheme. The palette
+        // goes first: taking the style sheet away gives the widgets it styled
+        // back the palette they had, which must already be the light one.
         QApplication::setPalette(QApplication::style()->standardPalette());
+        app.setStyleSheet(QString());
         return;
     }
     QApplication::setPalette(dark_palette());
     app.setStyleSheet(dark_style_sheet);
+}
+
+std::optional<QColor> document_area_background(const QString& theme) {
+    if (theme.toLower() != QLatin1String("dark")) {
+        return std::nullopt;
+    }
+    // Darker than the window (#252526), as the light theme's grey area is
+    // darker than its window.
+    return QColor(24, 24, 24);
 }
 
 } // namespace tavrin

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
+
+#include <optional>
 
 class QApplication;
 
@@ -13,5 +16,9 @@ extern const QString dark_style_sheet;
 // sheet) or the dark palette and style sheet. Any name but "dark", in any
 // letter case, gives the light look; every call sets all three again.
 void apply_theme(QApplication& app, const QString& theme);
+
+// The ground of the empty document area: dark in the dark theme, and none
+// (the area's own grey) in the light one.
+std::optional<QColor> document_area_background(const QString& theme);
 
 } // namespace tavrin

@@ -40,7 +40,8 @@ DiagnosticsDialog::DiagnosticsDialog(QWidget* parent, const Probe& probe)
     buttons->addWidget(btn_close_);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Información de entorno y modo offline")));
+    layout->addWidget(
+        new QLabel(QStringLiteral("El entorno del programa y la copia local de las bibliotecas")));
     layout->addWidget(report_, 1);
     layout->addLayout(buttons);
 

@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
@@ -103,6 +104,16 @@ bool loads_in_background(const QString& text) {
     return text.size() >= background_load_chars || longest_line(text) >= max_wrapped_run;
 }
 
+// The live preview's pages, which say when formulas or diagrams stay as text.
+RenderWorker::RendererFactory live_preview_renderer() {
+    return [] {
+        const auto renderer = std::make_shared<MarkdownRenderer>();
+        return [renderer](const QString& text, const QString& theme) {
+            return renderer->render_html(text, theme, PageUse::live_preview);
+        };
+    };
+}
+
 } // namespace
 
 const QString preview_notice_text = QStringLiteral("Generando la vista previa…");
@@ -125,8 +136,11 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
                                  const PreviewRendering& rendering, RecoveryQuestion recovery)
     : QWidget(parent)
     , file_path_(file_path)
-    , render_worker_(
-          std::make_unique<RenderWorker>(nullptr, rendering.renderer, rendering.long_render_ms))
+    , theme_(settings_.load_preferences().theme())
+    , preview_follows_theme_(settings_.load_preview_follows_theme())
+    , render_worker_(std::make_unique<RenderWorker>(
+          nullptr, rendering.renderer ? rendering.renderer : live_preview_renderer(),
+          rendering.long_render_ms))
     , stats_job_(std::make_unique<LatestJob>())
     , outline_job_(std::make_unique<LatestJob>()) {
     connect(render_worker_.get(), &RenderWorker::rendered, this,
@@ -178,7 +192,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
         });
     }
     // Before the text is loaded, so that loading colours every line.
-    highlighter_ = new MarkdownHighlighter(editor_->document());
+    highlighter_ = new MarkdownHighlighter(editor_->document(), theme_);
     outline_ = new QTreeWidget;
     outline_->setHeaderHidden(true);
     connect(outline_, &QTreeWidget::itemActivated, this,
@@ -188,6 +202,8 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     tabs_->addTab(preview_, QStringLiteral("Previsualización"));
 
     split_view_ = new QSplitter(Qt::Horizontal);
+    split_view_->installEventFilter(this);
+    connect(split_view_, &QSplitter::splitterMoved, this, [this] { split_share_.reset(); });
     stack_ = new QStackedWidget;
     stack_->addWidget(tabs_);
     stack_->addWidget(split_view_);
@@ -329,7 +345,8 @@ void EditorSubWindow::create_actions() {
     toolbar_->addSeparator();
     add_toggle(QStringLiteral("Ajuste de línea"), true, &EditorSubWindow::toggle_wrap);
     add_toggle(QStringLiteral("Estructura"), true, &EditorSubWindow::toggle_outline);
-    add_toggle(QStringLiteral("Vista dividida"), false, &EditorSubWindow::toggle_split_view);
+    action_split_view_ =
+        add_toggle(QStringLiteral("Vista dividida"), false, &EditorSubWindow::toggle_split_view);
     action_scroll_sync_ = add_toggle(QStringLiteral("Sync scroll"),
                                      settings_.load_scroll_sync_enabled(),
                                      &EditorSubWindow::set_scroll_sync);
@@ -425,6 +442,11 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
     if (enabled == split_mode_) {
         return;
     }
+    {
+        // Called from elsewhere than the action, the action shows it too.
+        const QSignalBlocker blocker(action_split_view_);
+        action_split_view_->setChecked(enabled);
+    }
     // The same two widgets move between the tabs and the splitter, so the
     // text, the cursor and the undo history survive the switch.
     if (enabled) {
@@ -450,12 +472,49 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
             on_editor_scroll();
         }
     } else {
+        split_share_.reset();
         tabs_->addTab(editor_, QStringLiteral("Editor"));
         tabs_->addTab(preview_, QStringLiteral("Previsualización"));
         tabs_->setCurrentIndex(0);
         split_mode_ = false;
         stack_->setCurrentWidget(tabs_);
     }
+}
+
+double EditorSubWindow::split_ratio() const {
+    const QList<int> sizes = split_view_->sizes();
+    if (!split_mode_ || sizes.size() != 2 || sizes[0] + sizes[1] <= 0) {
+        return 0.5;
+    }
+    return static_cast<double>(sizes[0]) / (sizes[0] + sizes[1]);
+}
+
+void EditorSubWindow::set_split_ratio(double editor_share) {
+    const QList<int> sizes = split_view_->sizes();
+    if (!split_mode_ || sizes.size() != 2) {
+        return;
+    }
+    split_share_ = std::clamp(editor_share, 0.0, 1.0);
+    const int total = std::max(2, sizes[0] + sizes[1]);
+    const int editor = static_cast<int>(std::lround(total * *split_share_));
+    split_view_->setSizes({editor, total - editor});
+}
+
+bool EditorSubWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The splitter hands a change of its width out by the panes' stretch;
+    // a share given to it holds instead. Once the splitter has laid itself
+    // out anew, so that setting its sizes is not undone.
+    if (watched == split_view_ && event->type() == QEvent::Resize && split_share_) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (split_share_) {
+                    set_split_ratio(*split_share_);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void EditorSubWindow::select_at(int line, int col, int length) {
@@ -480,7 +539,39 @@ void EditorSubWindow::select_at(int line, int col, int length) {
     editor_->setFocus();
 }
 
+bool EditorSubWindow::show_heading(const QString& anchor) {
+    finish_loading();
+    const std::optional<int> line = anchor_line(text(), anchor);
+    if (!line) {
+        return false;
+    }
+    const QTextBlock block = editor_->document()->findBlockByNumber(*line - 1);
+    select_at(*line, 1, block.isValid() ? block.length() - 1 : 0);
+    scroll_cursor_to_top();
+    return true;
+}
+
+void EditorSubWindow::apply_look() {
+    const QString theme = settings_.load_preferences().theme();
+    const QString shown = preview_theme();
+    theme_ = theme;
+    preview_follows_theme_ = settings_.load_preview_follows_theme();
+    // A large file's highlighter takes the theme when its text arrives.
+    if (!is_loading()) {
+        highlighter_->set_theme(theme_);
+    }
+    if (preview_theme() != shown) {
+        render_preview();
+    }
+}
+
+QString EditorSubWindow::preview_theme() const {
+    const bool dark = preview_follows_theme_ && theme_.toLower() == QLatin1String("dark");
+    return dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
 void EditorSubWindow::apply_preferences() {
+    apply_look();
     apply_runtime_settings();
     attach_watcher();
     scroll_sync_enabled_ = settings_.load_scroll_sync_enabled();
@@ -503,7 +594,7 @@ void EditorSubWindow::render_preview() {
     // The editor never waits: the page comes back through show_rendered,
     // and only the newest text's page does.
     const QString current = text();
-    render_worker_->request(current);
+    render_worker_->request(current, preview_theme());
     preview_stale_ = false;
     // The counts fall due at the same pause in typing: one copy of a long
     // text serves both (they count a no-break space or a line separator as
@@ -843,6 +934,10 @@ void EditorSubWindow::on_outline_activated(QTreeWidgetItem* item) {
         return;
     }
     select_at(data[0].toInt(), 1, 0);
+    scroll_cursor_to_top();
+}
+
+void EditorSubWindow::scroll_cursor_to_top() {
     // The editor only scrolled far enough to show the heading, at the bottom
     // edge when it came from below; a jump should show what follows it.
     QScrollBar* bar = editor_->verticalScrollBar();
@@ -895,7 +990,8 @@ void EditorSubWindow::load_in_background(const QString& text, bool modified, int
     editor_->setReadOnly(true);
     editor_->setPlaceholderText(loading_placeholder_text);
     QThread* window_thread = thread();
-    loader_ = QThread::create([load = load_, font = editor_->font(), window_thread] {
+    const QString theme = theme_;
+    loader_ = QThread::create([load = load_, font = editor_->font(), theme, window_thread] {
         // Made as the editor makes its own: its font, no page size (no layout
         // work until the editor gives it its width), and a layout, without
         // which a document tells its highlighter nothing. The highlighter is
@@ -905,7 +1001,7 @@ void EditorSubWindow::load_in_background(const QString& text, bool modified, int
         document->setPageSize(QSizeF(0, 0));
         choose_text_direction(*document, has_right_to_left(load->text));
         document->documentLayout();
-        load->highlighter = new MarkdownHighlighter(document);
+        load->highlighter = new MarkdownHighlighter(document, theme);
         document->setPlainText(load->text);
         // Marked before the editor lays a line out; no undo step of its own.
         unwrap_unbreakable_lines(*document, 0, document->characterCount() - 1);
@@ -993,6 +1089,8 @@ void EditorSubWindow::finish_loading() {
         delete previous;
     }
     highlighter_ = load->highlighter;
+    // The theme may have changed while the text was on its way.
+    highlighter_->set_theme(theme_);
     watch_text_direction();
     document->setModified(load->modified);
     watch_modification();

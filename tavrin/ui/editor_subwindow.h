@@ -106,7 +106,15 @@ public:
     void save_as();
     bool is_modified() const;
     void select_at(int line, int col, int length);
+    // Selects the heading whose anchor in the rendered page is `anchor`
+    // (percent-encoded or not) and scrolls it to the top; false, leaving the
+    // cursor alone, when no heading has it.
+    bool show_heading(const QString& anchor);
     void apply_preferences();
+    // Follows the application theme and the preview's theme setting as they
+    // are stored now: the editor's colours, and the preview's page from its
+    // next render on.
+    void apply_look();
     // Writes the text to the autosave file if the document is modified,
     // whatever the autosave setting. False when a modified document's text
     // could not be written there.
@@ -125,6 +133,12 @@ public:
     void toggle_wrap(bool enabled);
     void toggle_outline(bool enabled);
     void toggle_split_view(bool enabled);
+    // The editor's share of the split view's width, from 0 to 1; 0.5 while
+    // the split view is off.
+    double split_ratio() const;
+    // Gives the editor that share of the split view, when it is on, and
+    // keeps it as the view's width changes until the user moves the handle.
+    void set_split_ratio(double editor_share);
     void open_find();
     void open_replace();
     void find_next();
@@ -152,6 +166,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
     // The web view's loadFinished, connected by name: the view's class is
@@ -195,6 +210,10 @@ private:
     void find_headings_later(const QString& text);
     void show_outline(const std::vector<Heading>& headings);
     void on_outline_activated(QTreeWidgetItem* item);
+    // Scrolls the editor so that the cursor's line stands at its top.
+    void scroll_cursor_to_top();
+    // The theme the preview's page takes.
+    QString preview_theme() const;
 
     void load_file(bool ask_recovery);
     // True when the user chose to recover the copy.
@@ -256,6 +275,10 @@ private:
     PdfExporter pdf_;
     AutosaveService autosave_;
     SettingsService settings_;
+    // The application theme and whether the preview follows it, as last
+    // read from the settings.
+    QString theme_;
+    bool preview_follows_theme_ = true;
     QFileSystemWatcher* watcher_ = nullptr;
     // What the editor last read from or wrote to file_path_: a notice, or a
     // look after re-arming, that finds the file so is of no outside change.
@@ -278,6 +301,9 @@ private:
     FindReplaceDialog* find_dialog_ = nullptr; // made on first use
     QTreeWidget* outline_ = nullptr;
     QSplitter* split_view_ = nullptr;
+    // The editor's share that the split view keeps as it is laid out and
+    // resized; none once the user has moved its handle.
+    std::optional<double> split_share_;
     QStackedWidget* stack_ = nullptr;
     bool split_mode_ = false;
     QSplitter* splitter_ = nullptr;
@@ -285,6 +311,7 @@ private:
     QLabel* pos_label_ = nullptr;
     QLabel* stats_label_ = nullptr;
     QAction* action_scroll_sync_ = nullptr;
+    QAction* action_split_view_ = nullptr;
     // The headings the outline shows; a pause in typing that leaves them as
     // they were leaves the tree alone.
     std::vector<Heading> outline_headings_;

@@ -1,5 +1,6 @@
 #include "ui/find_replace_dialog.h"
 
+#include "services/window_placement.h"
 #include "ui/dialogs.h"
 
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -77,6 +79,7 @@ bool FindReplaceDialog::find_next() {
     // The search starts after the current selection, so repeated calls step
     // from match to match.
     if (editor_->find(needle, flags)) {
+        move_aside_of_selection();
         return true;
     }
     QTextCursor cursor = editor_->textCursor();
@@ -85,8 +88,32 @@ bool FindReplaceDialog::find_next() {
     const bool found = editor_->find(needle, flags);
     if (!found) {
         show_information(this, QStringLiteral("No se encontraron coincidencias."));
+        return false;
     }
-    return found;
+    move_aside_of_selection();
+    return true;
+}
+
+QRect FindReplaceDialog::selection_rect() const {
+    const QTextCursor cursor = editor_->textCursor();
+    QTextCursor start = cursor;
+    start.setPosition(cursor.selectionStart());
+    QTextCursor end = cursor;
+    end.setPosition(cursor.selectionEnd());
+    // A match that wraps spans the lines between its two ends.
+    const QRect rect = editor_->cursorRect(start).united(editor_->cursorRect(end));
+    return {editor_->viewport()->mapToGlobal(rect.topLeft()), rect.size()};
+}
+
+void FindReplaceDialog::move_aside_of_selection() {
+    if (!isVisible() || screen() == nullptr) {
+        return;
+    }
+    const std::optional<QPoint> place =
+        place_aside(frameGeometry(), selection_rect(), screen()->availableGeometry());
+    if (place) {
+        move(*place);
+    }
 }
 
 void FindReplaceDialog::replace_one() {

@@ -3,6 +3,7 @@
 #include "services/document_find.h"
 
 #include <QDialog>
+#include <QRect>
 
 class QCheckBox;
 class QLineEdit;
@@ -23,6 +24,7 @@ public:
     // Puts the text in the find field, all of it selected so typing replaces it.
     void set_find_text(const QString& text);
     // True when a match is selected afterwards; says so when there is none.
+    // A shown dialog that would cover the match it selects moves aside.
     bool find_next();
     // Replaces the selected match, if the selection is one, then finds the next.
     void replace_one();
@@ -34,8 +36,12 @@ public:
     QCheckBox* case_box() const { return case_box_; }
     QCheckBox* whole_words_box() const { return whole_words_box_; }
 
+    // The selection in the editor, in global coordinates.
+    QRect selection_rect() const;
+
 private:
     FindOptions options() const;
+    void move_aside_of_selection();
 
     QTextEdit* editor_;
     QLineEdit* find_field_;

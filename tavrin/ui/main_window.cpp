@@ -7,6 +7,7 @@
 #include "services/memory.h"
 #include "services/text_file.h"
 #include "services/theme.h"
+#include "services/window_placement.h"
 #include "services/workspace_files.h"
 #include "ui/diagnostics_dialog.h"
 #include "ui/dialogs.h"
@@ -31,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -76,6 +78,8 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
     resize(1200, 800);
 
     mdi_ = new QMdiArea(this);
+    light_area_background_ = mdi_->background();
+    apply_area_background(prefs_.theme());
     apply_mdi_mode(prefs_.mdi_mode());
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::show_in_tree);
@@ -229,6 +233,76 @@ void MainWindow::apply_mdi_mode(const QString& mode) {
     mdi_->setDocumentMode(tabbed);
 }
 
+void MainWindow::apply_area_background(const QString& theme) {
+    const std::optional<QColor> ground = document_area_background(theme);
+    mdi_->setBackground(ground ? QBrush(*ground) : light_area_background_);
+}
+
+void MainWindow::restore_window_layout() {
+    restore_layout_ = true;
+    const QByteArray stored = settings_->load_window_geometry();
+    if (stored.isEmpty() || !restoreGeometry(stored)) {
+        return;
+    }
+    restoreState(settings_->load_window_state());
+    if (isMaximized() || isFullScreen()) {
+        return;
+    }
+    // A place stored on a larger screen, or on one that is gone, comes back
+    // on a screen there is now, whole. Qt fits the window itself, but not
+    // its frame, which is only known once the window is shown.
+    keep_frame_on_screen();
+    check_frame_at_show_ = true;
+}
+
+void MainWindow::keep_frame_on_screen() {
+    if (isMaximized() || isFullScreen()) {
+        return;
+    }
+    const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect frame = frameGeometry();
+    const QRect kept = keep_on_screen(frame, screen->availableGeometry());
+    if (kept != frame) {
+        resize(size() - (frame.size() - kept.size()));
+        move(kept.topLeft());
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (check_frame_at_show_) {
+        QTimer::singleShot(0, this, &MainWindow::keep_frame_on_screen);
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A window manager puts its frame around the window after showing it;
+    // by the first activation the frame is known.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        std::exchange(check_frame_at_show_, false)) {
+        keep_frame_on_screen();
+    }
+}
+
+void MainWindow::store_window_layout() {
+    settings_->save_window_layout(saveGeometry(), saveState());
+    QMdiSubWindow* front = mdi_->activeSubWindow();
+    const auto* editor =
+        front != nullptr ? qobject_cast<EditorSubWindow*>(front->widget()) : nullptr;
+    settings_->save_active_file(editor != nullptr ? canonical_path(editor->file_path())
+                                                  : QString());
+    if (editor != nullptr) {
+        settings_->save_split_view(editor->split_mode(), editor->split_ratio());
+    }
+}
+
 void MainWindow::set_prefs(const AppPreferences& prefs) {
     prefs_ = prefs.with_recent_files(recent_files_);
 }
@@ -245,6 +319,11 @@ void MainWindow::follow_link(const QUrl& url, const QString& from_document) {
     switch (route.kind) {
     case LinkRoute::Kind::document:
         open_file(route.path);
+        if (!route.fragment.isEmpty()) {
+            if (EditorSubWindow* editor = editor_for(canonical_path(route.path))) {
+                editor->show_heading(route.fragment);
+            }
+        }
         return;
     case LinkRoute::Kind::outside:
         open_url(url);
@@ -298,6 +377,25 @@ void MainWindow::restore_open_files() {
     }
     restoring_open_files_ = false;
     store_open_files();
+    if (!restore_layout_) {
+        return;
+    }
+    if (settings_->load_split_view()) {
+        const double share = settings_->load_split_ratio();
+        for (const auto& [key, editor] : open_editors_) {
+            if (editor.isNull()) {
+                continue;
+            }
+            editor->toggle_split_view(true);
+            // Once the area has given the sub-window its size: the share is
+            // of the width the split view finally has.
+            QTimer::singleShot(0, editor,
+                               [editor = editor.data(), share] { editor->set_split_ratio(share); });
+        }
+    }
+    if (EditorSubWindow* front = editor_for(settings_->load_active_file())) {
+        mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(front->parentWidget()));
+    }
 }
 
 void MainWindow::offer_vanished_copies() {
@@ -429,6 +527,7 @@ void MainWindow::rekey_editor(EditorSubWindow* editor, const QString& file_path)
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     store_open_files();
+    store_window_layout();
     QStringList unsaved;
     for (const auto& [key, editor] : open_editors_) {
         if (!editor.isNull() && !editor->write_autosave_now()) {
@@ -914,8 +1013,14 @@ void MainWindow::export_directory(const QString& title) {
 void MainWindow::toggle_theme(bool enabled) {
     const QString theme = enabled ? QStringLiteral("dark") : QStringLiteral("light");
     apply_theme(*qobject_cast<QApplication*>(QCoreApplication::instance()), theme);
+    apply_area_background(theme);
     set_prefs(prefs_.with_theme(theme));
     settings_->save_theme(theme);
+    for (const auto& [key, editor] : std::vector<EditorEntry>(open_editors_)) {
+        if (!editor.isNull()) {
+            editor->apply_look();
+        }
+    }
 }
 
 void MainWindow::choose_font() {

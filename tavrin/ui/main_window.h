@@ -3,6 +3,7 @@
 #include "services/settings.h"
 #include "ui/search_in_files_dialog.h"
 
+#include <QBrush>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPointer>
@@ -63,8 +64,15 @@ public:
     void push_recent_file(const QString& path);
     // Opens again, in their order, the documents that were open when the
     // program last ended; those that no longer exist are skipped without a
-    // word. Runs by itself once the event loop starts.
+    // word. Runs by itself once the event loop starts. After
+    // restore_window_layout(), also brings back their split view and the
+    // document that was in front.
     void restore_open_files();
+    // Puts the window back as it was at the last quit: place, size,
+    // maximised, docks, and once the documents are open again their split
+    // view and the one in front. The first start keeps the usual size. Call
+    // before the window is shown; start-up does, tests only when they ask.
+    void restore_window_layout();
 
     // The workspace folder, absent while none is open.
     std::optional<QString> workspace_root() const;
@@ -112,6 +120,10 @@ protected:
     // so that quitting never loses unsaved text; when a copy cannot be
     // written, asks before closing.
     void closeEvent(QCloseEvent* event) override;
+    // After a restored layout, brings the window's frame onto the screen once
+    // the frame is known.
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The one dialog of both commands, titled by the format asked.
@@ -149,6 +161,12 @@ private:
     // Stores the open documents, so that the next start opens them again.
     void store_open_files();
     void apply_mdi_mode(const QString& mode);
+    // The document area's ground for the theme.
+    void apply_area_background(const QString& theme);
+    // Stores what restore_window_layout() puts back.
+    void store_window_layout();
+    // Moves and shrinks the window so that all its frame is on its screen.
+    void keep_frame_on_screen();
     void refresh_recent_menu();
     void clear_recent_files();
     void show_preferences();
@@ -168,6 +186,11 @@ private:
     QMenu* recent_menu_ = nullptr;
     std::vector<EditorEntry> open_editors_;
     bool restoring_open_files_ = false;
+    // restore_open_files() also restores the split view and the front
+    // document.
+    bool restore_layout_ = false;
+    bool check_frame_at_show_ = false;
+    QBrush light_area_background_;
 
     QDockWidget* dock_ = nullptr;
     QTreeView* tree_ = nullptr;

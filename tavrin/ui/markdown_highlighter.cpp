@@ -1,8 +1,13 @@
 #include "ui/markdown_highlighter.h"
 
+#include "services/syntax_colours.h"
+
 #include <QColor>
 #include <QFont>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace tavrin {
 
@@ -11,14 +16,25 @@ namespace {
 constexpr int outside_fence = 0;
 constexpr int inside_fence = 1;
 
-QTextCharFormat foreground(const char* colour) {
+bool is_dark(const QString& theme) {
+    return theme.toLower() == QLatin1String("dark");
+}
+
+QTextCharFormat coloured(MarkdownStyle style, bool dark) {
+    const SyntaxColour colour =
+        syntax_colour(style, dark ? QStringLiteral("dark") : QStringLiteral("light"));
     QTextCharFormat format;
-    format.setForeground(QColor(QLatin1String(colour)));
+    if (colour.foreground) {
+        format.setForeground(*colour.foreground);
+    }
+    if (colour.background) {
+        format.setBackground(*colour.background);
+    }
     return format;
 }
 
-QTextCharFormat heading(const char* colour, int size_adjustment) {
-    QTextCharFormat format = foreground(colour);
+QTextCharFormat heading(MarkdownStyle style, bool dark, int size_adjustment) {
+    QTextCharFormat format = coloured(style, dark);
     format.setFontWeight(QFont::Bold);
     if (size_adjustment != 0) {
         format.setProperty(QTextFormat::FontSizeAdjustment, size_adjustment);
@@ -40,29 +56,75 @@ std::size_t index(MarkdownStyle style) {
 
 } // namespace
 
-MarkdownHighlighter::MarkdownHighlighter(QTextDocument* document)
-    : QSyntaxHighlighter(document) {
-    formats_[index(MarkdownStyle::heading1)] = heading("#569cd6", 6);
-    formats_[index(MarkdownStyle::heading2)] = heading("#569cd6", 4);
-    formats_[index(MarkdownStyle::heading3)] = heading("#569cd6", 2);
-    formats_[index(MarkdownStyle::heading4)] = heading("#569cd6", 0);
-    formats_[index(MarkdownStyle::heading5)] = heading("#9cdcfe", 0);
-    formats_[index(MarkdownStyle::heading6)] = heading("#9cdcfe", 0);
+MarkdownHighlighter::MarkdownHighlighter(QTextDocument* document, const QString& theme)
+    : QSyntaxHighlighter(document)
+    , dark_(is_dark(theme)) {
+    build_formats();
+}
 
-    QTextCharFormat& bold = formats_[index(MarkdownStyle::bold)];
+void MarkdownHighlighter::build_formats() {
+    using Style = MarkdownStyle;
+    formats_[index(Style::heading1)] = heading(Style::heading1, dark_, 6);
+    formats_[index(Style::heading2)] = heading(Style::heading2, dark_, 4);
+    formats_[index(Style::heading3)] = heading(Style::heading3, dark_, 2);
+    formats_[index(Style::heading4)] = heading(Style::heading4, dark_, 0);
+    formats_[index(Style::heading5)] = heading(Style::heading5, dark_, 0);
+    formats_[index(Style::heading6)] = heading(Style::heading6, dark_, 0);
+
+    QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    formats_[index(MarkdownStyle::italic)].setFontItalic(true);
+    formats_[index(Style::bold)] = bold;
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    formats_[index(Style::italic)] = italic;
 
-    QTextCharFormat code = foreground("#ce9178");
-    formats_[index(MarkdownStyle::code_fence)] = monospace(code);
-    code.setBackground(QColor(QLatin1String("#323232")));
-    formats_[index(MarkdownStyle::inline_code)] = monospace(code);
+    formats_[index(Style::code_fence)] = monospace(coloured(Style::code_fence, dark_));
+    formats_[index(Style::inline_code)] = monospace(coloured(Style::inline_code, dark_));
 
-    QTextCharFormat link = foreground("#4ec9b0");
+    QTextCharFormat link = coloured(Style::link, dark_);
     link.setFontUnderline(true);
-    formats_[index(MarkdownStyle::link)] = link;
-    formats_[index(MarkdownStyle::quote)] = foreground("#b5cea8");
-    formats_[index(MarkdownStyle::list_marker)] = foreground("#9cdcfe");
+    formats_[index(Style::link)] = link;
+    formats_[index(Style::quote)] = coloured(Style::quote, dark_);
+    formats_[index(Style::list_marker)] = coloured(Style::list_marker, dark_);
+}
+
+void MarkdownHighlighter::set_theme(const QString& theme) {
+    const bool dark = is_dark(theme);
+    if (dark == dark_) {
+        return;
+    }
+    const std::array<QTextCharFormat, markdown_style_count> before = formats_;
+    dark_ = dark;
+    build_formats();
+    QTextDocument* text = document();
+    if (text == nullptr) {
+        return;
+    }
+    // Every line keeps its looks, only their colours change: each one's
+    // formats are swapped in place and the document is laid out once. Qt's
+    // rehighlight() would lay a shown editor out again after every line,
+    // minutes on a long document.
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        QTextLayout* layout = block.layout();
+        if (layout == nullptr) {
+            continue;
+        }
+        QList<QTextLayout::FormatRange> ranges = layout->formats();
+        bool swapped = false;
+        for (QTextLayout::FormatRange& range : ranges) {
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                if (range.format == before[i]) {
+                    range.format = formats_[i];
+                    swapped = true;
+                    break;
+                }
+            }
+        }
+        if (swapped) {
+            layout->setFormats(ranges);
+        }
+    }
+    text->markContentsDirty(0, text->characterCount());
 }
 
 const QTextCharFormat& MarkdownHighlighter::style_format(MarkdownStyle style) const {

@@ -13,8 +13,8 @@ namespace tavrin {
 
 // Colours the Markdown source of an editor's document line by line: headings
 // by level, quotes, list markers, inline code, links, bold, italic and whole
-// fenced code blocks. Changes only how the text looks. The colours are fixed
-// and do not follow the application theme.
+// fenced code blocks. Changes only how the text looks. The colours are those
+// of the application theme it is given.
 //
 // Attach it before the text is set: the text is then coloured as it goes in,
 // in one pass. Qt's rehighlight() on a shown editor lays the document out
@@ -23,14 +23,23 @@ class MarkdownHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 
 public:
-    explicit MarkdownHighlighter(QTextDocument* document);
+    // theme: "dark" in any letter case for the dark theme's colours, anything
+    // else for the light theme's.
+    explicit MarkdownHighlighter(QTextDocument* document, const QString& theme = QString());
 
     const QTextCharFormat& style_format(MarkdownStyle style) const;
+    // Gives the whole document the theme's colours when they differ from the
+    // ones in use.
+    void set_theme(const QString& theme);
+    bool dark() const { return dark_; }
 
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
+    void build_formats();
+
+    bool dark_ = false;
     std::array<QTextCharFormat, markdown_style_count> formats_;
     MarkdownLineStyler styler_;
 };

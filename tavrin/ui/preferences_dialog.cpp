@@ -43,6 +43,8 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
                                    settings_.load_tree_auto_refresh_enabled());
     scroll_sync_ = check_box(QStringLiteral("Sincronizar scroll con previsualización"),
                              settings_.load_scroll_sync_enabled());
+    preview_follows_theme_ = check_box(QStringLiteral("Vista previa con el tema de la aplicación"),
+                                       settings_.load_preview_follows_theme());
 
     connect(autosave_enabled_, &QCheckBox::toggled, autosave_interval_, &QSpinBox::setEnabled);
     autosave_interval_->setEnabled(autosave.enabled);
@@ -53,6 +55,7 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     form->addRow(auto_reload_);
     form->addRow(tree_auto_refresh_);
     form->addRow(scroll_sync_);
+    form->addRow(preview_follows_theme_);
 
     btn_save_ = new QPushButton(QStringLiteral("Guardar"));
     btn_cancel_ = new QPushButton(QStringLiteral("Cancelar"));
@@ -77,6 +80,7 @@ void PreferencesDialog::save() {
     settings_.save_auto_reload_enabled(auto_reload_->isChecked());
     settings_.save_tree_auto_refresh_enabled(tree_auto_refresh_->isChecked());
     settings_.save_scroll_sync_enabled(scroll_sync_->isChecked());
+    settings_.save_preview_follows_theme(preview_follows_theme_->isChecked());
     accept();
 }
 

@@ -4,8 +4,9 @@
 #include "services/markdown/html_entities.h"
 #include "services/markdown/math_extension.h"
 
-#include <QRegularExpression>
 #include <QHash>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <cmark-gfm-core-extensions.h>
@@ -557,6 +558,7 @@ struct Converter::Impl {
         int level;
         QString id;
         QString title;
+        int line;
     };
     // State of one document, shared with the fragments inside markdown="1"
     // blocks.
@@ -571,6 +573,10 @@ struct Converter::Impl {
         QRegularExpression abbreviation_pattern;
         bool marked = false;
     };
+
+    // The line of the top-level block whose inner Markdown is being
+    // converted; 0 at the top level, where a node's own line counts.
+    int enclosing_line = 0;
 
     // Blocks taken out of the tree whose text other nodes still share; freed
     // once the fragment is written out.
@@ -712,7 +718,12 @@ Conversion Converter::convert(const QString& text) {
     };
     write_list(0);
     toc += QLatin1String("</div>\n");
-    return {std::move(body), toc};
+    std::vector<HeadingAnchor> anchors;
+    anchors.reserve(doc.headings.size());
+    for (const Impl::Heading& heading : doc.headings) {
+        anchors.push_back({heading.id, heading.line});
+    }
+    return {std::move(body), toc, std::move(anchors)};
 }
 
 std::string Converter::Impl::convert_fragment(std::string text, Document& doc, bool top_level,
@@ -1405,6 +1416,13 @@ void Converter::Impl::headings_and_html_blocks(const TreeIndex& index, cmark_lli
     bool footnotes_reserved = false;
     for (cmark_node* node : nodes) {
         if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) {
+            // The headings of the Markdown inside take this block's line.
+            const int outer_line = enclosing_line;
+            if (outer_line == 0) {
+                enclosing_line = cmark_node_get_start_line(node);
+            }
+            const auto restore_line =
+                qScopeGuard([this, outer_line] { enclosing_line = outer_line; });
             if (const auto whole = regions.whole.find(node); whole != regions.whole.end()) {
                 const MarkedRegions::Whole& region = whole->second;
                 std::string html = region.tag.tag.toStdString();
@@ -1479,7 +1497,9 @@ void Converter::Impl::headings_and_html_blocks(const TreeIndex& index, cmark_lli
             attributes.id = id;
         }
         doc.used_ids.insert(attributes.id);
-        doc.headings.push_back({cmark_node_get_heading_level(node), attributes.id, title});
+        doc.headings.push_back(
+            {cmark_node_get_heading_level(node), attributes.id, title,
+             enclosing_line != 0 ? enclosing_line : cmark_node_get_start_line(node)});
         mark_tag(node, attributes, doc);
     }
 }

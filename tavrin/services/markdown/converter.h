@@ -4,12 +4,22 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavrin::markdown {
+
+// A heading of the page as its links name it.
+struct HeadingAnchor {
+    const QString id;
+    // 1-based line of the text where the heading starts; for a heading inside
+    // an HTML block marked markdown="1", the line where that block starts.
+    const int line;
+};
 
 struct Conversion {
     const std::string body;  // UTF-8 HTML fragment
     const QString toc_html;  // <div class="toc"> with a nested list of links to the headings
+    const std::vector<HeadingAnchor> headings; // in the page's order
 };
 
 // Markdown to HTML on cmark-gfm: CommonMark with tables, strikethrough,
