@@ -14,7 +14,11 @@
 // characters of one repeated piece (kind): 0 "[", 1 "\", 2 "&", 3 "**".
 //
 // Every figure is one run. "stall_ms" is the longest freeze, "stall_cpu_ms"
-// the window thread's processor time inside it. Runs headless with its
+// the window thread's processor time inside it (on a busy machine a freeze
+// is also time the thread waited for a processor). "preview_ms" is the first
+// page's time; "split_to_page_ms" the time until the split put a new page in
+// the preview, or the wait's limit when it put none in (the page already
+// shown stays, and the web view updated in place tells nothing). Runs headless with its
 // settings and data in a temporary folder; the documents go to
 // TAVRIN_BENCH_SCRATCH when set.
 #include "bench_support.h"
