@@ -286,9 +286,9 @@ void split_after_preview(benchmark::State& state) {
         QTimer::singleShot(0, editor.get(), [&] {
             toolbar_action(*editor, QStringLiteral("Vista dividida"))->trigger();
         });
-        // The split renders the text again; its page goes in, then settles.
-        run_until([&] { return probe.changed(); },
-                  web ? static_cast<int>(2 * preview_ms) + 5000 : 300000);
+        // A split that renders the text again puts its page in; one that
+        // keeps the page shown puts none in, and the wait ends at its limit.
+        run_until([&] { return probe.changed(); }, static_cast<int>(2 * preview_ms) + 5000);
         state.counters["split_to_page_ms"] = double(split_clock.nsecsElapsed()) / 1e6;
         run_until({}, 3000);
         watchdog.stop();
