@@ -14,7 +14,11 @@
 // characters of one repeated piece (kind): 0 "[", 1 "\", 2 "&", 3 "**".
 //
 // Every figure is one run. "stall_ms" is the longest freeze, "stall_cpu_ms"
-// the window thread's processor time inside it. Runs headless with its
+// the window thread's processor time inside it (on a busy machine a freeze
+// is also time the thread waited for a processor). "preview_ms" is the first
+// page's time; "split_to_page_ms" the time until the split put a new page in
+// the preview, or the wait's limit when it put none in (the page already
+// shown stays, and the web view updated in place tells nothing). Runs headless with its
 // settings and data in a temporary folder; the documents go to
 // TAVRIN_BENCH_SCRATCH when set.
 #include "bench_support.h"
@@ -282,9 +286,9 @@ void split_after_preview(benchmark::State& state) {
         QTimer::singleShot(0, editor.get(), [&] {
             toolbar_action(*editor, QStringLiteral("Vista dividida"))->trigger();
         });
-        // The split renders the text again; its page goes in, then settles.
-        run_until([&] { return probe.changed(); },
-                  web ? static_cast<int>(2 * preview_ms) + 5000 : 300000);
+        // A split that renders the text again puts its page in; one that
+        // keeps the page shown puts none in, and the wait ends at its limit.
+        run_until([&] { return probe.changed(); }, static_cast<int>(2 * preview_ms) + 5000);
         state.counters["split_to_page_ms"] = double(split_clock.nsecsElapsed()) / 1e6;
         run_until({}, 3000);
         watchdog.stop();
