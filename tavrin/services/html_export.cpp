@@ -13,6 +13,18 @@ namespace tavrin {
 
 namespace {
 
+// A relative URL's path, decoded, without its query or fragment.
+QString url_path(QStringView url) {
+    qsizetype cut = url.size();
+    for (qsizetype i = 0; i < url.size(); ++i) {
+        if (url[i] == u'?' || url[i] == u'#') {
+            cut = i;
+            break;
+        }
+    }
+    return QUrl::fromPercentEncoding(url.first(cut).toString().toUtf8());
+}
+
 // The local file a picture's URL names, if any.
 std::optional<QString> local_picture(QStringView url, const QString& base_dir) {
     if (url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
@@ -22,15 +34,7 @@ std::optional<QString> local_picture(QStringView url, const QString& base_dir) {
     if (!is_relative_url(url)) {
         return std::nullopt;
     }
-    qsizetype cut = url.size();
-    for (qsizetype i = 0; i < url.size(); ++i) {
-        if (url[i] == u'?' || url[i] == u'#') {
-            cut = i;
-            break;
-        }
-    }
-    const QString path = QUrl::fromPercentEncoding(url.first(cut).toString().toUtf8());
-    return QDir(base_dir).filePath(path);
+    return QDir(base_dir).filePath(url_path(url));
 }
 
 } // namespace
@@ -79,15 +83,7 @@ QString link_notes_to_sections(const QString& html,
                 attribute.compare(u"href", Qt::CaseInsensitive) != 0 || !is_relative_url(url)) {
                 return std::nullopt;
             }
-            qsizetype cut = url.size();
-            for (qsizetype i = 0; i < url.size(); ++i) {
-                if (url[i] == u'?' || url[i] == u'#') {
-                    cut = i;
-                    break;
-                }
-            }
-            const QString path =
-                QDir::cleanPath(QUrl::fromPercentEncoding(url.first(cut).toString().toUtf8()));
+            const QString path = QDir::cleanPath(url_path(url));
             const auto section = section_by_path.constFind(path);
             if (section == section_by_path.cend()) {
                 return std::nullopt;
