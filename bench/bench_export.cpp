@@ -4,10 +4,11 @@
 // export actions run them with the settings' defaults. Runs headless with its
 // settings and data in a temporary folder.
 #include "bench_support.h"
-#include "services/markdown_renderer.h"
+#include "services/document_export.h"
 #include "services/pdf_exporter.h"
 #include "services/print_layout.h"
 #include "services/text_file.h"
+#include "services/vendor_assets.h"
 #include "ui/web_pdf_job.h"
 #include "ui/webengine_helpers.h"
 
@@ -29,14 +30,19 @@ namespace {
 
 QTemporaryDir* scratch = nullptr;
 
-const tavrin::PdfMargins margins{12.0, 12.0, 12.0, 12.0};
-const tavrin::PdfHeaderFooter header_footer{false,
-                                            true,
-                                            QStringLiteral("{title}"),
-                                            QStringLiteral("{date}"),
-                                            QString(),
-                                            QStringLiteral("{page}/{pages}"),
-                                            true};
+const QString document_path = QStringLiteral("/d/informe.md");
+
+// The settings' defaults: cover and index, the footer numbering the pages.
+tavrin::DocumentPdfSettings pdf_settings(bool web_engine) {
+    return {.margins_mm = {12.0, 12.0, 12.0, 12.0},
+            .header_footer = {false, true, QStringLiteral("{title}"), QStringLiteral("{date}"),
+                              QString(), QStringLiteral("{page}/{pages}"), true},
+            .theme = QStringLiteral("light"),
+            .include_cover = true,
+            .include_toc = true,
+            .web_engine = web_engine,
+            .typeset_scripts = false};
+}
 
 QString markdown_text(int sections) {
     QString text = QStringLiteral("# Informe de prueba\n\n");
@@ -57,13 +63,8 @@ QString markdown_text(int sections) {
     return text;
 }
 
-// The print content as the document export builds it, cover and index
-// included.
-QString content(const tavrin::RenderResult& result, const QString& date) {
-    return tavrin::document_export_content(
-        tavrin::make_cover_html(QStringLiteral("informe.md"), QStringLiteral("/d/informe.md"),
-                                date),
-        result.toc_html, tavrin::extract_body_html(result.html), true);
+QString cover(const QString& date) {
+    return tavrin::document_cover_html(document_path, std::nullopt, date);
 }
 
 int pdf_page_count(const QString& path) {
@@ -80,17 +81,14 @@ constexpr int sections = 250;
 void native_pdf(benchmark::State& state) {
     const QString text = markdown_text(sections);
     const QString out = scratch->filePath(QStringLiteral("nativo.pdf"));
-    tavrin::MarkdownRenderer renderer;
+    const tavrin::DocumentPdfSettings settings = pdf_settings(false);
     const tavrin::PdfExporter pdf;
     for (auto _ : state) {
         const QString date = tavrin::export_date_text(QDateTime::currentDateTime());
-        const tavrin::RenderResult result = renderer.render_html(text);
-        pdf.export_html_to_pdf({tavrin::wrap_pdf_html(content(result, date), margins,
-                                                      QStringLiteral("light"), QString()),
-                                out, scratch->path(), true, margins, false, true, QString(),
-                                QString(), QString(), QStringLiteral("{page}/{pages}"),
-                                QStringLiteral("informe.md"), date,
-                                QStringLiteral("/d/informe.md")});
+        const QString content = tavrin::document_pdf_content(text, cover(date), true);
+        pdf.export_html_to_pdf(tavrin::native_document_pdf_request(
+            content, settings.theme, out, scratch->path(),
+            tavrin::document_page_bands(settings, document_path, date)));
     }
     state.counters["pages"] = pdf_page_count(out);
     state.counters["kb"] = double(QFileInfo(out).size()) / 1024.0;
@@ -98,9 +96,10 @@ void native_pdf(benchmark::State& state) {
 BENCHMARK(native_pdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 // Runs the event loop until the job reports, or for at most two minutes.
-bool print_with_web_engine(const QString& page, const QString& out) {
+bool print_with_web_engine(const QString& page, const QString& out,
+                           const std::optional<tavrin::PageBands>& bands = std::nullopt) {
     tavrin::WebPdfJob* job = tavrin::WebPdfJob::start(
-        page, QUrl::fromLocalFile(scratch->path() + QLatin1Char('/')), out, false, nullptr);
+        page, QUrl::fromLocalFile(scratch->path() + QLatin1Char('/')), out, false, nullptr, bands);
     if (job == nullptr) {
         return false;
     }
@@ -119,7 +118,7 @@ bool print_with_web_engine(const QString& page, const QString& out) {
 void web_engine_pdf(benchmark::State& state) {
     const QString text = markdown_text(sections);
     const QString out = scratch->filePath(QStringLiteral("web.pdf"));
-    tavrin::MarkdownRenderer renderer;
+    const tavrin::DocumentPdfSettings settings = pdf_settings(true);
     // The first page starts the engine's helper process; not what is timed.
     if (!print_with_web_engine(QStringLiteral("<p>x</p>"), out)) {
         state.SkipWithError("the web engine did not print");
@@ -127,14 +126,11 @@ void web_engine_pdf(benchmark::State& state) {
     }
     for (auto _ : state) {
         const QString date = tavrin::export_date_text(QDateTime::currentDateTime());
-        const tavrin::RenderResult result = renderer.render_html(text);
-        const tavrin::BodyPadding padding = tavrin::web_body_padding_mm(header_footer);
-        const QString page = tavrin::wrap_pdf_html(
-            content(result, date), margins, QStringLiteral("light"),
-            tavrin::make_header_footer_html(header_footer, QStringLiteral("informe.md"), date,
-                                            QStringLiteral("/d/informe.md")),
-            padding.top_mm, padding.bottom_mm);
-        if (!print_with_web_engine(page, out)) {
+        const tavrin::PageBands bands = tavrin::document_page_bands(settings, document_path, date);
+        const QString page = tavrin::web_document_pdf_page(
+            tavrin::document_pdf_content(text, cover(date), true), settings.theme,
+            settings.typeset_scripts, bands, tavrin::asset_urls());
+        if (!print_with_web_engine(page, out, bands)) {
             state.SkipWithError("a print failed");
             return;
         }
@@ -147,15 +143,11 @@ BENCHMARK(web_engine_pdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 void html_export(benchmark::State& state) {
     const QString text = markdown_text(sections);
     const QString out = scratch->filePath(QStringLiteral("informe.html"));
-    tavrin::MarkdownRenderer renderer;
     for (auto _ : state) {
         const QString date = tavrin::export_date_text(QDateTime::currentDateTime());
-        const tavrin::RenderResult result = renderer.render_html(text, QStringLiteral("light"));
-        const QString body = tavrin::document_export_content(
-            tavrin::make_cover_html(QStringLiteral("informe.md"), QStringLiteral("/d/informe.md"),
-                                    date),
-            result.toc_html, tavrin::extract_body_html(result.html), false);
-        tavrin::write_text_file(out, tavrin::replace_body_html(result.html, body));
+        tavrin::write_text_file(
+            out, tavrin::document_html_page(text, {QStringLiteral("light"), cover(date), true,
+                                                   tavrin::cdn_asset_urls(), scratch->path()}));
     }
     state.counters["kb"] = double(QFileInfo(out).size()) / 1024.0;
 }

@@ -1,3 +1,6 @@
+// The sub-window of one open document, driven as a user does: its widgets,
+// toolbar and questions, and the flows between its parts.
+#include "outline_shape.h"
 #include "scripted_dialogs.h"
 #include "services/autosave.h"
 #include "services/settings.h"
@@ -48,6 +51,7 @@
 #include <sys/resource.h>
 
 using namespace tavrin;
+using tavrin::testing::outline_shape;
 using tavrin::testing::read_bytes;
 using tavrin::testing::write_bytes;
 using tavrin::testing::ScriptedDialogs;
@@ -64,21 +68,6 @@ QStringList action_labels(EditorSubWindow& editor) {
         }
     }
     return labels;
-}
-
-// "title@line" for each entry, children in brackets.
-QString outline_shape(QTreeWidgetItem* parent) {
-    QStringList parts;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QTreeWidgetItem* item = parent->child(i);
-        QString part = item->text(0) + QLatin1Char('@') +
-                       QString::number(item->data(0, Qt::UserRole).toList().value(0).toInt());
-        if (item->childCount() > 0) {
-            part += QLatin1Char('[') + outline_shape(item) + QLatin1Char(']');
-        }
-        parts += part;
-    }
-    return parts.join(QLatin1Char(','));
 }
 
 QAction* action(EditorSubWindow& editor, const QString& label) {
@@ -1608,27 +1597,6 @@ private Q_SLOTS:
         QTRY_COMPARE(browser->toPlainText(), preview_notice_text);
         held->open.release();
         QTRY_COMPARE(browser->toPlainText(), page);
-    }
-
-    void outline_rules_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shape");
-        QTest::newRow("skipped levels nest under the nearest")
-            << "# A\n### B\n## C\n# D" << "A@1[B@2,C@3],D@4";
-        QTest::newRow("shallower first") << "## X\n# Y\n### Z" << "X@1,Y@2[Z@3]";
-        QTest::newRow("no space needed, trailing hashes kept") << "#Uno\n## Dos ##" << "Uno@1[Dos ##@2]";
-        QTest::newRow("indented, and setext ignored") << "   ## Sangría\nTítulo\n===" << "Sangría@1";
-        QTest::newRow("levels over six and empty titles") << "####### siete\n###\n# ok" << "ok@3";
-        QTest::newRow("backtick fences hide headings")
-            << "```\n# no\n```\n# sí\n~~~\n# también\n~~~" << "sí@4,también@6";
-        QTest::newRow("an unclosed fence hides the rest") << "# a\n```py\n# b\n# c" << "a@1";
-    }
-
-    void outline_rules() {
-        QFETCH(QString, text);
-        QFETCH(QString, shape);
-        EditorSubWindow editor(file(QStringLiteral("esquema.md"), text.toUtf8()));
-        QCOMPARE(outline_shape(editor.outline()->invisibleRootItem()), shape);
     }
 
     void outline_entry_moves_the_cursor() {

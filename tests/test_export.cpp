@@ -1,5 +1,6 @@
 // Export of one document without the web engine: the post-export prompt and
 // the editor sub-window's PDF, HTML and clipboard exports.
+#include "export_reading.h"
 #include "scripted_dialogs.h"
 #include "services/markdown_renderer.h"
 #include "services/settings.h"
@@ -8,7 +9,7 @@
 #include "test_main.h"
 #include "ui/dialogs.h"
 #include "ui/editor_subwindow.h"
-#include "ui/export_prompt.h"
+#include "ui/export_outcome.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -18,7 +19,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStackedWidget>
@@ -31,6 +31,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::testing::pdf_pages;
 using tavrin::testing::read_bytes;
 using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::write_bytes;
@@ -49,19 +50,6 @@ std::function<int(QDialog&)> press(const QString& text) {
         QTest::qFail(qPrintable(QStringLiteral("no button ") + text), __FILE__, __LINE__);
         return 0;
     };
-}
-
-// One text per page of a PDF.
-QStringList pdf_pages(const QString& path) {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    process.waitForFinished(60000);
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {
-        pages.removeLast();
-    }
-    return pages;
 }
 
 const QString document_text =

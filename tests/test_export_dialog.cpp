@@ -1,6 +1,7 @@
 // The workspace export dialog: its list and buttons, the busy state, the
 // native engine and the HTML export end to end, and the main window's two
 // commands.
+#include "export_reading.h"
 #include "scripted_dialogs.h"
 #include "services/directory_render.h"
 #include "services/file_paths.h"
@@ -17,25 +18,19 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
 
 using namespace tavrin;
+using tavrin::testing::item_texts;
+using tavrin::testing::pdf_image_count;
+using tavrin::testing::pdf_text;
 using tavrin::testing::read_bytes;
 using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::write_bytes;
 
 namespace {
-
-QStringList item_texts(const QListWidget* list) {
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i) {
-        texts << list->item(i)->text();
-    }
-    return texts;
-}
 
 // Up, down, sort, HTML, PDF, cancel: which are enabled.
 QList<bool> buttons(const ExportDirectoryDialog& dialog) {
@@ -49,28 +44,6 @@ void select_rows(QListWidget* list, const QList<int>& rows) {
     for (const int row : rows) {
         list->item(row)->setSelected(true);
     }
-}
-
-QString pdf_text(const QString& path) {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-int pdf_image_count(const QString& path) {
-    QProcess process;
-    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        return -1;
-    }
-    // Two header lines, then one line per image.
-    return static_cast<int>(
-               QString::fromUtf8(process.readAllStandardOutput()).trimmed().split('\n').size()) -
-           2;
 }
 
 // The answer to the post-export prompt: closes it with "Cerrar" and keeps

@@ -1,6 +1,7 @@
 // The workspace export through the web engine: real PDFs, the engine choice
 // on a machine that has the web engine, diagrams drawn before printing, a
 // page over setHtml's limit, and closing the dialog mid-export.
+#include "export_reading.h"
 #include "scripted_dialogs.h"
 #include "services/directory_page.h"
 #include "services/directory_render.h"
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 
 using namespace tavrin;
+using tavrin::testing::pdf_image_count;
+using tavrin::testing::pdf_text;
 using tavrin::testing::read_bytes;
 using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::write_bytes;
@@ -32,27 +35,6 @@ using tavrin::testing::write_bytes;
 namespace {
 
 constexpr int export_ms = 120000;
-
-QString pdf_text(const QString& path) {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-int pdf_image_count(const QString& path) {
-    QProcess process;
-    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        return -1;
-    }
-    return static_cast<int>(
-               QString::fromUtf8(process.readAllStandardOutput()).trimmed().split('\n').size()) -
-           2;
-}
 
 std::function<int(QDialog&)> prompt(QStringList& seen) {
     return [&seen](QDialog& dialog) {

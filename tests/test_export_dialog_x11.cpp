@@ -1,6 +1,7 @@
 // The directory export dialog in a real X window: rows of its list dragged
 // with the mouse, through the window system's drag and drop as a user does
 // it, set the order of the export. Run through xvfb-run.
+#include "export_reading.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
 #include "test_main.h"
@@ -18,6 +19,7 @@
 #include <QWindow>
 
 using namespace tavrin;
+using tavrin::testing::item_texts;
 using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::write_bytes;
 
@@ -30,14 +32,6 @@ enum class Drop { above_row, below_list };
 Q_DECLARE_METATYPE(Drop)
 
 namespace {
-
-QStringList item_texts(const QListWidget& list) {
-    QStringList texts;
-    for (int row = 0; row < list.count(); ++row) {
-        texts << list.item(row)->text();
-    }
-    return texts;
-}
 
 // The files' order in an HTML export of the dialog's list.
 QStringList exported_order(ExportDirectoryDialog& dialog, const QString& output) {
@@ -150,7 +144,7 @@ private Q_SLOTS:
         QTRY_VERIFY(dropped);
         rescue.stop();
 
-        QCOMPARE(item_texts(*list), order);
+        QCOMPARE(item_texts(list), order);
         // The rows moved whole: each still exports its own file.
         for (int row = 0; row < list->count(); ++row) {
             QCOMPARE(list->item(row)->data(Qt::UserRole).toString(),

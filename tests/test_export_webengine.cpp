@@ -1,5 +1,6 @@
 // PDFs printed by the web engine: the print job on its own, and the document
 // export of the editor sub-window with the web engine in the process.
+#include "export_reading.h"
 #include "scripted_dialogs.h"
 #include "services/settings.h"
 #include "services/vendor_assets.h"
@@ -24,6 +25,10 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::testing::part_files;
+using tavrin::testing::pdf_pages;
+using tavrin::testing::pdf_text;
+using tavrin::testing::PdfText;
 using tavrin::testing::read_bytes;
 using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::write_bytes;
@@ -33,21 +38,6 @@ namespace {
 // The first page of a run starts Qt WebEngine's helper process, which takes a
 // while on a busy machine; every wait ends as soon as its condition holds.
 constexpr int print_ms = 120000;
-
-QString pdf_text(const QString& path) {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QStringList pdf_pages(const QString& path) {
-    QStringList pages = pdf_text(path).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {
-        pages.removeLast();
-    }
-    return pages;
-}
 
 struct PdfWord {
     QString text;
@@ -94,10 +84,6 @@ std::function<int(QDialog&)> press(const QString& text) {
         QTest::qFail(qPrintable(QStringLiteral("no button ") + text), __FILE__, __LINE__);
         return 0;
     };
-}
-
-QStringList part_files(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
 }
 
 QString small_page(const QString& text) {
@@ -149,7 +135,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
         QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("dialog"));
 
-        const QStringList pages = pdf_pages(out);
+        const QStringList pages = pdf_pages(out, PdfText::reading_order);
         QCOMPARE(pages.size(), 3);
         QVERIFY(pages.at(0).contains(QStringLiteral("Generado: ")));
         // The cover names the document and its folder, not the whole path.
@@ -192,7 +178,7 @@ private Q_SLOTS:
         editor.export_pdf();
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
 
-        const QStringList pages = pdf_pages(out);
+        const QStringList pages = pdf_pages(out, PdfText::reading_order);
         QVERIFY2(pages.size() >= 4, qPrintable(QString::number(pages.size())));
         // The cover, the index and the body, no page between them.
         QVERIFY2(pages.at(0).contains(QStringLiteral("Generado: ")), qPrintable(pages.at(0)));
@@ -246,7 +232,8 @@ private Q_SLOTS:
         editor.export_pdf();
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
         QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("dialog"));
-        QVERIFY(pdf_text(out).contains(QStringLiteral("FinalDelDocumento")));
+        QVERIFY(
+            pdf_text(out, PdfText::reading_order).contains(QStringLiteral("FinalDelDocumento")));
     }
 
     void document_pdf_failure_is_reported_once() {
@@ -285,8 +272,8 @@ private Q_SLOTS:
         editor.export_pdf();
         editor.export_pdf();
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 4, print_ms);
-        QVERIFY(pdf_text(first).contains(QStringLiteral("Texto.")));
-        QVERIFY(pdf_text(second).contains(QStringLiteral("Texto.")));
+        QVERIFY(pdf_text(first, PdfText::reading_order).contains(QStringLiteral("Texto.")));
+        QVERIFY(pdf_text(second, PdfText::reading_order).contains(QStringLiteral("Texto.")));
         QTRY_VERIFY(editor.findChildren<WebPdfJob*>().isEmpty());
     }
 
@@ -328,7 +315,7 @@ private Q_SLOTS:
         dialogs.answer_file(out).answer_dialog(press(QStringLiteral("Cerrar")));
         editor.export_pdf();
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
-        const QString text = pdf_text(out);
+        const QString text = pdf_text(out, PdfText::reading_order);
         QVERIFY(text.contains(QStringLiteral("def saluda")));
         if (typeset) {
             QVERIFY2(!text.contains(QStringLiteral("mc^2")), qPrintable(text));
@@ -377,7 +364,7 @@ private Q_SLOTS:
         editor.export_pdf();
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.asked().size(), 2, print_ms);
         QCOMPARE(dialogs.asked().at(1).kind, QStringLiteral("dialog"));
-        const QString text = pdf_text(out);
+        const QString text = pdf_text(out, PdfText::reading_order);
         QVERIFY2(text.contains(QStringLiteral("Texto del documento.")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("SECRETO")), qPrintable(text));
     }
@@ -394,7 +381,7 @@ private Q_SLOTS:
                  WebPdfJob::Outcome::printed);
         QCOMPARE(started.finished->first().at(1).toString(), out);
         QVERIFY(read_bytes(out).startsWith("%PDF"));
-        QVERIFY(pdf_text(out).contains(QStringLiteral("Informe")));
+        QVERIFY(pdf_text(out, PdfText::reading_order).contains(QStringLiteral("Informe")));
         QVERIFY(part_files(folder_).isEmpty());
         // The finished job goes by itself.
         QTRY_VERIFY(started.job == nullptr);
@@ -414,7 +401,7 @@ private Q_SLOTS:
         QVERIFY(started.finished->wait(print_ms));
         QCOMPARE(started.finished->first().at(0).value<WebPdfJob::Outcome>(),
                  WebPdfJob::Outcome::printed);
-        const QString text = pdf_text(out);
+        const QString text = pdf_text(out, PdfText::reading_order);
         QVERIFY(text.contains(QStringLiteral("Inicio")));
         QVERIFY(text.contains(QStringLiteral("FinalDelDocumento")));
     }
@@ -451,8 +438,8 @@ private Q_SLOTS:
         QCOMPARE(a.finished->count(), 1);
         QCOMPARE(b.finished->count(), 1);
         QCOMPARE(c.finished->count(), 0);
-        QVERIFY(pdf_text(first).contains(QStringLiteral("Uno")));
-        QVERIFY(pdf_text(second).contains(QStringLiteral("Dos")));
+        QVERIFY(pdf_text(first, PdfText::reading_order).contains(QStringLiteral("Uno")));
+        QVERIFY(pdf_text(second, PdfText::reading_order).contains(QStringLiteral("Dos")));
         QCOMPARE(read_bytes(dropped), QByteArray("viejo"));
         QVERIFY(part_files(folder_).isEmpty());
     }

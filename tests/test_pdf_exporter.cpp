@@ -1,4 +1,5 @@
 // The native PDF engine, on real PDF files read back with poppler's tools.
+#include "export_reading.h"
 #include "services/markdown_renderer.h"
 #include "services/pdf_exporter.h"
 #include "services/pending_file.h"
@@ -18,6 +19,8 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::testing::part_files;
+using tavrin::testing::pdf_pages;
 using tavrin::testing::read_bytes;
 using tavrin::testing::write_bytes;
 
@@ -32,18 +35,6 @@ QString run_tool(const QString& program, const QStringList& arguments) {
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// One text per page, laid out as printed.
-QStringList pdf_pages(const QString& path) {
-    QStringList pages = run_tool(QStringLiteral("pdftotext"),
-                                 {QStringLiteral("-layout"), path, QStringLiteral("-")})
-                            .split(QLatin1Char('\f'));
-    // pdftotext ends every page with a form feed.
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {
-        pages.removeLast();
-    }
-    return pages;
 }
 
 // The page's lines that hold text, trimmed.
@@ -93,11 +84,6 @@ QString long_document(int paragraphs) {
             QStringLiteral("<p>Párrafo %1 del documento largo con texto de relleno.</p>").arg(i);
     }
     return wrap_pdf_html(content, default_margins, QStringLiteral("light"), QString());
-}
-
-// Leftovers of the temporary files that the engine writes first.
-QStringList part_files(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
 }
 
 } // namespace

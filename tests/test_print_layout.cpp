@@ -11,24 +11,6 @@ namespace {
 
 const PdfMargins default_margins{12.0, 12.0, 12.0, 12.0};
 
-PdfHeaderFooter header_footer(bool header, bool footer, bool numbers, const QString& header_left,
-                              const QString& header_right, const QString& footer_left,
-                              const QString& footer_right) {
-    return {header, footer, header_left, header_right, footer_left, footer_right, numbers};
-}
-
-QString footer_box(const QString& left, const QString& right) {
-    return QStringLiteral("<div class='pdf-footer'><div class='pdf-hl'><div class='left'>") + left +
-           QStringLiteral("</div><div class='right'>") + right +
-           QStringLiteral("</div></div></div>");
-}
-
-QString header_box(const QString& left, const QString& right) {
-    return QStringLiteral("<div class='pdf-header'><div class='pdf-hl'><div class='left'>") + left +
-           QStringLiteral("</div><div class='right'>") + right +
-           QStringLiteral("</div></div></div>");
-}
-
 const QString light_rules =
     QStringLiteral("body{background:#ffffff; color:#111;}a{color:#0969da;}h1,h2,h3{color:#1f4e79;}"
                    ".muted{color:#666;}pre{background:#f6f8fa;}th,td{border:1px solid #ccc;}");
@@ -133,72 +115,6 @@ private Q_SLOTS:
         QVERIFY(page.contains(QStringLiteral("padding-top:0.0mm; padding-bottom:0.0mm;}")));
         QVERIFY(page.endsWith(
             QStringLiteral("</head><body><div class='pdf-body'>C</div></body></html>")));
-    }
-
-    void header_and_footer_data() {
-        QTest::addColumn<bool>("directory");
-        QTest::addColumn<bool>("header");
-        QTest::addColumn<bool>("footer");
-        QTest::addColumn<bool>("numbers");
-        QTest::addColumn<QString>("footer_right");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("expected");
-        const QString none;
-        const QString t = QStringLiteral("notas.md");
-        QTest::newRow("all off") << false << false << false << false << QStringLiteral("{page}")
-                                 << t << QString();
-        QTest::newRow("page numbers alone give a footer from the footer templates")
-            << false << false << false << true << QStringLiteral("{page}/{pages}") << t
-            << footer_box(QStringLiteral("izq"), QStringLiteral("/"));
-        QTest::newRow("page placeholders removed")
-            << false << false << true << false << QStringLiteral("Página {page} de {pages}") << t
-            << footer_box(QStringLiteral("izq"), QStringLiteral("Página  de "));
-        QTest::newRow("template markup escaped")
-            << false << false << true << false << QStringLiteral("<b>\"x\" & 'y'</b>") << t
-            << footer_box(QStringLiteral("izq"),
-                          QStringLiteral("&lt;b&gt;&quot;x&quot; &amp; &#x27;y&#x27;&lt;/b&gt;"));
-        QTest::newRow("title escaped after substitution")
-            << false << false << true << false << QStringLiteral("{title}")
-            << QStringLiteral("A & B.md")
-            << footer_box(QStringLiteral("izq"), QStringLiteral("A &amp; B.md"));
-        QTest::newRow("other case stays as typed")
-            << false << false << true << false << QStringLiteral("{Title} {DATE}") << t
-            << footer_box(QStringLiteral("izq"), QStringLiteral("{Title} {DATE}"));
-        QTest::newRow("title holding {date} gets the date")
-            << false << false << true << false << QStringLiteral("{title}")
-            << QStringLiteral("x {date} {page}.md")
-            << footer_box(QStringLiteral("izq"), QStringLiteral("x 2025-03-07 14:05 .md"));
-        QTest::newRow("header and footer, header first")
-            << false << true << true << true << QStringLiteral("{path}") << t
-            << header_box(QStringLiteral("notas.md"), QStringLiteral("2025-03-07 14:05")) +
-                   footer_box(QStringLiteral("izq"), QStringLiteral("/d/notas.md"));
-        QTest::newRow("directory: page numbers alone give nothing")
-            << true << false << false << true << QStringLiteral("{page}") << t << QString();
-        QTest::newRow("directory: header only")
-            << true << true << false << true << QStringLiteral("{page}") << t
-            << header_box(QStringLiteral("notas.md"), QStringLiteral("2025-03-07 14:05"));
-        QTest::newRow("directory: footer")
-            << true << false << true << false << QStringLiteral("{pages}") << t
-            << footer_box(QStringLiteral("izq"), QString());
-    }
-
-    void header_and_footer() {
-        QFETCH(bool, directory);
-        QFETCH(bool, header);
-        QFETCH(bool, footer);
-        QFETCH(bool, numbers);
-        QFETCH(QString, footer_right);
-        QFETCH(QString, title);
-        QFETCH(QString, expected);
-        const PdfHeaderFooter settings =
-            header_footer(header, footer, numbers, QStringLiteral("{title}"),
-                          QStringLiteral("{date}"), QStringLiteral("izq"), footer_right);
-        const QString date = QStringLiteral("2025-03-07 14:05");
-        const QString path = QStringLiteral("/d/notas.md");
-        const QString html = directory
-                                 ? make_directory_header_footer_html(settings, title, date, path)
-                                 : make_header_footer_html(settings, title, date, path);
-        QCOMPARE(html, expected);
     }
 
     void cover_data() {
@@ -335,30 +251,6 @@ private Q_SLOTS:
                   : QString();
         QCOMPARE(document_export_content(cover_html, toc, QStringLiteral("BODY"), page_breaks),
                  expected);
-    }
-
-    void web_padding_data() {
-        QTest::addColumn<bool>("header");
-        QTest::addColumn<bool>("footer");
-        QTest::addColumn<bool>("numbers");
-        QTest::addColumn<double>("top");
-        QTest::addColumn<double>("bottom");
-        QTest::newRow("nothing") << false << false << false << 0.0 << 0.0;
-        QTest::newRow("header") << true << false << false << 18.0 << 0.0;
-        QTest::newRow("page numbers alone") << false << false << true << 0.0 << 18.0;
-        QTest::newRow("footer") << true << true << false << 18.0 << 18.0;
-    }
-
-    void web_padding() {
-        QFETCH(bool, header);
-        QFETCH(bool, footer);
-        QFETCH(bool, numbers);
-        QFETCH(double, top);
-        QFETCH(double, bottom);
-        const BodyPadding padding =
-            web_body_padding_mm(header_footer(header, footer, numbers, {}, {}, {}, {}));
-        QCOMPARE(padding.top_mm, top);
-        QCOMPARE(padding.bottom_mm, bottom);
     }
 
     // The libraries go in a separate step; the print page's own text is kept.

@@ -145,6 +145,25 @@ PdfMargins margins_with_bands(const PdfMargins& margins_mm, const PdfHeaderFoote
             margins_mm.bottom + footer_band_mm(settings.footer_enabled, settings.page_numbers)};
 }
 
+PdfExportRequest native_pdf_request(const QString& print_page, const QString& output_path,
+                                    const QString& base_dir, const PageBands& bands) {
+    const PdfHeaderFooter& header_footer = bands.settings;
+    return {.html = print_page,
+            .output_path = output_path,
+            .base_dir = base_dir,
+            .page_numbers = header_footer.page_numbers,
+            .margins_mm = bands.margins_mm,
+            .header_enabled = header_footer.header_enabled,
+            .footer_enabled = header_footer.footer_enabled,
+            .header_left = header_footer.header_left,
+            .header_right = header_footer.header_right,
+            .footer_left = header_footer.footer_left,
+            .footer_right = header_footer.footer_right,
+            .title = bands.title,
+            .date = bands.date,
+            .path = bands.path};
+}
+
 QByteArray paint_page_bands(const PageBands& bands, int pages, const QPageSize& page_size) {
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -62,6 +62,11 @@ struct PageBands {
     const QString path;
 };
 
+// The native engine's request for a print page whose margins, header, footer
+// and page numbers are the bands'. Relative pictures resolve from base_dir.
+PdfExportRequest native_pdf_request(const QString& print_page, const QString& output_path,
+                                    const QString& base_dir, const PageBands& bands);
+
 // A PDF of pages pages of page_size that holds only the bands, painted as the
 // native engine paints them, with page numbers: laid over the printed pages
 // (join_pdf_documents), both engines honour the same templates. Throws

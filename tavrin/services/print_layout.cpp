@@ -25,40 +25,6 @@ const QString light_print_rules =
     QStringLiteral("body{background:#ffffff; color:#111;}a{color:#0969da;}h1,h2,h3{color:#1f4e79;}"
                    ".muted{color:#666;}pre{background:#f6f8fa;}th,td{border:1px solid #ccc;}");
 
-// One cell of a header or footer box. The page placeholders go last, so a
-// "{page}" that came in with the title is removed too; escaping comes after
-// everything, so substituted values cannot bring markup in.
-QString cell_text(const QString& template_text, const QString& title, const QString& date,
-                  const QString& path) {
-    QString text = template_text;
-    text.replace(QLatin1String("{title}"), title);
-    text.replace(QLatin1String("{date}"), date);
-    text.replace(QLatin1String("{path}"), path);
-    text.remove(QLatin1String("{page}"));
-    text.remove(QLatin1String("{pages}"));
-    return escape_html_text(text);
-}
-
-QString box(const QString& opening, const QString& left, const QString& right) {
-    return opening + QStringLiteral("<div class='left'>") + left +
-           QStringLiteral("</div><div class='right'>") + right +
-           QStringLiteral("</div></div></div>");
-}
-
-QString header_box(const PdfHeaderFooter& settings, const QString& title, const QString& date,
-                   const QString& path) {
-    return box(QStringLiteral("<div class='pdf-header'><div class='pdf-hl'>"),
-               cell_text(settings.header_left, title, date, path),
-               cell_text(settings.header_right, title, date, path));
-}
-
-QString footer_box(const PdfHeaderFooter& settings, const QString& title, const QString& date,
-                   const QString& path) {
-    return box(QStringLiteral("<div class='pdf-footer'><div class='pdf-hl'>"),
-               cell_text(settings.footer_left, title, date, path),
-               cell_text(settings.footer_right, title, date, path));
-}
-
 } // namespace
 
 QString extract_body_html(const QString& html) {
@@ -164,32 +130,6 @@ QString wrap_pdf_html(const QString& content, const PdfMargins& margins_mm, cons
     return page;
 }
 
-QString make_header_footer_html(const PdfHeaderFooter& settings, const QString& title,
-                                const QString& date, const QString& path) {
-    QString html;
-    if (settings.header_enabled) {
-        html += header_box(settings, title, date, path);
-    }
-    // Page numbers alone still give the footer box: the web engine cannot
-    // number pages, but the footer's other text is wanted on every page.
-    if (settings.footer_enabled || settings.page_numbers) {
-        html += footer_box(settings, title, date, path);
-    }
-    return html;
-}
-
-QString make_directory_header_footer_html(const PdfHeaderFooter& settings, const QString& title,
-                                          const QString& date, const QString& path) {
-    QString html;
-    if (settings.header_enabled) {
-        html += header_box(settings, title, date, path);
-    }
-    if (settings.footer_enabled) {
-        html += footer_box(settings, title, date, path);
-    }
-    return html;
-}
-
 QString make_cover_html(const QString& title, const QString& path, const QString& date) {
     // File names may hold "&", "<" or a whole script element, and the web
     // engine runs scripts.
@@ -241,12 +181,6 @@ QString document_export_content(const QString& cover_html, const QString& toc_ht
     }
     content += body;
     return content;
-}
-
-BodyPadding web_body_padding_mm(const PdfHeaderFooter& settings) {
-    // Room for the fixed boxes, which would otherwise cover the content.
-    return {settings.header_enabled ? 18.0 : 0.0,
-            settings.footer_enabled || settings.page_numbers ? 18.0 : 0.0};
 }
 
 QString with_page_libraries(const QString& print_page, const AssetUrls& assets,

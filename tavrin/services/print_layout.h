@@ -50,16 +50,6 @@ QString wrap_pdf_html(const QString& content, const PdfMargins& margins_mm, cons
                       const QString& header_footer_html, double body_padding_top_mm = 0.0,
                       double body_padding_bottom_mm = 0.0);
 
-// Header and footer boxes of one document's print page (page numbers alone
-// give a footer box; page placeholders are removed).
-QString make_header_footer_html(const PdfHeaderFooter& settings, const QString& title,
-                                const QString& date, const QString& path);
-
-// The workspace export's twin: no page_numbers, a footer box only when the
-// footer is enabled.
-QString make_directory_header_footer_html(const PdfHeaderFooter& settings, const QString& title,
-                                          const QString& date, const QString& path);
-
 // The cover block of one document, ending with a page break. Title and path
 // are escaped.
 QString make_cover_html(const QString& title, const QString& path, const QString& date);
@@ -79,14 +69,6 @@ QString cover_folder(const QString& file_path, const std::optional<QString>& wor
 // "Índice" (left out when it lists no heading) and the document's body.
 QString document_export_content(const QString& cover_html, const QString& toc_html,
                                 const QString& body, bool page_breaks);
-
-// The body padding that keeps the web engine's fixed header and footer boxes
-// off the content.
-struct BodyPadding {
-    const double top_mm;
-    const double bottom_mm;
-};
-BodyPadding web_body_padding_mm(const PdfHeaderFooter& settings);
 
 // The print page with the page libraries and the page script in its head, so
 // that the web engine typesets math, draws diagrams and colours code before

@@ -4,39 +4,30 @@
 #include "services/document_text.h"
 #include "services/file_paths.h"
 #include "services/file_stamp.h"
-#include "services/html_export.h"
-#include "services/latest_job.h"
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
 #include "services/pending_file.h"
 #include "services/preview_update.h"
-#include "services/print_layout.h"
 #include "services/search_in_files.h"
 #include "services/text_file.h"
 #include "services/text_stats.h"
 #include "ui/dialogs.h"
-#include "ui/export_prompt.h"
+#include "ui/document/document_export.h"
 #include "ui/find_replace_dialog.h"
 #include "ui/markdown_highlighter.h"
 #include "ui/markdown_text_edit.h"
-#include "ui/web_pdf_job.h"
 #include "ui/webengine_helpers.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMainWindow>
-#include <QMimeData>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -52,7 +43,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -68,12 +58,6 @@ namespace {
 constexpr int preview_tab = 1;
 constexpr int watcher_rearm_ms = 200;
 const QString app_title = QStringLiteral("Tavrin");
-
-// notas.md -> notas.pdf beside it.
-QString with_extension(const QString& path, const QString& extension) {
-    const QFileInfo info(path);
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + extension;
-}
 
 // A plain page: it stands in while a render runs long, so it needs none of
 // the libraries.
@@ -141,8 +125,12 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     , render_worker_(std::make_unique<RenderWorker>(
           nullptr, rendering.renderer ? rendering.renderer : live_preview_renderer(),
           rendering.long_render_ms))
-    , stats_job_(std::make_unique<LatestJob>())
-    , outline_job_(std::make_unique<LatestJob>()) {
+    , export_(std::make_unique<DocumentExport>(
+          this, DocumentExport::Document{[this] { return file_path_; }, [this] { return text(); },
+                                         [this] {
+                                             return workspace_lookup_ ? workspace_lookup_()
+                                                                      : std::nullopt;
+                                         }})) {
     connect(render_worker_.get(), &RenderWorker::rendered, this,
             [this](quint64, const RenderResult& result) { show_rendered(result.html); });
     // The previous page stays; the next pause in typing tries again. Only
@@ -193,10 +181,9 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     }
     // Before the text is loaded, so that loading colours every line.
     highlighter_ = new MarkdownHighlighter(editor_->document(), theme_);
-    outline_ = new QTreeWidget;
-    outline_->setHeaderHidden(true);
-    connect(outline_, &QTreeWidget::itemActivated, this,
-            [this](QTreeWidgetItem* item) { on_outline_activated(item); });
+    outline_ = new OutlinePanel([this] { return editor_->toPlainText(); });
+    connect(outline_, &OutlinePanel::heading_activated, this,
+            &EditorSubWindow::on_outline_activated);
 
     tabs_->addTab(editor_, QStringLiteral("Editor"));
     tabs_->addTab(preview_, QStringLiteral("Previsualización"));
@@ -223,22 +210,13 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     // The read-outs stand in a row of their own along the bottom: at the end
     // of the toolbar they went into its overflow menu, which shows no labels,
     // as soon as the sub-window was narrower than all the actions.
-    pos_label_ = new QLabel(QStringLiteral("Ln 1, Col 1"));
-    stats_label_ = new QLabel(QStringLiteral("Palabras 0 | Caracteres 0"));
-    auto* status_row = new QWidget;
-    status_row->setObjectName(QStringLiteral("status_row"));
-    auto* status_layout = new QHBoxLayout(status_row);
-    status_layout->setContentsMargins(6, 2, 6, 2);
-    status_layout->setSpacing(12);
-    status_layout->addStretch(1);
-    status_layout->addWidget(pos_label_);
-    status_layout->addWidget(stats_label_);
+    readouts_ = new DocumentReadouts([this] { return editor_->toPlainText(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar_);
     layout->addWidget(splitter_, 1);
-    layout->addWidget(status_row);
+    layout->addWidget(readouts_);
 
     auto single_shot = [this](int interval) {
         auto* timer = new QTimer(this);
@@ -249,8 +227,6 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     render_timer_ = single_shot(250);
     render_timer_->setObjectName(QStringLiteral("render_timer"));
     connect(render_timer_, &QTimer::timeout, this, &EditorSubWindow::render_preview);
-    outline_timer_ = single_shot(400);
-    connect(outline_timer_, &QTimer::timeout, this, &EditorSubWindow::refresh_outline_later);
     autosave_timer_ = new QTimer(this);
     autosave_timer_->setObjectName(QStringLiteral("autosave_timer"));
     connect(autosave_timer_, &QTimer::timeout, this, &EditorSubWindow::autosave_if_needed);
@@ -258,8 +234,6 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     scroll_sync_enabled_ = settings_.load_scroll_sync_enabled();
     scroll_sync_timer_ = single_shot(35);
     connect(scroll_sync_timer_, &QTimer::timeout, this, &EditorSubWindow::sync_preview_scroll);
-    stats_timer_ = single_shot(250);
-    connect(stats_timer_, &QTimer::timeout, this, &EditorSubWindow::update_stats_later);
 
     // Before the signals are connected, so that putting the text in starts
     // no timer.
@@ -288,10 +262,6 @@ EditorSubWindow::~EditorSubWindow() {
     // page goes: the view goes first, while the rest is whole, and its
     // answers change nothing.
     closing_ = true;
-    // Exports still under way finish unreported; their temporary files go.
-    if (exports_running_ > 0) {
-        QGuiApplication::restoreOverrideCursor();
-    }
     if (web_preview_ != nullptr) {
         delete preview_;
     }
@@ -378,8 +348,8 @@ bool EditorSubWindow::is_loading() const {
 void EditorSubWindow::on_text_changed() {
     preview_stale_ = true;
     render_timer_->start();
-    outline_timer_->start();
-    stats_timer_->start();
+    outline_->refresh_after_pause();
+    readouts_->count_after_pause();
     update_title();
 }
 
@@ -388,31 +358,11 @@ void EditorSubWindow::update_title() {
 }
 
 void EditorSubWindow::update_cursor_label() {
-    const QTextCursor cursor = editor_->textCursor();
-    pos_label_->setText(QStringLiteral("Ln %1, Col %2")
-                            .arg(cursor.blockNumber() + 1)
-                            .arg(cursor.positionInBlock() + 1));
+    readouts_->show_position(editor_->textCursor());
 }
 
 void EditorSubWindow::update_stats() {
-    stats_job_->drop_pending();
-    show_stats(count_text(editor_->toPlainText()));
-}
-
-void EditorSubWindow::update_stats_later() {
-    count_later(editor_->toPlainText());
-}
-
-void EditorSubWindow::count_later(const QString& text) {
-    // Counting a large document takes the window's thread for milliseconds;
-    // only taking its text stays there.
-    stats_job_->run<TextCounts>([text] { return count_text(text); },
-                                [this](const TextCounts& counts) { show_stats(counts); });
-}
-
-void EditorSubWindow::show_stats(const TextCounts& counts) {
-    stats_label_->setText(
-        QStringLiteral("Palabras %1 | Caracteres %2").arg(counts.words).arg(counts.chars));
+    readouts_->count(editor_->toPlainText(), DocumentReadouts::Counting::at_once);
 }
 
 void EditorSubWindow::go_to_line() {
@@ -599,10 +549,7 @@ void EditorSubWindow::render_preview() {
     // The counts fall due at the same pause in typing: one copy of a long
     // text serves both (they count a no-break space or a line separator as
     // the plain text's space or line break).
-    if (stats_timer_->isActive()) {
-        stats_timer_->stop();
-        count_later(current);
-    }
+    readouts_->count_if_due(current);
 }
 
 void EditorSubWindow::render_preview_if_stale() {
@@ -883,57 +830,11 @@ void EditorSubWindow::set_scroll_sync(bool enabled) {
 }
 
 void EditorSubWindow::refresh_outline() {
-    outline_job_->drop_pending();
-    show_outline(parse_headings(editor_->toPlainText()));
+    outline_->refresh();
 }
 
-void EditorSubWindow::refresh_outline_later() {
-    find_headings_later(editor_->toPlainText());
-}
-
-void EditorSubWindow::find_headings_later(const QString& text) {
-    // Finding the headings of a large document takes the window's thread for
-    // milliseconds; the tree is made there from what they are.
-    outline_job_->run<std::vector<Heading>>(
-        [text] { return parse_headings(text); },
-        [this](const std::vector<Heading>& headings) { show_outline(headings); });
-}
-
-void EditorSubWindow::show_outline(const std::vector<Heading>& headings) {
-    // Rebuilding the tree of a long document's thousands of headings froze
-    // the window at every pause in typing, though typing in a paragraph
-    // changes none of them.
-    if (outline_built_ && headings == outline_headings_) {
-        return;
-    }
-    outline_headings_ = std::vector<Heading>(headings);
-    outline_built_ = true;
-    outline_->setUpdatesEnabled(false);
-    outline_->clear();
-    std::vector<std::pair<int, QTreeWidgetItem*>> stack;
-    for (const Heading& heading : outline_headings_) {
-        auto* item = new QTreeWidgetItem(QStringList{heading.title});
-        item->setData(0, Qt::UserRole, QVariantList{heading.line, heading.level});
-        while (!stack.empty() && stack.back().first >= heading.level) {
-            stack.pop_back();
-        }
-        if (stack.empty()) {
-            outline_->addTopLevelItem(item);
-        } else {
-            stack.back().second->addChild(item);
-        }
-        stack.emplace_back(heading.level, item);
-    }
-    outline_->expandAll();
-    outline_->setUpdatesEnabled(true);
-}
-
-void EditorSubWindow::on_outline_activated(QTreeWidgetItem* item) {
-    const QVariantList data = item ? item->data(0, Qt::UserRole).toList() : QVariantList();
-    if (data.size() != 2) {
-        return;
-    }
-    select_at(data[0].toInt(), 1, 0);
+void EditorSubWindow::on_outline_activated(int line) {
+    select_at(line, 1, 0);
     scroll_cursor_to_top();
 }
 
@@ -1105,8 +1006,8 @@ void EditorSubWindow::finish_loading() {
     update_cursor_label();
     // The text is at hand: taking the document's own would cost the window
     // a copy of it.
-    count_later(load->text);
-    find_headings_later(load->text);
+    readouts_->count(load->text, DocumentReadouts::Counting::off_the_thread);
+    outline_->refresh_later(load->text);
 }
 
 void EditorSubWindow::watch_text_direction() {
@@ -1527,228 +1428,24 @@ void EditorSubWindow::find_next() {
 
 // --- Export ----------------------------------------------------------------
 
-struct EditorSubWindow::ExportRun {
-    QString page;
-    std::optional<QString> error;
-};
-
-void EditorSubWindow::run_export(std::function<void(ExportRun&)> work,
-                                 std::function<void(const ExportRun&)> done) {
-    auto run = std::make_shared<ExportRun>();
-    export_started();
-    run_in_background(
-        this,
-        [run, work = std::move(work)] {
-            try {
-                work(*run);
-            } catch (const std::exception& error) {
-                run->error = QString::fromUtf8(error.what());
-            }
-        },
-        [this, run, done = std::move(done)] {
-            export_ended();
-            done(*run);
-        });
-}
-
-// A busy pointer while any export of this document runs; the window still
-// answers.
-void EditorSubWindow::export_started() {
-    if (exports_running_++ == 0) {
-        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    }
-}
-
-void EditorSubWindow::export_ended() {
-    if (--exports_running_ == 0) {
-        QGuiApplication::restoreOverrideCursor();
-    }
-}
-
 void EditorSubWindow::export_pdf() {
     if (!split_mode_ && tabs_->currentIndex() != preview_tab) {
         // Switching tabs renders the preview at once.
         tabs_->setCurrentIndex(preview_tab);
     }
-    const QString path = dialogs().file_name(
-        this, {FileDialogMode::save_file, QStringLiteral("Exportar a PDF"),
-               with_extension(file_path_, QStringLiteral("pdf")), QStringLiteral("PDF (*.pdf)")});
-    if (path.isEmpty()) {
-        return;
-    }
-    const auto report = [this](const QString& error) {
-        show_critical(this, QStringLiteral("No se pudo exportar a PDF:\n") + error);
-    };
-    try {
-        const PdfMargins margins = settings_.load_pdf_margins_mm();
-        const bool web = prints_with_webengine(settings_.load_pdf_engine());
-        const bool typeset = web && settings_.load_pdf_typeset_scripts();
-        const QString theme = settings_.load_pdf_theme();
-        const PdfStructure structure = settings_.load_pdf_structure();
-        const PdfHeaderFooter header_footer = settings_.load_pdf_header_footer();
-        const QString title = file_name();
-        const QString date = export_date_text(QDateTime::currentDateTime());
-        const QString document_path = QDir::toNativeSeparators(file_path_);
-        const QString cover = export_cover(structure.include_cover_file, date);
-        const bool with_toc = structure.include_toc_file;
-
-        // A large document takes seconds to render and seconds more to lay
-        // out and paint: both run on worker threads, the painting into a
-        // temporary file that replaces the target once complete.
-        const auto print_natively = [=, this, pdf = pdf_,
-                                     folder = QFileInfo(file_path_).absolutePath()](
-                                        const QString& content) {
-            auto pending = std::make_shared<PendingFile>(path);
-            run_export(
-                [=](ExportRun&) {
-                    pdf.paint_pdf({wrap_pdf_html(content, margins, theme, QString()), path, folder,
-                                   header_footer.page_numbers, margins,
-                                   header_footer.header_enabled, header_footer.footer_enabled,
-                                   header_footer.header_left, header_footer.header_right,
-                                   header_footer.footer_left, header_footer.footer_right, title,
-                                   date, document_path},
-                                  pending->path());
-                },
-                [this, pending, report](const ExportRun& run) {
-                    if (run.error) {
-                        report(*run.error);
-                        return;
-                    }
-                    try {
-                        pending->commit();
-                    } catch (const std::exception& error) {
-                        report(QString::fromUtf8(error.what()));
-                        return;
-                    }
-                    post_export_open(this, pending->target_path(), QStringLiteral("PDF generado"));
-                });
-        };
-
-        run_export(
-            [text = text(), cover, with_toc](ExportRun& run) {
-                const RenderResult result = MarkdownRenderer().render_html(text);
-                run.page = document_export_content(cover, with_toc ? result.toc_html : QString(),
-                                                   extract_body_html(result.html), true);
-            },
-            [=, this](const ExportRun& run) {
-                if (run.error) {
-                    report(*run.error);
-                    return;
-                }
-                try {
-                    if (web) {
-                        // The header and footer are stamped onto the printed
-                        // pages, in room that the margins keep for them.
-                        QString page = wrap_pdf_html(
-                            run.page, margins_with_bands(margins, header_footer), theme, QString());
-                        if (typeset) {
-                            page = with_page_libraries(page, asset_urls(), theme);
-                        }
-                        if (export_pdf_webengine(
-                                page, path, typeset,
-                                PageBands{margins, header_footer, title, date, document_path})) {
-                            return;
-                        }
-                    }
-                    print_natively(run.page);
-                } catch (const std::exception& error) {
-                    report(QString::fromUtf8(error.what()));
-                }
-            });
-    } catch (const std::exception& error) {
-        report(QString::fromUtf8(error.what()));
-    }
-}
-
-bool EditorSubWindow::export_pdf_webengine(const QString& html, const QString& output_path,
-                                           bool wait_for_scripts, const PageBands& bands) {
-    // Relative references (images) resolve beside the document.
-    const QUrl base = document_base_url();
-    // Each export keeps its own page until it has reported, so a second
-    // export started meanwhile leaves the first one alone.
-    WebPdfJob* job = WebPdfJob::start(html, base, output_path, wait_for_scripts, this, bands);
-    if (job == nullptr) {
-        return false;
-    }
-    export_started();
-    // Queued: the prompt runs its own event loop, which should not run inside
-    // the web engine's notification.
-    connect(
-        job, &WebPdfJob::finished, this,
-        [this](WebPdfJob::Outcome outcome, const QString& path, const QString& reason) {
-            export_ended();
-            if (outcome == WebPdfJob::Outcome::printed) {
-                post_export_open(this, path, QStringLiteral("PDF generado"));
-                return;
-            }
-            show_critical(this, WebPdfJob::failure_text(outcome, path, reason));
-        },
-        Qt::QueuedConnection);
-    return true;
+    export_->export_pdf();
 }
 
 void EditorSubWindow::set_workspace_lookup(std::function<std::optional<QString>()> lookup) {
     workspace_lookup_ = std::move(lookup);
 }
 
-QString EditorSubWindow::export_cover(bool wanted, const QString& date) const {
-    if (!wanted) {
-        return {};
-    }
-    const std::optional<QString> root = workspace_lookup_ ? workspace_lookup_() : std::nullopt;
-    return make_cover_html(cover_title(file_path_), cover_folder(file_path_, root), date);
-}
-
-std::function<QString()> EditorSubWindow::html_page_maker() {
-    const QString theme = settings_.load_pdf_theme();
-    const PdfStructure structure = settings_.load_pdf_structure();
-    const QString cover =
-        export_cover(structure.include_cover_file, export_date_text(QDateTime::currentDateTime()));
-    // The page head, with the PDF theme's styles and the page libraries, goes
-    // out as it is.
-    // The page is opened elsewhere: the libraries come from the CDN and the
-    // pictures go into the page.
-    return [text = text(), theme, cover, with_toc = structure.include_toc_file,
-            folder = QFileInfo(file_path_).absolutePath()] {
-        const RenderResult result = MarkdownRenderer().render_html(text, theme, cdn_asset_urls());
-        const QString body = document_export_content(cover, with_toc ? result.toc_html : QString(),
-                                                     extract_body_html(result.html), false);
-        return embed_local_pictures(replace_body_html(result.html, body), folder);
-    };
-}
-
 void EditorSubWindow::export_html() {
-    const QString path =
-        dialogs().file_name(this, {FileDialogMode::save_file, QStringLiteral("Exportar HTML"),
-                                   with_extension(file_path_, QStringLiteral("html")),
-                                   QStringLiteral("HTML (*.html)")});
-    if (path.isEmpty()) {
-        return;
-    }
-    run_export(
-        [make_page = html_page_maker(), path](ExportRun&) { write_text_file(path, make_page()); },
-        [this, path](const ExportRun& run) {
-            if (run.error) {
-                show_critical(this, QStringLiteral("No se pudo exportar a HTML:\n") + *run.error);
-                return;
-            }
-            post_export_open(this, path, QStringLiteral("HTML generado"));
-        });
+    export_->export_html();
 }
 
 void EditorSubWindow::copy_html() {
-    run_export([make_page = html_page_maker()](ExportRun& run) { run.page = make_page(); },
-               [this](const ExportRun& run) {
-                   if (run.error) {
-                       show_warning(this, QStringLiteral("No se pudo copiar el HTML."));
-                       return;
-                   }
-                   auto* data = new QMimeData;
-                   data->setHtml(run.page);
-                   data->setText(run.page);
-                   QApplication::clipboard()->setMimeData(data);
-                   show_information(this, QStringLiteral("HTML copiado al portapapeles."));
-               });
+    export_->copy_html();
 }
 
 } // namespace tavrin

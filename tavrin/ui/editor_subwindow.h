@@ -3,10 +3,10 @@
 #include "services/autosave.h"
 #include "services/file_stamp.h"
 #include "services/markdown_renderer.h"
-#include "services/outline.h"
-#include "services/pdf_exporter.h"
 #include "services/render_worker.h"
 #include "services/settings.h"
+#include "ui/document/document_readouts.h"
+#include "ui/document/outline_panel.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -32,17 +32,14 @@ class QThread;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace tavrin {
 
+class DocumentExport;
 class FindReplaceDialog;
 class MarkdownHighlighter;
 class WebPreview;
 struct PreviewPage;
-class LatestJob;
-struct Heading;
-struct TextCounts;
 
 // How the preview renders: by default a MarkdownRenderer on the render
 // worker's thread, with the notice after the worker's usual wait. Tests give
@@ -151,8 +148,8 @@ public:
     QTreeWidget* outline() const { return outline_; }
     QTabWidget* tabs() const { return tabs_; }
     QStackedWidget* stack() const { return stack_; }
-    QLabel* position_label() const { return pos_label_; }
-    QLabel* stats_label() const { return stats_label_; }
+    QLabel* position_label() const { return readouts_->position_label(); }
+    QLabel* stats_label() const { return readouts_->counts_label(); }
     bool split_mode() const { return split_mode_; }
     // The web view's page, with the web engine; nullptr without it.
     WebPreview* web_preview() const { return web_preview_; }
@@ -179,9 +176,6 @@ private:
     void update_title();
     void update_cursor_label();
     void update_stats();
-    void update_stats_later();
-    void count_later(const QString& text);
-    void show_stats(const TextCounts& counts);
 
     bool preview_is_visible() const;
     void render_preview();
@@ -206,10 +200,8 @@ private:
     void hold_text_preview();
     void hold_web_preview();
     void refresh_outline();
-    void refresh_outline_later();
-    void find_headings_later(const QString& text);
-    void show_outline(const std::vector<Heading>& headings);
-    void on_outline_activated(QTreeWidgetItem* item);
+    // Puts the cursor at the start of the heading on this line, on top.
+    void on_outline_activated(int line);
     // Scrolls the editor so that the cursor's line stands at its top.
     void scroll_cursor_to_top();
     // The theme the preview's page takes.
@@ -251,28 +243,9 @@ private:
     QUrl document_base_url() const;
     FindReplaceDialog* ensure_find_dialog();
 
-    // What one export carries from its worker thread back to this one.
-    struct ExportRun;
-    // Runs work on a thread of its own, keeping what it throws as the run's
-    // error, then done here, unless this sub-window is gone by then.
-    void run_export(std::function<void(ExportRun&)> work,
-                    std::function<void(const ExportRun&)> done);
-    void export_started();
-    void export_ended();
-    // Makes, on any thread, the export page of the document as an HTML file
-    // or the clipboard has it: the rendered page in the PDF theme, with cover
-    // and index, from the text and settings as they are now.
-    std::function<QString()> html_page_maker();
-    // False when the web engine cannot start a print after all.
-    bool export_pdf_webengine(const QString& html, const QString& output_path,
-                              bool wait_for_scripts, const PageBands& bands);
-    // The cover of an export as the settings ask for it now; empty for none.
-    QString export_cover(bool wanted, const QString& date) const;
-
     QString file_path_;
     std::function<std::optional<QString>()> workspace_lookup_;
     bool recovery_pending_ = false;
-    PdfExporter pdf_;
     AutosaveService autosave_;
     SettingsService settings_;
     // The application theme and whether the preview follows it, as last
@@ -289,8 +262,6 @@ private:
     bool taking_outside_change_ = false;
     // The last autosave of this document failed, and the status bar said so.
     bool autosave_failing_ = false;
-    // Exports under way, each holding the busy pointer.
-    int exports_running_ = 0;
 
     QTabWidget* tabs_ = nullptr;
     QTextEdit* editor_ = nullptr;
@@ -299,7 +270,7 @@ private:
     QTextBrowser* text_preview_ = nullptr; // set without it
     MarkdownHighlighter* highlighter_ = nullptr;
     FindReplaceDialog* find_dialog_ = nullptr; // made on first use
-    QTreeWidget* outline_ = nullptr;
+    OutlinePanel* outline_ = nullptr;
     QSplitter* split_view_ = nullptr;
     // The editor's share that the split view keeps as it is laid out and
     // resized; none once the user has moved its handle.
@@ -308,18 +279,11 @@ private:
     bool split_mode_ = false;
     QSplitter* splitter_ = nullptr;
     QToolBar* toolbar_ = nullptr;
-    QLabel* pos_label_ = nullptr;
-    QLabel* stats_label_ = nullptr;
+    DocumentReadouts* readouts_ = nullptr;
     QAction* action_scroll_sync_ = nullptr;
     QAction* action_split_view_ = nullptr;
-    // The headings the outline shows; a pause in typing that leaves them as
-    // they were leaves the tree alone.
-    std::vector<Heading> outline_headings_;
-    bool outline_built_ = false;
 
     QTimer* render_timer_ = nullptr;
-    QTimer* outline_timer_ = nullptr;
-    QTimer* stats_timer_ = nullptr;
     QTimer* scroll_sync_timer_ = nullptr;
     QTimer* autosave_timer_ = nullptr;
     bool scroll_sync_enabled_ = true;
@@ -371,10 +335,9 @@ private:
     struct BackgroundLoad;
     QThread* loader_ = nullptr;
     std::shared_ptr<BackgroundLoad> load_;
-    // The counts and the headings after a pause in typing, worked out off
-    // the window's thread.
-    std::unique_ptr<LatestJob> stats_job_;
-    std::unique_ptr<LatestJob> outline_job_;
+    // The export commands; made with the sub-window, gone before its
+    // widgets.
+    std::unique_ptr<DocumentExport> export_;
 };
 
 } // namespace tavrin

@@ -10,7 +10,7 @@
 #include "services/vendor_assets.h"
 #include "services/workspace_files.h"
 #include "ui/dialogs.h"
-#include "ui/export_prompt.h"
+#include "ui/export_outcome.h"
 #include "ui/web_pdf_job.h"
 #include "ui/webengine_helpers.h"
 
@@ -389,22 +389,12 @@ void ExportDirectoryDialog::export_pdf() {
             try {
                 auto run = std::make_shared<NativeRun>();
                 run->pending = std::make_unique<PendingFile>(output);
-                export_native(run,
-                              {.html = html,
-                               .output_path = output,
-                               .base_dir = root_dir_,
-                               .page_numbers = header_footer.page_numbers,
-                               .margins_mm = margins,
-                               .header_enabled = header_footer.header_enabled,
-                               .footer_enabled = header_footer.footer_enabled,
-                               .header_left = header_footer.header_left,
-                               .header_right = header_footer.header_right,
-                               .footer_left = header_footer.footer_left,
-                               .footer_right = header_footer.footer_right,
-                               .title = directory_export_title(),
-                               .date = page.date,
-                               .path = page.root_text},
-                              output);
+                export_native(
+                    run,
+                    native_pdf_request(html, output, root_dir_,
+                                       PageBands{margins, header_footer, directory_export_title(),
+                                                 page.date, page.root_text}),
+                    output);
             } catch (const std::exception& e) {
                 set_busy(false);
                 show_critical(this, pdf_failure + QString::fromUtf8(e.what()));
@@ -455,7 +445,7 @@ void ExportDirectoryDialog::native_finished(NativeRun& run, const QString& outpu
         return;
     }
     set_busy(false);
-    post_export_open(this, output_path, QStringLiteral("PDF generado"));
+    show_pdf_written(this, output_path);
     accept();
 }
 
@@ -475,12 +465,9 @@ void ExportDirectoryDialog::export_webengine(const QStringList& pieces, const QS
                 web_job_.clear();
                 job->deleteLater();
                 set_busy(false);
-                if (outcome == WebPdfJob::Outcome::printed) {
-                    post_export_open(this, path, QStringLiteral("PDF generado"));
+                if (show_web_pdf_outcome(this, outcome, path, reason)) {
                     accept();
-                    return;
                 }
-                show_critical(this, WebPdfJob::failure_text(outcome, path, reason));
             });
 }
 
@@ -510,7 +497,7 @@ void ExportDirectoryDialog::export_html() {
                 return;
             }
             set_busy(false);
-            post_export_open(this, output, QStringLiteral("HTML generado"));
+            show_html_written(this, output);
             accept();
         });
     } catch (const std::exception& e) {
