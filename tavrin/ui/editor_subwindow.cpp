@@ -12,7 +12,10 @@
 #include "services/text_file.h"
 #include "services/text_stats.h"
 #include "ui/dialogs.h"
+#include "ui/document/autosave_keeper.h"
+#include "ui/document/background_load.h"
 #include "ui/document/document_export.h"
+#include "ui/document/document_file.h"
 #include "ui/find_replace_dialog.h"
 #include "ui/markdown_highlighter.h"
 #include "ui/markdown_text_edit.h"
@@ -56,7 +59,6 @@ namespace tavrin {
 namespace {
 
 constexpr int preview_tab = 1;
-constexpr int watcher_rearm_ms = 200;
 const QString app_title = QStringLiteral("Tavrin");
 
 // A plain page: it stands in while a render runs long, so it needs none of
@@ -65,27 +67,6 @@ QString notice_page() {
     return QStringLiteral("<!doctype html><html><head><meta charset='utf-8'></head><body>"
                           "<p style='font-family:sans-serif;color:#57606a;margin:2em'>") +
            preview_notice_text.toHtmlEscaped() + QStringLiteral("</p></body></html>");
-}
-
-// Qt takes a line's direction from its first letter that has one, and looks
-// for it again in every line below an edit at every keystroke: on a long
-// document, half of what a keystroke costs. A text without a single
-// right-to-left letter runs left to right throughout either way, so its
-// document says so once.
-void choose_text_direction(QTextDocument& document, bool right_to_left) {
-    const Qt::LayoutDirection direction = right_to_left ? Qt::LayoutDirectionAuto : Qt::LeftToRight;
-    QTextOption option = document.defaultTextOption();
-    if (option.textDirection() != direction) {
-        option.setTextDirection(direction);
-        document.setDefaultTextOption(option);
-    }
-}
-
-// Whether a text goes into the editor through a document made off the
-// window's thread: a long one, and one with a line that is to show
-// unwrapped, which must be marked so before the editor lays it out.
-bool loads_in_background(const QString& text) {
-    return text.size() >= background_load_chars || longest_line(text) >= max_wrapped_run;
 }
 
 // The live preview's pages, which say when formulas or diagrams stay as text.
@@ -103,30 +84,16 @@ RenderWorker::RendererFactory live_preview_renderer() {
 const QString preview_notice_text = QStringLiteral("Generando la vista previa…");
 const QString loading_placeholder_text = QStringLiteral("Abriendo el documento…");
 
-struct EditorSubWindow::BackgroundLoad {
-    // What goes in; text() gives it until it is there.
-    const QString text;
-    const bool modified;
-    // Where the cursor goes once it is there, limited to the text.
-    const int anchor;
-    const int position;
-    // Made on the loader's thread and moved to the window's thread before
-    // it ends; read only once it has ended.
-    QTextDocument* document = nullptr;
-    MarkdownHighlighter* highlighter = nullptr;
-};
-
 EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
                                  const PreviewRendering& rendering, RecoveryQuestion recovery)
     : QWidget(parent)
-    , file_path_(file_path)
     , theme_(settings_.load_preferences().theme())
     , preview_follows_theme_(settings_.load_preview_follows_theme())
     , render_worker_(std::make_unique<RenderWorker>(
           nullptr, rendering.renderer ? rendering.renderer : live_preview_renderer(),
           rendering.long_render_ms))
     , export_(std::make_unique<DocumentExport>(
-          this, DocumentExport::Document{[this] { return file_path_; }, [this] { return text(); },
+          this, DocumentExport::Document{[this] { return this->file_path(); }, [this] { return text(); },
                                          [this] {
                                              return workspace_lookup_ ? workspace_lookup_()
                                                                       : std::nullopt;
@@ -144,9 +111,19 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     connect(render_worker_.get(), &RenderWorker::running_long, this,
             &EditorSubWindow::show_render_notice);
 
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this,
-            &EditorSubWindow::on_file_changed_on_disk);
+    // First, as the autosave store did when it was a member: a folder that
+    // cannot be made stops the construction before anything else is made.
+    autosave_ = new AutosaveKeeper({[this] { return this->file_path(); },
+                                    [this] { return is_modified(); }, [this] { return text(); },
+                                    [this](const QString& message) { show_status(message); },
+                                    [this] {
+                                        return settings_.load_autosave_settings();
+                                    }},
+                                   this);
+    file_ = new DocumentFile(
+        file_path, [this] { return settings_.load_auto_reload_enabled(); }, this);
+    connect(file_, &DocumentFile::changed_on_disk, this, &EditorSubWindow::take_outside_change);
+    connect(file_, &DocumentFile::vanished, this, &EditorSubWindow::mark_gone_from_disk);
 
     tabs_ = new QTabWidget;
     editor_ = new MarkdownTextEdit;
@@ -227,21 +204,20 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     render_timer_ = single_shot(250);
     render_timer_->setObjectName(QStringLiteral("render_timer"));
     connect(render_timer_, &QTimer::timeout, this, &EditorSubWindow::render_preview);
-    autosave_timer_ = new QTimer(this);
-    autosave_timer_->setObjectName(QStringLiteral("autosave_timer"));
-    connect(autosave_timer_, &QTimer::timeout, this, &EditorSubWindow::autosave_if_needed);
     apply_runtime_settings();
     scroll_sync_enabled_ = settings_.load_scroll_sync_enabled();
     scroll_sync_timer_ = single_shot(35);
     connect(scroll_sync_timer_, &QTimer::timeout, this, &EditorSubWindow::sync_preview_scroll);
 
+    background_load_ = new BackgroundLoad(editor_, this);
+    connect(background_load_, &BackgroundLoad::adopted, this, &EditorSubWindow::adopt_document);
     // Before the signals are connected, so that putting the text in starts
     // no timer.
     load_file(recovery == RecoveryQuestion::at_once);
     attach_watcher();
 
     connect(editor_, &QTextEdit::textChanged, this, &EditorSubWindow::on_text_changed);
-    watch_text_direction();
+    watch_text_direction(editor_->document(), this);
     watch_modification();
     connect(editor_, &QTextEdit::cursorPositionChanged, this,
             &EditorSubWindow::update_cursor_label);
@@ -264,12 +240,6 @@ EditorSubWindow::~EditorSubWindow() {
     closing_ = true;
     if (web_preview_ != nullptr) {
         delete preview_;
-    }
-    // Destroying a QThread whose thread still runs ends the whole program.
-    if (loader_ != nullptr) {
-        loader_->wait();
-        delete loader_;
-        delete load_->document;
     }
 }
 
@@ -326,23 +296,23 @@ void EditorSubWindow::create_actions() {
 }
 
 QUrl EditorSubWindow::document_base_url() const {
-    return QUrl::fromLocalFile(canonical_path(QFileInfo(file_path_).absolutePath()) +
+    return QUrl::fromLocalFile(canonical_path(QFileInfo(file_path()).absolutePath()) +
                                QLatin1Char('/'));
 }
 
 QString EditorSubWindow::file_name() const {
-    return QFileInfo(file_path_).fileName();
+    return QFileInfo(file_path()).fileName();
 }
 
 bool EditorSubWindow::is_modified() const {
-    if (load_ != nullptr) {
-        return load_->modified;
+    if (background_load_->running()) {
+        return background_load_->modified();
     }
     return editor_->document()->isModified();
 }
 
 bool EditorSubWindow::is_loading() const {
-    return loader_ != nullptr;
+    return background_load_->running();
 }
 
 void EditorSubWindow::on_text_changed() {
@@ -366,9 +336,9 @@ void EditorSubWindow::update_stats() {
 }
 
 void EditorSubWindow::go_to_line() {
-    finish_loading();
-    const int current = editor_->textCursor().blockNumber() + 1;
-    const int lines = std::max(1, editor_->document()->blockCount());
+    QTextEdit* editor = loaded_editor();
+    const int current = editor->textCursor().blockNumber() + 1;
+    const int lines = std::max(1, editor->document()->blockCount());
     // The box takes any number: bounded by the line count, it would refuse
     // the digits past that bound as they are typed, and 9999 in a note of 32
     // lines would go to line 9. A line past the end is the last one.
@@ -468,34 +438,34 @@ bool EditorSubWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditorSubWindow::select_at(int line, int col, int length) {
-    finish_loading();
+    QTextEdit* editor = loaded_editor();
     line = std::max(1, line);
     col = std::max(1, col);
     length = std::max(0, length);
-    const QTextBlock block = editor_->document()->findBlockByNumber(line - 1);
+    const QTextBlock block = editor->document()->findBlockByNumber(line - 1);
     if (!block.isValid()) {
         return;
     }
     const int target = block.position() + col - 1;
-    QTextCursor cursor = editor_->textCursor();
+    QTextCursor cursor = editor->textCursor();
     // A position past the end of the document is refused, and the cursor
     // stays where it was for that step.
     cursor.setPosition(target);
     if (length > 0) {
         cursor.setPosition(target + length, QTextCursor::KeepAnchor);
     }
-    editor_->setTextCursor(cursor);
+    editor->setTextCursor(cursor);
     tabs_->setCurrentIndex(0);
-    editor_->setFocus();
+    editor->setFocus();
 }
 
 bool EditorSubWindow::show_heading(const QString& anchor) {
-    finish_loading();
+    QTextEdit* editor = loaded_editor();
     const std::optional<int> line = anchor_line(text(), anchor);
     if (!line) {
         return false;
     }
-    const QTextBlock block = editor_->document()->findBlockByNumber(*line - 1);
+    const QTextBlock block = editor->document()->findBlockByNumber(*line - 1);
     select_at(*line, 1, block.isValid() ? block.length() - 1 : 0);
     scroll_cursor_to_top();
     return true;
@@ -849,335 +819,118 @@ void EditorSubWindow::scroll_cursor_to_top() {
 // --- The document and the disk ---------------------------------------------
 
 void EditorSubWindow::load_file(bool ask_recovery) {
-    // Refused before the text goes in: the text widget would freeze the
-    // window for minutes over a giant file or laying out a giant line.
-    if (const QString refusal = editor_size_refusal(QFileInfo(file_path_).size());
-        !refusal.isEmpty()) {
-        throw FileError(QStringLiteral("El archivo %1").arg(refusal).toStdString());
-    }
-    const QByteArray bytes = read_binary_file(file_path_);
-    const QString disk_text = decode_text(bytes);
-    disk_stamp_ = stamp_of_bytes(bytes);
-    if (const QString refusal = editor_refusal(disk_text); !refusal.isEmpty()) {
-        throw FileError(QStringLiteral("El archivo %1").arg(refusal).toStdString());
-    }
-    std::optional<QString> saved = autosave_.read_autosave(file_path_);
-    if (saved && (!editor_refusal(*saved).isEmpty() || *saved == disk_text)) {
-        saved.reset();
-    }
+    const QString disk_text = file_->read();
+    const std::optional<QString> copy = autosave_->differing_copy(disk_text);
     bool restored = false;
-    if (saved) {
+    if (copy) {
         if (ask_recovery) {
             restored = ask_to_recover(std::nullopt);
         } else {
-            recovery_pending_ = true;
+            autosave_->hold_offer();
         }
     }
-    const QString& text = restored ? *saved : disk_text;
-    if (loads_in_background(text)) {
-        load_in_background(text, restored, 0, 0);
-    } else {
-        choose_text_direction(*editor_->document(), has_right_to_left(text));
-        editor_->setPlainText(text);
-        editor_->document()->setModified(restored);
-    }
+    take_text(restored ? *copy : disk_text, restored, 0, 0);
     render_preview();
     update_title();
 }
 
-void EditorSubWindow::load_in_background(const QString& text, bool modified, int anchor,
-                                         int position) {
-    load_ = std::make_shared<BackgroundLoad>(BackgroundLoad{text, modified, anchor, position});
-    editor_->setReadOnly(true);
-    editor_->setPlaceholderText(loading_placeholder_text);
-    QThread* window_thread = thread();
-    const QString theme = theme_;
-    loader_ = QThread::create([load = load_, font = editor_->font(), theme, window_thread] {
-        // Made as the editor makes its own: its font, no page size (no layout
-        // work until the editor gives it its width), and a layout, without
-        // which a document tells its highlighter nothing. The highlighter is
-        // there before the text, which is coloured as it goes in.
-        auto* document = new QTextDocument;
-        document->setDefaultFont(font);
-        document->setPageSize(QSizeF(0, 0));
-        choose_text_direction(*document, has_right_to_left(load->text));
-        document->documentLayout();
-        load->highlighter = new MarkdownHighlighter(document, theme);
-        document->setPlainText(load->text);
-        // Marked before the editor lays a line out; no undo step of its own.
-        unwrap_unbreakable_lines(*document, 0, document->characterCount() - 1);
-        document->clearUndoRedoStacks();
-        document->moveToThread(window_thread);
-        load->document = document;
-    });
-    connect(loader_, &QThread::finished, this, &EditorSubWindow::finish_loading);
-    loader_->start();
-}
-
-bool EditorSubWindow::ask_to_recover(const std::optional<QString>& workspace_root) {
-    const QDateTime copy_time =
-        QFileInfo(autosave_.autosave_path_for(file_path_)).lastModified();
-    const QMessageBox::StandardButton answer = dialogs().message(
-        this, {MessageKind::question, app_title,
-               QStringLiteral("Se encontró una versión de autoguardado diferente para este "
-                              "archivo. ¿Recuperarla?"),
-               QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard, QMessageBox::NoButton,
-               {{QMessageBox::Discard, QStringLiteral("Descartar copia")}},
-               recovery_details(file_path_, workspace_root, copy_time,
-                                QDateTime::currentDateTime())});
-    if (answer == QMessageBox::Discard) {
-        autosave_.clear_autosave(file_path_);
-    }
-    return answer == QMessageBox::Yes;
-}
-
-void EditorSubWindow::offer_recovery(const std::optional<QString>& workspace_root) {
-    if (!std::exchange(recovery_pending_, false)) {
+void EditorSubWindow::take_text(const QString& text, bool modified, int anchor, int position) {
+    if (loads_in_background(text)) {
+        // The old text stays in sight, read-only, until the new one is
+        // there.
+        background_load_->start(text, modified, anchor, position, theme_);
         return;
     }
-    const std::optional<QString> saved = autosave_.read_autosave(file_path_);
-    if (!saved || !ask_to_recover(workspace_root)) {
-        return;
-    }
-    finish_loading();
-    if (loads_in_background(*saved)) {
-        load_in_background(*saved, true, 0, 0);
-        render_preview();
-        update_title();
-        return;
-    }
-    choose_text_direction(*editor_->document(), has_right_to_left(*saved));
-    editor_->setPlainText(*saved);
-    editor_->document()->setModified(true);
-    update_title();
-}
-
-void EditorSubWindow::watch_modification() {
-    // Undo that brings the text back to what the file holds leaves nothing
-    // unsaved: a copy kept then would be offered back at the next start, and
-    // accepting it would put the undone text over the file.
-    connect(editor_->document(), &QTextDocument::modificationChanged, this,
-            [this](bool modified) {
-                if (!modified) {
-                    autosave_.clear_autosave(file_path_);
-                }
-            });
-}
-
-void EditorSubWindow::finish_loading() {
-    if (loader_ == nullptr) {
-        return;
-    }
-    loader_->wait();
-    // Its own notice of the end may still be on its way here.
-    loader_->deleteLater();
-    loader_ = nullptr;
-    const std::shared_ptr<BackgroundLoad> load = std::exchange(load_, nullptr);
-    QTextDocument* document = load->document;
-    document->setParent(editor_);
-    document->documentLayout()->setPaintDevice(editor_->viewport());
-    // The editor deletes the document it made itself, and the highlighter
-    // with it, but not one that an earlier load gave it.
-    QTextDocument* previous = editor_->document();
-    const bool given = previous->parent() == editor_;
     {
-        // The text goes in as at construction, without the signals of an
-        // edit.
         const QSignalBlocker blocker(editor_);
-        editor_->setDocument(document);
+        choose_text_direction(*editor_->document(), has_right_to_left(text));
+        editor_->setPlainText(text);
+        editor_->document()->setModified(modified);
     }
-    if (given) {
-        delete previous;
-    }
-    highlighter_ = load->highlighter;
+    place_cursor(*editor_, anchor, position);
+}
+
+QTextEdit* EditorSubWindow::loaded_editor() {
+    background_load_->finish();
+    return editor_;
+}
+
+void EditorSubWindow::adopt_document(MarkdownHighlighter* highlighter, const QString& text) {
+    highlighter_ = highlighter;
     // The theme may have changed while the text was on its way.
     highlighter_->set_theme(theme_);
-    watch_text_direction();
-    document->setModified(load->modified);
     watch_modification();
-    QTextCursor cursor(document);
-    const int end = document->characterCount() - 1;
-    cursor.setPosition(std::clamp(load->anchor, 0, end));
-    cursor.setPosition(std::clamp(load->position, 0, end), QTextCursor::KeepAnchor);
-    editor_->setTextCursor(cursor);
-    editor_->setReadOnly(false);
-    editor_->setPlaceholderText(QString());
     update_title();
     update_cursor_label();
     // The text is at hand: taking the document's own would cost the window
     // a copy of it.
-    readouts_->count(load->text, DocumentReadouts::Counting::off_the_thread);
-    outline_->refresh_later(load->text);
+    readouts_->count(text, DocumentReadouts::Counting::off_the_thread);
+    outline_->refresh_later(text);
 }
 
-void EditorSubWindow::watch_text_direction() {
-    QTextDocument* document = editor_->document();
-    connect(
-        document, &QTextDocument::contentsChange, this, [this, document](int from, int, int added) {
-            if (added <= 0 || document->defaultTextOption().textDirection() != Qt::LeftToRight) {
-                return;
-            }
-            QTextCursor cursor(document);
-            cursor.setPosition(from);
-            cursor.setPosition(std::min(from + added, document->characterCount() - 1),
-                               QTextCursor::KeepAnchor);
-            if (!has_right_to_left(cursor.selectedText())) {
-                return;
-            }
-            // Not from inside the change, which the layout has yet to hear of.
-            QMetaObject::invokeMethod(
-                this,
-                [document = QPointer<QTextDocument>(document)] {
-                    if (document != nullptr) {
-                        choose_text_direction(*document, true);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+bool EditorSubWindow::ask_to_recover(const std::optional<QString>& workspace_root) {
+    return autosave_->ask_to_recover(workspace_root);
+}
+
+void EditorSubWindow::offer_recovery(const std::optional<QString>& workspace_root) {
+    const std::optional<QString> copy = autosave_->offer(workspace_root);
+    if (!copy) {
+        return;
+    }
+    loaded_editor();
+    take_text(*copy, true, 0, 0);
+    if (is_loading()) {
+        render_preview();
+    } else {
+        // What an edit sets going: the preview, the outline and the counts.
+        on_text_changed();
+        update_cursor_label();
+    }
+    update_title();
+}
+
+void EditorSubWindow::watch_modification() {
+    autosave_->watch(editor_->document());
 }
 
 void EditorSubWindow::attach_watcher() {
-    const QStringList watched = watcher_->files();
-    if (!watched.isEmpty()) {
-        watcher_->removePaths(watched);
-    }
-    if (!settings_.load_auto_reload_enabled()) {
-        return;
-    }
-    watcher_->addPath(file_path_);
-}
-
-void EditorSubWindow::rearm_watcher() {
-    QTimer::singleShot(watcher_rearm_ms, this, &EditorSubWindow::rearm_and_look);
-}
-
-void EditorSubWindow::rearm_and_look() {
-    // A large text still being made into the document is not waited for:
-    // only a change found needs it.
-    attach_watcher();
-    if (settings_.load_auto_reload_enabled() && !taking_outside_change_) {
-        look_at_disk();
-    }
+    file_->watch();
 }
 
 void EditorSubWindow::on_file_changed_on_disk(const QString& path) {
-    if (!settings_.load_auto_reload_enabled() || taking_outside_change_) {
-        return;
-    }
-    if (path != file_path_) {
-        rearm_watcher();
-        return;
-    }
-    // The notice of our own save, or of a change that left the bytes as they
-    // were, changes nothing; the watch may have ended with it all the same.
-    if (!look_at_disk()) {
-        rearm_watcher();
-    }
+    file_->take_notice(path);
 }
 
-bool EditorSubWindow::look_at_disk() {
-    switch (compare_with_file(disk_stamp_, file_path_)) {
-    case FileChange::unchanged:
-        return false;
-    case FileChange::missing:
-        // Some programs save by deleting the file and writing it anew: only a
-        // file still missing a moment later counts as gone.
-        QTimer::singleShot(watcher_rearm_ms, this,
-                           [this, path = file_path_] { check_file_still_there(path); });
-        return true;
-    case FileChange::changed:
-        take_outside_change();
-        return true;
-    }
-    return false;
+void EditorSubWindow::check_file_still_there(const QString& path) {
+    file_->check_still_there(path);
 }
 
 void EditorSubWindow::take_outside_change() {
-    finish_loading();
-    // Every path out re-arms, and the look that follows takes in whatever
-    // changed meanwhile.
-    taking_outside_change_ = true;
-    const auto done = qScopeGuard([this] {
-        taking_outside_change_ = false;
-        rearm_watcher();
-    });
+    QTextEdit* editor = loaded_editor();
     if (is_modified() &&
         ask_question(this,
                      QStringLiteral("El archivo cambió en disco. Hay cambios sin guardar en "
                                     "el editor. ¿Recargar y perder cambios locales?"),
                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
-        // The answer covers every change made while the question was open.
-        disk_stamp_ = stamp_of_file(file_path_, max_editor_bytes);
+        file_->take_as_seen();
         return;
     }
     QString text;
-    QString refused; // why the editor will not take the new contents
-    // Left unmodified, the editor's text would be saved over the file
-    // without a word, or lost at closing.
-    const auto keep_text = [this](const QString& warning) {
-        editor_->document()->setModified(true);
+    try {
+        text = file_->read();
+    } catch (const ReadRefusal& refusal) {
+        // Left unmodified, the editor's text would be saved over the file
+        // without a word, or lost at closing.
+        editor->document()->setModified(true);
         update_title();
-        show_warning(this, warning);
-    };
-    if (const QString refusal = editor_size_refusal(QFileInfo(file_path_).size());
-        !refusal.isEmpty()) {
-        disk_stamp_ = stamp_of_unread(file_path_);
-        refused = refusal;
-    } else {
-        QByteArray bytes;
-        try {
-            bytes = read_binary_file(file_path_);
-        } catch (const FileError& error) {
-            // Not a question of its text: a folder in its place, say.
-            disk_stamp_ = stamp_of_unread(file_path_);
-            keep_text(QStringLiteral("El archivo cambió en disco y ya no se puede leer:\n%1\n\n%2"
-                                     "\n\nEl editor conserva su texto, marcado como no guardado.")
-                          .arg(file_path_, QString::fromStdString(error.what())));
-            return;
-        }
-        disk_stamp_ = stamp_of_bytes(bytes);
-        try {
-            text = decode_text(bytes);
-        } catch (const FileError& error) {
-            keep_text(QStringLiteral("El archivo cambió en disco y ya no se puede leer como "
-                                     "texto UTF-8:\n%1\n\n%2\n\nEl editor conserva su texto, "
-                                     "marcado como no guardado. Si lo guardas, el contenido "
-                                     "actual del archivo quedará en la copia .bak.")
-                          .arg(file_path_, QString::fromStdString(error.what())));
-            return;
-        }
-        refused = editor_refusal(text);
-    }
-    if (!refused.isEmpty()) {
-        keep_text(QStringLiteral("El archivo cambió en disco y ya no se puede abrir:\n%1"
-                                 "\n\nEl archivo %2\n\nEl editor conserva su texto, "
-                                 "marcado como no guardado.")
-                      .arg(file_path_, refused));
+        show_warning(this, outside_change_warning(file_path(), refusal));
         return;
     }
     // Unchanged text (bytes that differ only in their line ends, say) is left
     // alone, so the cursor and the undo history stay.
     if (is_modified() || text != this->text()) {
-        const QTextCursor old = editor_->textCursor();
-        const int anchor = old.anchor();
-        const int position = old.position();
-        if (loads_in_background(text)) {
-            // The old text stays in sight, read-only, until the new one is
-            // there.
-            load_in_background(text, false, anchor, position);
-        } else {
-            {
-                const QSignalBlocker blocker(editor_);
-                choose_text_direction(*editor_->document(), has_right_to_left(text));
-                editor_->setPlainText(text);
-                editor_->document()->setModified(false);
-            }
-            QTextCursor cursor(editor_->document());
-            const int end = static_cast<int>(text.size());
-            cursor.setPosition(std::min(anchor, end));
-            cursor.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
-            editor_->setTextCursor(cursor);
-        }
+        const QTextCursor old = editor->textCursor();
+        take_text(text, false, old.anchor(), old.position());
     }
     render_preview();
     if (!is_loading()) {
@@ -1187,28 +940,14 @@ void EditorSubWindow::take_outside_change() {
     update_title();
 }
 
-void EditorSubWindow::check_file_still_there(const QString& path) {
-    finish_loading();
-    if (path != file_path_) {
-        return;
-    }
-    if (QFileInfo::exists(file_path_)) {
-        attach_watcher();
-        on_file_changed_on_disk(file_path_);
-        return;
-    }
-    mark_gone_from_disk();
-}
-
 void EditorSubWindow::mark_gone_from_disk() {
-    finish_loading();
     // Deleted or renamed outside: the text now lives only in the editor, so
     // closing must ask, and autosave keeps a copy.
-    editor_->document()->setModified(true);
+    loaded_editor()->document()->setModified(true);
     update_title();
     show_status(QStringLiteral("%1 ya no existe en disco: su texto sigue en el editor, sin "
                                "guardar.")
-                    .arg(file_path_));
+                    .arg(file_path()));
 }
 
 void EditorSubWindow::show_status(const QString& message) {
@@ -1218,68 +957,36 @@ void EditorSubWindow::show_status(const QString& message) {
 }
 
 void EditorSubWindow::save() {
-    save_to(file_path_);
+    save_to(file_path());
 }
 
 void EditorSubWindow::save_to(const QString& path) {
-    finish_loading();
-    const QString backup_path = path + QStringLiteral(".bak");
-    std::optional<QString> backup_error;
-    std::optional<QByteArray> written;
-    try {
-        const bool existed = QFileInfo(path).isFile();
-        // The backup is made once the new text is complete on disk, just
-        // before it replaces the file: on a nearly full disk the document
-        // takes its room first, and the backup, best effort, goes without.
-        // The backup copies the old bytes, whatever they are, with the
-        // document's own permissions.
-        const auto make_backup = [&] {
-            if (!existed) {
-                return;
-            }
-            try {
-                write_binary_file(backup_path, read_binary_file(path),
-                                  WriteOptions{.permissions = copy_permissions_for(path)});
-            } catch (const FileError& error) {
-                backup_error = QString::fromStdString(error.what());
-            }
-        };
-        const QByteArray bytes = encode_text(text());
-        write_binary_file(path, bytes, WriteOptions{.before_commit = make_backup});
-        written = bytes;
-    } catch (const std::exception& error) {
-        show_critical(this, QStringLiteral("No se pudo guardar:\n%1\n\n%2")
-                                .arg(path, QString::fromStdString(error.what())));
-    }
-    if (written) {
-        // The path and what was written go together, before a box's event
-        // loop can weigh a notice about one against the other.
-        if (path != file_path_) {
-            // The text of a document whose file is gone now lives under the
-            // new name; its old copy would be offered again at the next start.
-            if (!QFileInfo::exists(file_path_)) {
-                autosave_.clear_autosave(file_path_);
-            }
-            file_path_ = path;
-            attach_watcher();
-            Q_EMIT file_path_changed(file_path_);
+    QTextEdit* editor = loaded_editor();
+    const QString old_path = file_path();
+    const SaveOutcome outcome = file_->save(path, text());
+    if (outcome.error) {
+        show_critical(this,
+                      QStringLiteral("No se pudo guardar:\n%1\n\n%2").arg(path, *outcome.error));
+    } else {
+        if (path != old_path) {
+            Q_EMIT file_path_changed(path);
         }
-        disk_stamp_ = stamp_of_bytes(*written);
-        editor_->document()->setModified(false);
-        autosave_.clear_autosave(path);
+        editor->document()->setModified(false);
+        autosave_->document_saved(old_path);
         update_title();
+        if (outcome.backup_error) {
+            show_warning(this,
+                         QStringLiteral("Se guardó el documento, pero no se pudo crear la copia "
+                                        "de seguridad:\n%1\n\n%2")
+                             .arg(outcome.backup_path, *outcome.backup_error));
+        }
     }
-    if (written && backup_error) {
-        show_warning(this, QStringLiteral("Se guardó el documento, pero no se pudo crear la copia "
-                                          "de seguridad:\n%1\n\n%2")
-                               .arg(backup_path, *backup_error));
-    }
-    rearm_watcher();
+    file_->rewatch_later();
 }
 
 void EditorSubWindow::save_as() {
     const QString path = dialogs().file_name(
-        this, {FileDialogMode::save_file, QStringLiteral("Guardar como"), file_path_,
+        this, {FileDialogMode::save_file, QStringLiteral("Guardar como"), file_path(),
                QStringLiteral("Markdown (*.md *.markdown);;Todos (*.*)")});
     if (path.isEmpty()) {
         return;
@@ -1288,80 +995,53 @@ void EditorSubWindow::save_as() {
 }
 
 void EditorSubWindow::set_file_path(const QString& file_path) {
-    if (file_path == file_path_) {
+    const QString old_path = this->file_path();
+    if (file_path == old_path) {
         return;
     }
-    if (is_modified()) {
-        // The unsaved text follows the document to its new name.
-        autosave_.clear_autosave(file_path_);
-        file_path_ = file_path;
-        write_autosave_now();
-    } else {
-        file_path_ = file_path;
-    }
-    attach_watcher();
+    file_->set_path(file_path);
+    autosave_->document_renamed(old_path);
     update_title();
 }
 
+const QString& EditorSubWindow::file_path() const {
+    return file_->path();
+}
+
 void EditorSubWindow::apply_runtime_settings() {
-    const AutosaveSettings autosave = settings_.load_autosave_settings();
-    autosave_timer_->setInterval(autosave.interval_ms);
-    if (autosave.enabled) {
-        autosave_timer_->start();
-    } else {
-        autosave_timer_->stop();
-    }
+    autosave_->apply_settings();
 }
 
 void EditorSubWindow::autosave_if_needed() {
-    if (!settings_.load_autosave_settings().enabled) {
-        return;
-    }
-    write_autosave_now();
+    autosave_->tick();
 }
 
 bool EditorSubWindow::write_autosave_now() {
-    if (!is_modified()) {
-        return true;
-    }
-    try {
-        autosave_.write_autosave(file_path_, text());
-    } catch (const FileError& error) {
-        // The next tick tries again; the user hears of it once, not at every
-        // tick, and not only when quitting asks.
-        if (!std::exchange(autosave_failing_, true)) {
-            show_status(QStringLiteral("No se pudo escribir la copia de autoguardado de %1: %2")
-                            .arg(QDir::toNativeSeparators(file_path_),
-                                 QString::fromStdString(error.what())));
-        }
-        return false;
-    }
-    autosave_failing_ = false;
-    return true;
+    return autosave_->write_now();
 }
 
 QString EditorSubWindow::text() const {
-    if (load_ != nullptr) {
-        return load_->text;
+    if (background_load_->running()) {
+        return background_load_->text();
     }
     return document_text(*editor_->document());
 }
 
 int EditorSubWindow::replace_in_text(const QRegularExpression& pattern,
                                      const QString& replacement) {
-    finish_loading();
+    QTextEdit* editor = loaded_editor();
     const Replaced replaced = replace_matches(text(), pattern, replacement);
     if (replaced.count == 0) {
         return 0;
     }
-    const int position = editor_->textCursor().position();
-    QTextCursor cursor(editor_->document());
+    const int position = editor->textCursor().position();
+    QTextCursor cursor(editor->document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.insertText(replaced.text);
     cursor.endEditBlock();
     cursor.setPosition(std::min(position, static_cast<int>(replaced.text.size())));
-    editor_->setTextCursor(cursor);
+    editor->setTextCursor(cursor);
     return replaced.count;
 }
 
@@ -1399,9 +1079,9 @@ FindReplaceDialog* EditorSubWindow::ensure_find_dialog() {
 }
 
 void EditorSubWindow::open_find() {
-    finish_loading();
+    QTextEdit* editor = loaded_editor();
     FindReplaceDialog* dialog = ensure_find_dialog();
-    const QTextCursor cursor = editor_->textCursor();
+    const QTextCursor cursor = editor->textCursor();
     if (cursor.hasSelection()) {
         dialog->set_find_text(cursor.selectedText());
     }
@@ -1416,10 +1096,10 @@ void EditorSubWindow::open_replace() {
 }
 
 void EditorSubWindow::find_next() {
-    finish_loading();
+    QTextEdit* editor = loaded_editor();
     FindReplaceDialog* dialog = ensure_find_dialog();
     // While the dialog is open its find field rules, whatever is selected.
-    const QTextCursor cursor = editor_->textCursor();
+    const QTextCursor cursor = editor->textCursor();
     if (!dialog->isVisible() && cursor.hasSelection()) {
         dialog->set_find_text(cursor.selectedText());
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "services/autosave.h"
-#include "services/file_stamp.h"
 #include "services/markdown_renderer.h"
 #include "services/render_worker.h"
 #include "services/settings.h"
@@ -19,7 +17,6 @@
 
 class QAction;
 class QUrl;
-class QFileSystemWatcher;
 class QRegularExpression;
 class QLabel;
 class QSplitter;
@@ -35,7 +32,10 @@ class QTreeWidget;
 
 namespace tavrin {
 
+class AutosaveKeeper;
+class BackgroundLoad;
 class DocumentExport;
+class DocumentFile;
 class FindReplaceDialog;
 class MarkdownHighlighter;
 class WebPreview;
@@ -81,7 +81,7 @@ public:
                              RecoveryQuestion recovery = RecoveryQuestion::at_once);
     ~EditorSubWindow() override;
 
-    const QString& file_path() const { return file_path_; }
+    const QString& file_path() const;
     // Asks about the autosaved copy held back at construction, if any; the
     // question names the document, its folder within workspace_root and the
     // copy's time. "Descartar copia" deletes the copy.
@@ -208,31 +208,26 @@ private:
     QString preview_theme() const;
 
     void load_file(bool ask_recovery);
-    // True when the user chose to recover the copy.
+    // Puts a text from the disk or from the autosave store in the editor,
+    // without the signals of an edit, the cursor at anchor and position as
+    // far as the text reaches; a large text through a background load.
+    void take_text(const QString& text, bool modified, int anchor, int position);
+    // The editor with the document's whole text in it: every operation that
+    // needs the document goes through here, which waits for a large file's
+    // text still on its way.
+    QTextEdit* loaded_editor();
+    // Takes in the editor's document that a background load made.
+    void adopt_document(MarkdownHighlighter* highlighter, const QString& text);
     bool ask_to_recover(const std::optional<QString>& workspace_root);
     void watch_modification();
     // Writes the text to path, reporting a failure. The document takes the
     // path only once its text is there: after a failed write the old file is
     // still the one it belongs to.
     void save_to(const QString& path);
-    // Builds the document for a large text on a thread of its own.
-    // The cursor then goes to anchor and position, as far as the text reaches.
-    void load_in_background(const QString& text, bool modified, int anchor, int position);
-    // Waits for a background load, if one runs, and puts its document in the
-    // editor.
-    void finish_loading();
-    // Keeps the editor's document told that it reads left to right only for
-    // as long as no right-to-left letter comes in.
-    void watch_text_direction();
     void attach_watcher();
-    // Attaches the watcher a moment from now and then looks at the file,
-    // for what changed while nothing watched it.
-    void rearm_watcher();
-    void rearm_and_look();
     void on_file_changed_on_disk(const QString& path);
-    // Acts on a file that no longer holds what the editor last read or wrote.
-    // False when it holds just that, and nothing was done.
-    bool look_at_disk();
+    // Another program changed the file: reloads it, after a question when
+    // that would lose edits.
     void take_outside_change();
     void check_file_still_there(const QString& path);
     void show_status(const QString& message);
@@ -243,25 +238,18 @@ private:
     QUrl document_base_url() const;
     FindReplaceDialog* ensure_find_dialog();
 
-    QString file_path_;
     std::function<std::optional<QString>()> workspace_lookup_;
-    bool recovery_pending_ = false;
-    AutosaveService autosave_;
     SettingsService settings_;
     // The application theme and whether the preview follows it, as last
     // read from the settings.
     QString theme_;
     bool preview_follows_theme_ = true;
-    QFileSystemWatcher* watcher_ = nullptr;
-    // What the editor last read from or wrote to file_path_: a notice, or a
-    // look after re-arming, that finds the file so is of no outside change.
-    FileStamp disk_stamp_;
-    // An outside change is being taken in, maybe behind an open question:
-    // later notices wait for the look that follows it instead of stacking
-    // questions.
-    bool taking_outside_change_ = false;
-    // The last autosave of this document failed, and the status bar said so.
-    bool autosave_failing_ = false;
+    // The document's file: read, save, watch.
+    DocumentFile* file_ = nullptr;
+    // The copy of its unsaved text.
+    AutosaveKeeper* autosave_ = nullptr;
+    // A large file's text on its way into the editor.
+    BackgroundLoad* background_load_ = nullptr;
 
     QTabWidget* tabs_ = nullptr;
     QTextEdit* editor_ = nullptr;
@@ -285,7 +273,6 @@ private:
 
     QTimer* render_timer_ = nullptr;
     QTimer* scroll_sync_timer_ = nullptr;
-    QTimer* autosave_timer_ = nullptr;
     bool scroll_sync_enabled_ = true;
     double pending_scroll_ratio_ = 0.0;
     // A rendered page settles after it is set (the web page loads, the text
@@ -330,11 +317,6 @@ private:
     // Grows with every full load, so that an update's late answer about a
     // page that has since been replaced changes nothing.
     quint64 load_generation_ = 0;
-    // A large file's document being built, and what it brings; the built
-    // objects are handed over once the thread has ended.
-    struct BackgroundLoad;
-    QThread* loader_ = nullptr;
-    std::shared_ptr<BackgroundLoad> load_;
     // The export commands; made with the sub-window, gone before its
     // widgets.
     std::unique_ptr<DocumentExport> export_;

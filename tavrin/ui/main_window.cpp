@@ -11,6 +11,7 @@
 #include "services/workspace_files.h"
 #include "ui/diagnostics_dialog.h"
 #include "ui/dialogs.h"
+#include "ui/document/autosave_keeper.h"
 #include "ui/document_area_hint.h"
 #include "ui/editor_subwindow.h"
 #include "ui/export_dialog.h"
@@ -399,52 +400,11 @@ void MainWindow::restore_open_files() {
 }
 
 void MainWindow::offer_vanished_copies() {
-    std::optional<AutosaveService> store;
-    try {
-        store.emplace();
-    } catch (const FileError&) {
-        return;
-    }
     QStringList shown;
     for (const auto& [key, editor] : open_editors_) {
         shown.append(key);
     }
-    const std::vector<AutosaveCopy> offered = vanished_copies(
-        store->copies(), shown, [](const QString& path) { return QFileInfo::exists(path); });
-    for (const AutosaveCopy& copy : offered) {
-        const auto answer = ask_question(
-            this,
-            QStringLiteral("Se encontró texto sin guardar de «%1», que ya no existe. ¿Guardarlo "
-                           "como…?")
-                .arg(QFileInfo(copy.document_path).fileName()),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard, QMessageBox::Yes,
-            {{QMessageBox::Discard, QStringLiteral("Descartar copia")}});
-        if (answer == QMessageBox::Discard) {
-            store->discard(copy);
-            continue;
-        }
-        if (answer != QMessageBox::Yes) {
-            continue;
-        }
-        const QString path = dialogs().file_name(
-            this, {FileDialogMode::save_file, QStringLiteral("Guardar como"), copy.document_path,
-                   QStringLiteral("Markdown (*.md *.markdown);;Todos (*.*)")});
-        if (path.isEmpty()) {
-            continue;
-        }
-        try {
-            write_text_file(path, read_text_file(copy.copy_path));
-        } catch (const FileError& error) {
-            // The copy stays for the next start.
-            show_critical(this, QStringLiteral("No se pudo guardar:\n%1\n\n%2")
-                                    .arg(path, QString::fromStdString(error.what())));
-            continue;
-        }
-        // Gone before the document opens, or opening it would offer the same
-        // text again.
-        store->discard(copy);
-        open_file(path);
-    }
+    tavrin::offer_vanished_copies(this, shown, [this](const QString& path) { open_file(path); });
 }
 
 void MainWindow::open_file(const QString& path) {
