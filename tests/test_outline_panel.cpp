@@ -53,9 +53,9 @@ private Q_SLOTS:
         QVERIFY(outline.isHeaderHidden());
     }
 
-    // Typing in a paragraph changes no heading: the tree keeps its entries
-    // (rebuilding a long document's froze the window), however the headings
-    // were found.
+    // Typing in a paragraph changes no heading: the tree keeps its entries,
+    // an entry the user folded stays folded (rebuilding a long document's
+    // froze the window), however the headings were found.
     void unchanged_headings_leave_the_tree_alone_data() {
         QTest::addColumn<bool>("off_the_thread");
         QTest::newRow("at once") << false;
@@ -67,7 +67,7 @@ private Q_SLOTS:
         QString text = QStringLiteral("# Uno\n\npárrafo\n\n## Dos\n");
         OutlinePanel outline([&text] { return text; });
         outline.refresh();
-        QTreeWidgetItem* first = outline.topLevelItem(0);
+        outline.topLevelItem(0)->setExpanded(false);
         const auto find = [&] {
             if (off_the_thread) {
                 outline.refresh_later(text);
@@ -78,10 +78,11 @@ private Q_SLOTS:
         };
         text = QStringLiteral("# Uno\n\npárrafo más largo\n\n## Dos\n");
         find();
-        QCOMPARE(outline.topLevelItem(0), first);
+        QVERIFY(!outline.topLevelItem(0)->isExpanded());
         text = QStringLiteral("# Uno\n\n## Dos\n");
         find();
         QCOMPARE(outline_shape(outline.invisibleRootItem()), QStringLiteral("Uno@1[Dos@3]"));
+        QVERIFY(outline.topLevelItem(0)->isExpanded());
     }
 
     // Headings found on the window's thread are newer than any search still
