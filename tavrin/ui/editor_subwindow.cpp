@@ -34,7 +34,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -976,6 +975,7 @@ void EditorSubWindow::offer_recovery(const std::optional<QString>& workspace_roo
     if (!copy) {
         return;
     }
+    // A load still under way would put its text over the copy.
     loaded_editor();
     take_text(*copy, true, 0, 0);
     if (is_loading()) {
