@@ -7,6 +7,7 @@
 #include "services/text_stats.h"
 #include "test_files.h"
 #include "test_main.h"
+#include "ui/document/document_file.h"
 #include "ui/editor_subwindow.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,42 @@ private Q_SLOTS:
         QDir(AutosaveService().folder()).removeRecursively();
         QDir(dir_.path()).removeRecursively();
         QDir().mkpath(dir_.path());
+    }
+
+    // The file alone, without a window: its own save is no change, another
+    // program's write is one, told once, and a file still missing a moment
+    // after it went is gone.
+    void the_file_tells_what_others_do() {
+        const QString path = file(QStringLiteral("solo.md"), "uno");
+        DocumentFile document(path, [] { return true; });
+        QCOMPARE(document.read(), QStringLiteral("uno"));
+        document.watch();
+        QSignalSpy changed(&document, &DocumentFile::changed_on_disk);
+        QSignalSpy vanished(&document, &DocumentFile::vanished);
+        QSignalSpy notices(document.findChild<QFileSystemWatcher*>(),
+                           &QFileSystemWatcher::fileChanged);
+
+        const SaveOutcome saved = document.save(path, QStringLiteral("dos"));
+        QVERIFY(!saved.error);
+        QCOMPARE(read_bytes(saved.backup_path), QByteArray("uno"));
+        QVERIFY(notices.wait(tavrin::testing::outcome_ms));
+        document.rewatch_later();
+        QTRY_COMPARE(document.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
+        QCOMPARE(changed.size(), 0);
+
+        // Taken in as the editor takes it, by reading the file.
+        QStringList read;
+        connect(&document, &DocumentFile::changed_on_disk, this,
+                [&] { read.append(document.read()); });
+        write_bytes(path, "de fuera");
+        QTRY_COMPARE(changed.size(), 1);
+        write_bytes(path, "otra vez");
+        QTRY_COMPARE(changed.size(), 2);
+        QCOMPARE(read, (QStringList{"de fuera", "otra vez"}));
+
+        QVERIFY(QFile::remove(path));
+        QTRY_COMPARE(vanished.size(), 1);
+        QCOMPARE(changed.size(), 2);
     }
 
     void saving_data() {

@@ -29,7 +29,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScopeGuard>
@@ -877,6 +876,7 @@ void EditorSubWindow::offer_recovery(const std::optional<QString>& workspace_roo
     if (!copy) {
         return;
     }
+    // A load still under way would put its text over the copy.
     loaded_editor();
     take_text(*copy, true, 0, 0);
     if (is_loading()) {

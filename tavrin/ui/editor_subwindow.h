@@ -218,6 +218,7 @@ private:
     QTextEdit* loaded_editor();
     // Takes in the editor's document that a background load made.
     void adopt_document(MarkdownHighlighter* highlighter, const QString& text);
+    // True when the user chose to recover the copy.
     bool ask_to_recover(const std::optional<QString>& workspace_root);
     void watch_modification();
     // Writes the text to path, reporting a failure. The document takes the
