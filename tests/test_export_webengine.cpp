@@ -24,6 +24,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::testing::press;
 using tavrin::testing::read_bytes;
 using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::write_bytes;
@@ -80,20 +81,6 @@ QList<PdfWord> pdf_words(const QString& path) {
             {m.captured(4), page, m.captured(2).toDouble(), m.captured(3).toDouble(), height});
     }
     return words;
-}
-
-// Runs a message box by pressing the button with this text.
-std::function<int(QDialog&)> press(const QString& text) {
-    return [text](QDialog& dialog) {
-        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
-            if (button->text() == text) {
-                button->click();
-                return dialog.result();
-            }
-        }
-        QTest::qFail(qPrintable(QStringLiteral("no button ") + text), __FILE__, __LINE__);
-        return 0;
-    };
 }
 
 QStringList part_files(const QString& folder) {
