@@ -5,9 +5,9 @@
 #include "services/window_placement.h"
 #include "test_files.h"
 #include "test_main.h"
-#include "window_helpers.h"
 #include "ui/editor_subwindow.h"
 #include "ui/find_replace_dialog.h"
+#include "window_helpers.h"
 
 #include <QAction>
 #include <QBoxLayout>

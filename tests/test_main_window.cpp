@@ -11,9 +11,9 @@
 #include "services/window_placement.h"
 #include "test_files.h"
 #include "test_main.h"
-#include "window_helpers.h"
 #include "ui/editor_subwindow.h"
 #include "ui/main_window.h"
+#include "window_helpers.h"
 
 #include <QAction>
 #include <QDir>
@@ -272,7 +272,8 @@ private Q_SLOTS:
         const auto window = make_window();
         ScriptedDialogs dialogs;
         dialogs.answer(QMessageBox::Ok);
-        action_labelled(menu_titled(*window, QStringLiteral("Ayuda")), QStringLiteral("Acerca de"))->trigger();
+        action_labelled(menu_titled(*window, QStringLiteral("Ayuda")), QStringLiteral("Acerca de"))
+            ->trigger();
         QCOMPARE(dialogs.asked().size(), 1);
         QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("about"));
         QCOMPARE(dialogs.asked()[0].title, QStringLiteral("Acerca de Tavrin"));

@@ -125,9 +125,9 @@ private Q_SLOTS:
 
     // Before it has a menu the list still keeps and stores its files.
     void list_without_a_menu() {
-        RecentFilesMenu recent({}, [](const QStringList& files) {
-            SettingsService().save_recent_files(files);
-        }, [](const QString&) {});
+        RecentFilesMenu recent(
+            {}, [](const QStringList& files) { SettingsService().save_recent_files(files); },
+            [](const QString&) {});
         recent.push(QStringLiteral("/a.md"));
         QCOMPARE(recent.files(), QStringList{QStringLiteral("/a.md")});
         QCOMPARE(stored_recent_files(), recent.files());

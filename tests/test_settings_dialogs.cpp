@@ -5,12 +5,12 @@
 #include "services/vendor_assets.h"
 #include "test_files.h"
 #include "test_main.h"
-#include "window_helpers.h"
 #include "ui/diagnostics_dialog.h"
 #include "ui/editor_subwindow.h"
 #include "ui/main_window.h"
 #include "ui/pdf_margins_dialog.h"
 #include "ui/preferences_dialog.h"
+#include "window_helpers.h"
 
 #include <QAction>
 #include <QApplication>

@@ -30,7 +30,7 @@ const QString native_page_break = QStringLiteral("<div class='pagebreak'>&#160;<
 
 QString page_start(const DirectoryPageSettings& page) {
     return page_head_start(page.assets, is_dark_theme(page.theme) ? QStringLiteral("dark")
-                                                            : QStringLiteral("default")) +
+                                                                  : QStringLiteral("default")) +
            QStringLiteral("<style>");
 }
 

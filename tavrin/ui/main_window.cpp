@@ -118,11 +118,17 @@ void MainWindow::create_actions() {
         std::optional<bool> checked = std::nullopt;
     };
     const auto call = [this](void (MainWindow::*slot)()) {
-        return [this, slot](bool) { (this->*slot)(); };
+        return [this, slot](bool) {
+            (this->*slot)();
+        };
     };
     const auto toggle = [this](void (MainWindow::*slot)(bool)) {
-        return [this, slot](bool on) { (this->*slot)(on); };
+        return [this, slot](bool on) {
+            (this->*slot)(on);
+        };
     };
+    // One action a row.
+    // clang-format off
     const Row rows[] = {
         {&MainWindow::action_open_dir_, "action_open_dir", QStringLiteral("Abrir directorio…"),
          QKeySequence(QStringLiteral("Ctrl+O")), call(&MainWindow::open_directory)},
@@ -154,6 +160,7 @@ void MainWindow::create_actions() {
         {&MainWindow::action_mdi_tabs_, "action_mdi_tabs", QStringLiteral("Modo pestañas"), {},
          toggle(&MainWindow::toggle_mdi_tabs), is_tabbed(prefs_.mdi_mode())},
     };
+    // clang-format on
     for (const Row& row : rows) {
         auto* action = new QAction(row.label, this);
         action->setObjectName(QString::fromLatin1(row.name));
@@ -255,7 +262,8 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::store_window_layout() {
     QMdiSubWindow* front = mdi_->activeSubWindow();
     store_window_place(*this, *settings_,
-                       front != nullptr ? qobject_cast<EditorSubWindow*>(front->widget()) : nullptr);
+                       front != nullptr ? qobject_cast<EditorSubWindow*>(front->widget())
+                                        : nullptr);
 }
 
 void MainWindow::set_prefs(const AppPreferences& prefs) {
@@ -439,15 +447,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // --- Workspace ---------------------------------------------------------------
 
 void MainWindow::create_dock() {
-    workspace_ = new WorkspaceTree(
-        *this, [this] { return settings_->load_tree_auto_refresh_enabled(); },
-        {
-            [this](const QModelIndex& index) { on_tree_double_click(index); },
-            [this](const QPoint& pos) { on_tree_context_menu(pos); },
-            [this](const QString& path) { open_file(path); },
-            [this](const QModelIndex& index) { tree_rename(index); },
-            [this](const std::optional<QString>& path) { tree_delete(path); },
-        });
+    workspace_ =
+        new WorkspaceTree(*this, [this] { return settings_->load_tree_auto_refresh_enabled(); },
+                          {
+                              [this](const QModelIndex& index) { on_tree_double_click(index); },
+                              [this](const QPoint& pos) { on_tree_context_menu(pos); },
+                              [this](const QString& path) { open_file(path); },
+                              [this](const QModelIndex& index) { tree_rename(index); },
+                              [this](const std::optional<QString>& path) { tree_delete(path); },
+                          });
 }
 
 QModelIndex MainWindow::source_index(const QModelIndex& tree_index) const {
@@ -672,7 +680,8 @@ void MainWindow::toggle_theme(bool enabled) {
     apply_area_background(theme);
     set_prefs(prefs_.with_theme(theme));
     settings_->save_theme(theme);
-    open_editors_.for_each_live([](const QString&, EditorSubWindow& editor) { editor.apply_look(); });
+    open_editors_.for_each_live(
+        [](const QString&, EditorSubWindow& editor) { editor.apply_look(); });
 }
 
 void MainWindow::choose_font() {

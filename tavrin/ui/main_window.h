@@ -110,7 +110,6 @@ public:
     static constexpr int max_watched_folders = WorkspaceTree::max_watched_folders;
     static constexpr int workspace_refresh_ms = WorkspaceTree::refresh_ms;
 
-
     const AppPreferences& preferences() const { return prefs_; }
     const QStringList& recent_files() const { return recent_.files(); }
     QMdiArea* mdi_area() const { return mdi_; }

@@ -1,9 +1,8 @@
 #include "window_helpers.h"
 
 #include "test_main.h"
-#include "ui/file_model.h"
-
 #include "ui/editor_subwindow.h"
+#include "ui/file_model.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -24,7 +23,9 @@ std::unique_ptr<MainWindow> open_workspace(const QString& root) {
     window->show();
     window->open_directory_path(root);
     const QModelIndex top = window->fs_model()->index(root);
-    [&] { QTRY_VERIFY(window->fs_model()->rowCount(top) > 0); }();
+    [&] {
+        QTRY_VERIFY(window->fs_model()->rowCount(top) > 0);
+    }();
     return window;
 }
 

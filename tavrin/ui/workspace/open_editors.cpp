@@ -23,8 +23,9 @@ void OpenEditors::remove(EditorSubWindow* editor) {
 }
 
 void OpenEditors::rekey(EditorSubWindow* editor, const QString& key) {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [editor](const Entry& entry) { return entry.second == editor; });
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [editor](const Entry& entry) {
+        return entry.second == editor;
+    });
     if (found == entries_.end()) {
         return;
     }

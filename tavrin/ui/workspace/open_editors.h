@@ -38,7 +38,8 @@ public:
     // open or close documents, and an editor closed meanwhile reads as null.
     std::vector<Entry> live() const;
     // Walks live(), skipping an editor that an earlier step closed.
-    void for_each_live(const std::function<void(const QString& key, EditorSubWindow& editor)>& act) const;
+    void for_each_live(
+        const std::function<void(const QString& key, EditorSubWindow& editor)>& act) const;
     // The keys of the live entries, in order.
     QStringList keys() const;
 

@@ -104,9 +104,10 @@ void new_folder(QWidget* parent, const QString& folder) {
         return;
     }
     if (!QDir().mkpath(target)) {
-        show_critical(parent, QStringLiteral("No se pudo crear la carpeta:\n\n%1")
-                                  .arg(QStringLiteral("no se pudo crear %1")
-                                           .arg(QDir::toNativeSeparators(target))));
+        show_critical(
+            parent,
+            QStringLiteral("No se pudo crear la carpeta:\n\n%1")
+                .arg(QStringLiteral("no se pudo crear %1").arg(QDir::toNativeSeparators(target))));
     }
 }
 
@@ -131,8 +132,9 @@ bool rename_entry(QWidget* parent, const QString& path, OpenEditors& open) {
     QFile entry(path);
     errno = 0;
     if (!entry.rename(new_path)) {
-        show_critical(parent, QStringLiteral("No se pudo renombrar:\n\n%1")
-                                  .arg(failure_reason(entry, errno)));
+        show_critical(
+            parent,
+            QStringLiteral("No se pudo renombrar:\n\n%1").arg(failure_reason(entry, errno)));
         return false;
     }
     return follow_move(open, old_key, canonical_path(new_path));
@@ -157,8 +159,9 @@ bool delete_entry(QWidget* parent, const QString& path, const QString& root, Ope
     try {
         remove_path(path);
     } catch (const FileError& error) {
-        show_critical(parent, QStringLiteral("No se pudo borrar:\n\n%1")
-                                  .arg(QString::fromStdString(error.what())));
+        show_critical(
+            parent,
+            QStringLiteral("No se pudo borrar:\n\n%1").arg(QString::fromStdString(error.what())));
         return false;
     }
     if (EditorSubWindow* editor = open.find(key)) {
