@@ -56,6 +56,33 @@ bool is_tabbed(const QString& mode) {
     return mode.isEmpty() || mode.toLower() == QLatin1String("tabbed");
 }
 
+// One row of the window's table of actions.
+struct ActionRow {
+    QAction* MainWindow::*field;
+    const char* name;
+    QString label;
+    QKeySequence shortcut;
+    // Called on triggered, or with the new state on toggled.
+    std::function<void(bool)> handler;
+    // A checkable action's initial state.
+    std::optional<bool> checked = std::nullopt;
+};
+
+QAction* make_action(QObject* owner, const ActionRow& row) {
+    auto* action = new QAction(row.label, owner);
+    action->setObjectName(QString::fromLatin1(row.name));
+    action->setShortcut(row.shortcut);
+    if (row.checked) {
+        // The state comes before the handler, so setting it up calls none.
+        action->setCheckable(true);
+        action->setChecked(*row.checked);
+        QObject::connect(action, &QAction::toggled, owner, row.handler);
+    } else {
+        QObject::connect(action, &QAction::triggered, owner, row.handler);
+    }
+    return action;
+}
+
 } // namespace
 
 MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences initial_prefs,
@@ -107,16 +134,6 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::create_actions() {
-    struct Row {
-        QAction* MainWindow::*field;
-        const char* name;
-        QString label;
-        QKeySequence shortcut;
-        // Called on triggered, or with the new state on toggled.
-        std::function<void(bool)> handler;
-        // A checkable action's initial state.
-        std::optional<bool> checked = std::nullopt;
-    };
     const auto call = [this](void (MainWindow::*slot)()) {
         return [this, slot](bool) {
             (this->*slot)();
@@ -129,7 +146,7 @@ void MainWindow::create_actions() {
     };
     // One action a row.
     // clang-format off
-    const Row rows[] = {
+    const ActionRow rows[] = {
         {&MainWindow::action_open_dir_, "action_open_dir", QStringLiteral("Abrir directorio…"),
          QKeySequence(QStringLiteral("Ctrl+O")), call(&MainWindow::open_directory)},
         {&MainWindow::action_reopen_last_dir_, "action_reopen_last_dir",
@@ -161,19 +178,8 @@ void MainWindow::create_actions() {
          toggle(&MainWindow::toggle_mdi_tabs), is_tabbed(prefs_.mdi_mode())},
     };
     // clang-format on
-    for (const Row& row : rows) {
-        auto* action = new QAction(row.label, this);
-        action->setObjectName(QString::fromLatin1(row.name));
-        action->setShortcut(row.shortcut);
-        if (row.checked) {
-            // The state comes before the handler, so setting it up calls none.
-            action->setCheckable(true);
-            action->setChecked(*row.checked);
-            connect(action, &QAction::toggled, this, row.handler);
-        } else {
-            connect(action, &QAction::triggered, this, row.handler);
-        }
-        this->*row.field = action;
+    for (const ActionRow& row : rows) {
+        this->*row.field = make_action(this, row);
     }
 }
 
