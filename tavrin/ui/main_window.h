@@ -9,21 +9,17 @@
 #include <QBrush>
 #include <QMainWindow>
 #include <QModelIndex>
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 class QAction;
 class QDockWidget;
-class QFileSystemWatcher;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QTimer;
 class QTreeView;
 class QUrl;
 
