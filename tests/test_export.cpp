@@ -32,24 +32,13 @@
 
 using namespace tavrin;
 using tavrin::testing::pdf_pages;
+using tavrin::testing::press;
 using tavrin::testing::read_bytes;
 using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::write_bytes;
 
 namespace {
 
-// Runs a message box by pressing the button with this text.
-std::function<int(QDialog&)> press(const QString& text) {
-    return [text](QDialog& dialog) {
-        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
-            if (button->text() == text) {
-                button->click();
-                return dialog.result();
-            }
-        }
-        QTest::qFail(qPrintable(QStringLiteral("no button ") + text), __FILE__, __LINE__);
-        return 0;
-    };
 }
 
 const QString document_text =

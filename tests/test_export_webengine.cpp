@@ -25,10 +25,11 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::testing::PdfText;
 using tavrin::testing::part_files;
 using tavrin::testing::pdf_pages;
 using tavrin::testing::pdf_text;
-using tavrin::testing::PdfText;
+using tavrin::testing::press;
 using tavrin::testing::read_bytes;
 using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::write_bytes;
@@ -72,18 +73,6 @@ QList<PdfWord> pdf_words(const QString& path) {
     return words;
 }
 
-// Runs a message box by pressing the button with this text.
-std::function<int(QDialog&)> press(const QString& text) {
-    return [text](QDialog& dialog) {
-        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
-            if (button->text() == text) {
-                button->click();
-                return dialog.result();
-            }
-        }
-        QTest::qFail(qPrintable(QStringLiteral("no button ") + text), __FILE__, __LINE__);
-        return 0;
-    };
 }
 
 QString small_page(const QString& text) {

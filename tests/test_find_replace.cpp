@@ -1,3 +1,5 @@
+// Find and replace in one document: the dialog, its searches and
+// replacements, where it stands, and the editor's commands that open it.
 #include "scripted_dialogs.h"
 #include "services/document_find.h"
 #include "services/window_placement.h"
@@ -5,6 +7,7 @@
 #include "test_main.h"
 #include "ui/editor_subwindow.h"
 #include "ui/find_replace_dialog.h"
+#include "window_helpers.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -22,6 +25,7 @@
 
 using namespace tavrin;
 using tavrin::testing::ScriptedDialogs;
+using tavrin::testing::toolbar_action;
 
 namespace {
 
@@ -49,15 +53,6 @@ QPushButton* button(QWidget& dialog, const QString& text) {
     for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
         if (b->text() == text) {
             return b;
-        }
-    }
-    return nullptr;
-}
-
-QAction* action(EditorSubWindow& editor, const QString& label) {
-    for (QAction* a : editor.findChild<QToolBar*>()->actions()) {
-        if (a->text() == label) {
-            return a;
         }
     }
     return nullptr;
@@ -493,7 +488,7 @@ private Q_SLOTS:
         }
         select(*window.editor(), start, length);
 
-        action(window, label)->trigger();
+        toolbar_action(window, label)->trigger();
 
         const QList<FindReplaceDialog*> dialogs = window.findChildren<FindReplaceDialog*>();
         QCOMPARE(dialogs.size(), 1);

@@ -1,3 +1,6 @@
+// The main window: its actions, menus and toolbar, the document area's modes,
+// theme and font, quitting, the layout kept between runs and the documents
+// brought back at start.
 #include "scripted_dialogs.h"
 #include "services/autosave.h"
 #include "services/file_paths.h"
@@ -10,6 +13,7 @@
 #include "test_main.h"
 #include "ui/editor_subwindow.h"
 #include "ui/main_window.h"
+#include "window_helpers.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,53 +42,24 @@
 #include <csignal>
 
 using namespace tavrin;
+using tavrin::testing::action_labelled;
+using tavrin::testing::app;
+using tavrin::testing::make_window;
+using tavrin::testing::menu_titled;
 using tavrin::testing::read_bytes;
 using tavrin::testing::ScriptedDialogs;
+using tavrin::testing::texts;
 using tavrin::testing::write_bytes;
 
 namespace {
-
-std::unique_ptr<MainWindow> make_window(const AppPreferences& prefs = AppPreferences()) {
-    return std::make_unique<MainWindow>(std::make_unique<SettingsService>(), prefs);
-}
 
 AppPreferences prefs_with(const QString& theme, const QString& mode,
                           const QStringList& recent = {}) {
     return AppPreferences(theme, std::nullopt, mode, std::nullopt, recent);
 }
 
-QStringList texts(const QList<QAction*>& actions) {
-    QStringList result;
-    for (QAction* action : actions) {
-        result.append(action->isSeparator() ? QStringLiteral("---") : action->text());
-    }
-    return result;
-}
-
-QMenu* menu_titled(MainWindow& window, const QString& title) {
-    for (QAction* action : window.menuBar()->actions()) {
-        if (action->text() == title) {
-            return action->menu();
-        }
-    }
-    return nullptr;
-}
-
-QAction* entry(QMenu* menu, const QString& text) {
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text) {
-            return action;
-        }
-    }
-    return nullptr;
-}
-
 QStringList stored_recent_files() {
     return SettingsService().load_preferences().recent_files();
-}
-
-QApplication& app() {
-    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 } // namespace
@@ -274,77 +249,6 @@ private Q_SLOTS:
         QApplication::setFont(before);
     }
 
-    void recent_files_list() {
-        QTemporaryDir folder;
-        QStringList paths;
-        for (int i = 0; i < 16; ++i) {
-            paths.append(folder.filePath(QStringLiteral("nota%1.md").arg(i)));
-            QFile file(paths.last());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        const auto window = make_window();
-        QCOMPARE(texts(window->recent_menu()->actions()), QStringList{QStringLiteral("(vacío)")});
-        QVERIFY(!window->recent_menu()->actions()[0]->isEnabled());
-
-        for (const QString& path : paths) {
-            window->push_recent_file(path);
-        }
-        QCOMPARE(window->recent_files().size(), 15);
-        QCOMPARE(window->recent_files().first(), paths[15]);
-        QCOMPARE(window->recent_files().last(), paths[1]);
-        QCOMPARE(stored_recent_files(), window->recent_files());
-
-        // Again, through a path spelt another way: moved to the front, no
-        // duplicate.
-        window->push_recent_file(folder.path() + QStringLiteral("/./sub/../nota5.md"));
-        QCOMPARE(window->recent_files().size(), 15);
-        QCOMPARE(window->recent_files().first(), paths[5]);
-        QCOMPARE(window->recent_files().count(paths[5]), 1);
-        QCOMPARE(stored_recent_files(), window->recent_files());
-
-        QStringList menu = window->recent_files();
-        menu << QStringLiteral("---") << QStringLiteral("Limpiar");
-        QCOMPARE(texts(window->recent_menu()->actions()), menu);
-
-        entry(window->recent_menu(), QStringLiteral("Limpiar"))->trigger();
-        QVERIFY(window->recent_files().isEmpty());
-        QVERIFY(stored_recent_files().isEmpty());
-        QCOMPARE(texts(window->recent_menu()->actions()), QStringList{QStringLiteral("(vacío)")});
-    }
-
-    void recent_files_canonical_and_long_lists() {
-        QTemporaryDir folder;
-        const QString target = folder.filePath(QStringLiteral("real.md"));
-        QFile file(target);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const QString link = folder.filePath(QStringLiteral("link.md"));
-        QVERIFY(QFile::link(target, link));
-
-        QStringList stored;
-        for (int i = 0; i < 20; ++i) {
-            stored.append(QStringLiteral("/viejo/%1.md").arg(i));
-        }
-        const auto window = make_window(prefs_with(QString(), QString(), stored));
-        // A longer stored list is shown whole until the next push.
-        QCOMPARE(window->recent_files(), stored);
-        QCOMPARE(window->recent_menu()->actions().size(), 22);
-
-        window->push_recent_file(link);
-        QCOMPARE(window->recent_files().size(), 15);
-        QCOMPARE(window->recent_files().first(), QFileInfo(target).canonicalFilePath());
-        window->push_recent_file(QDir(folder.path()).relativeFilePath(target));
-        QCOMPARE(window->recent_files().size(), 15);
-
-        // A path that does not exist is kept in its absolute form.
-        window->push_recent_file(QStringLiteral("/no/existe/../nota.md"));
-        QCOMPARE(window->recent_files().first(), QStringLiteral("/no/nota.md"));
-
-        // A path with '&' keeps its ampersand on screen.
-        window->push_recent_file(QStringLiteral("/tmp/a&b.md"));
-        QCOMPARE(window->recent_menu()->actions().first()->text(), QStringLiteral("/tmp/a&&b.md"));
-        QCOMPARE(window->recent_menu()->actions().first()->iconText(), QStringLiteral("/tmp/a&b.md"));
-    }
-
     void workspace_commands_without_workspace_data() {
         QTest::addColumn<QString>("action");
         QTest::newRow("search") << "action_search_in_files";
@@ -368,7 +272,8 @@ private Q_SLOTS:
         const auto window = make_window();
         ScriptedDialogs dialogs;
         dialogs.answer(QMessageBox::Ok);
-        entry(menu_titled(*window, QStringLiteral("Ayuda")), QStringLiteral("Acerca de"))->trigger();
+        action_labelled(menu_titled(*window, QStringLiteral("Ayuda")), QStringLiteral("Acerca de"))
+            ->trigger();
         QCOMPARE(dialogs.asked().size(), 1);
         QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("about"));
         QCOMPARE(dialogs.asked()[0].title, QStringLiteral("Acerca de Tavrin"));
@@ -386,12 +291,12 @@ private Q_SLOTS:
             sub->show();
         }
         QMenu* menu = menu_titled(*window, QStringLiteral("Ventana"));
-        entry(menu, QStringLiteral("Mosaico"))->trigger();
+        action_labelled(menu, QStringLiteral("Mosaico"))->trigger();
         const QList<QMdiSubWindow*> subs = mdi->subWindowList();
         // Tiled side by side, they fill the area between them.
         QCOMPARE(subs[0]->height(), mdi->viewport()->height());
         QCOMPARE(subs[0]->width() + subs[1]->width(), mdi->viewport()->width());
-        entry(menu, QStringLiteral("Cascada"))->trigger();
+        action_labelled(menu, QStringLiteral("Cascada"))->trigger();
         QVERIFY(subs[0]->pos() != subs[1]->pos());
         QVERIFY(subs[0]->width() < mdi->viewport()->width());
     }

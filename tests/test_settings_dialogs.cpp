@@ -1,3 +1,5 @@
+// The preferences, PDF settings and diagnostics dialogs: what they show, what
+// they store, and what the window and open documents do after them.
 #include "scripted_dialogs.h"
 #include "services/settings.h"
 #include "services/vendor_assets.h"
@@ -8,6 +10,7 @@
 #include "ui/main_window.h"
 #include "ui/pdf_margins_dialog.h"
 #include "ui/preferences_dialog.h"
+#include "window_helpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +38,9 @@
 #include <functional>
 
 using namespace tavrin;
+using tavrin::testing::menu_titled;
 using tavrin::testing::ScriptedDialogs;
+using tavrin::testing::toolbar_action;
 using tavrin::testing::write_bytes;
 
 namespace {
@@ -89,24 +94,6 @@ QStringList form_rows(QDialog& dialog) {
         }
     }
     return rows;
-}
-
-QAction* toolbar_action(EditorSubWindow& editor, const QString& label) {
-    for (QAction* action : editor.findChild<QToolBar*>()->actions()) {
-        if (action->text() == label) {
-            return action;
-        }
-    }
-    return nullptr;
-}
-
-QMenu* menu_titled(MainWindow& window, const QString& title) {
-    for (QAction* action : window.menuBar()->actions()) {
-        if (action->text() == title) {
-            return action->menu();
-        }
-    }
-    return nullptr;
 }
 
 // The preference values as the dialog or the store holds them.

@@ -1,6 +1,9 @@
+// The application theme: the two looks, the names that choose them and the
+// ground of the document area.
 #include "services/theme.h"
 
 #include "test_main.h"
+#include "window_helpers.h"
 
 #include <QMenu>
 #include <QPalette>
@@ -8,16 +11,13 @@
 #include <QStyleFactory>
 
 using namespace tavrin;
+using tavrin::testing::app;
 
 namespace {
 
 QPalette fusion_palette() {
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     return fusion->standardPalette();
-}
-
-QApplication& app() {
-    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 // The style under the style sheet, which wraps it while a sheet is set.
@@ -92,6 +92,8 @@ private Q_SLOTS:
     void theme_names() {
         QFETCH(QString, theme);
         QFETCH(bool, dark);
+        QCOMPARE(is_dark_theme(theme), dark);
+        QCOMPARE(document_area_background(theme).has_value(), dark);
         apply_theme(app(), theme);
         QCOMPARE(QApplication::palette().color(QPalette::Window) == QColor(37, 37, 38), dark);
         QCOMPARE(app().styleSheet().isEmpty(), !dark);

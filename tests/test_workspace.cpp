@@ -1,3 +1,5 @@
+// The workspace tree and the documents opened from it: opening files and
+// folders, the tree's model, keys, menu and watcher, save all and close all.
 #include "services/autosave.h"
 #include "services/settings.h"
 #include "services/text_file.h"
@@ -9,6 +11,7 @@
 #include "scripted_dialogs.h"
 #include "test_files.h"
 #include "test_main.h"
+#include "window_helpers.h"
 
 #include <QAbstractFileIconProvider>
 #include <QAbstractProxyModel>
@@ -43,20 +46,12 @@ using namespace tavrin;
 using tavrin::testing::read_bytes;
 using tavrin::testing::write_bytes;
 using tavrin::testing::ScriptedDialogs;
+using tavrin::testing::make_window;
+using tavrin::testing::open_keys;
+using tavrin::testing::texts;
+using tavrin::testing::type;
 
 namespace {
-
-std::unique_ptr<MainWindow> make_window(const AppPreferences& prefs = AppPreferences()) {
-    return std::make_unique<MainWindow>(std::make_unique<SettingsService>(), prefs);
-}
-
-QStringList menu_texts(QMenu* menu) {
-    QStringList texts;
-    for (QAction* action : menu->actions()) {
-        texts.append(action->isSeparator() ? QStringLiteral("---") : action->text());
-    }
-    return texts;
-}
 
 void trigger(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
@@ -66,18 +61,6 @@ void trigger(QMenu* menu, const QString& text) {
         }
     }
     QFAIL(qPrintable(QStringLiteral("no entry ") + text));
-}
-
-QStringList keys(const MainWindow& window) {
-    QStringList result;
-    for (const auto& entry : window.open_editors()) {
-        result.append(entry.first);
-    }
-    return result;
-}
-
-void type(EditorSubWindow* editor, const QString& text) {
-    editor->editor()->textCursor().insertText(text);
 }
 
 // Counts what the tree's model asks of the provider behind its cache.
@@ -136,15 +119,7 @@ class TestWorkspace : public QObject {
 
     QString path(const QString& name) const { return root_ + QLatin1Char('/') + name; }
 
-    // A shown window with the workspace open and its top level loaded.
-    std::unique_ptr<MainWindow> open_workspace() {
-        auto window = make_window();
-        window->show();
-        window->open_directory_path(root_);
-        const QModelIndex root = window->fs_model()->index(root_);
-        [&] { QTRY_VERIFY(window->fs_model()->rowCount(root) > 0); }();
-        return window;
-    }
+    std::unique_ptr<MainWindow> open_workspace() { return tavrin::testing::open_workspace(root_); }
 
 private Q_SLOTS:
     void init() {
@@ -169,7 +144,7 @@ private Q_SLOTS:
 
         window->open_file(path(QStringLiteral("a.md")));
         window->open_file(path(QStringLiteral("B.md")));
-        QCOMPARE(keys(*window), (QStringList{path(QStringLiteral("a.md")), path(QStringLiteral("B.md"))}));
+        QCOMPARE(open_keys(*window), (QStringList{path(QStringLiteral("a.md")), path(QStringLiteral("B.md"))}));
         const QStringList recent = window->recent_files();
         QCOMPARE(recent.first(), path(QStringLiteral("B.md")));
         QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
@@ -184,7 +159,7 @@ private Q_SLOTS:
 
         // Closing a sub-window takes its entry out.
         window->mdi_area()->subWindowList()[1]->close();
-        QCOMPARE(keys(*window), QStringList{path(QStringLiteral("a.md"))});
+        QCOMPARE(open_keys(*window), QStringList{path(QStringLiteral("a.md"))});
     }
 
     void open_file_errors_data() {
@@ -223,13 +198,13 @@ private Q_SLOTS:
         window->save_all();
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Guardados: 0"));
 
-        type(window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("x"));
-        type(window->editor_for(path(QStringLiteral("B.md"))), QStringLiteral("y"));
+        type(*window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("x"));
+        type(*window->editor_for(path(QStringLiteral("B.md"))), QStringLiteral("y"));
         window->findChild<QAction*>(QStringLiteral("action_save_all"))->trigger();
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Guardados: 2"));
         QCOMPARE(read_bytes(path(QStringLiteral("B.md"))), QByteArray("yb"));
 
-        type(window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("z"));
+        type(*window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("z"));
         ScriptedDialogs dialogs;
         dialogs.answer(QMessageBox::Ok).answer(QMessageBox::Ok);
         set_write_fault_for_testing([](const QString&) { return true; });
@@ -246,14 +221,14 @@ private Q_SLOTS:
         window->open_file(path(QStringLiteral("a.md")));
         window->open_file(path(QStringLiteral("B.md")));
         window->open_file(path(QStringLiteral("sub/c.md")));
-        type(window->editor_for(path(QStringLiteral("B.md"))), QStringLiteral("cambio"));
+        type(*window->editor_for(path(QStringLiteral("B.md"))), QStringLiteral("cambio"));
         ScriptedDialogs dialogs;
         dialogs.answer(QMessageBox::Cancel);
         window->findChild<QAction*>(QStringLiteral("action_close_all"))->trigger();
         QCOMPARE(dialogs.asked().size(), 1);
         QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Hay cambios sin guardar en B.md. ¿Guardar?"));
         QTRY_COMPARE(window->mdi_area()->subWindowList().size(), 1);
-        QCOMPARE(keys(*window), QStringList{path(QStringLiteral("B.md"))});
+        QCOMPARE(open_keys(*window), QStringList{path(QStringLiteral("B.md"))});
     }
 
     void quitting_keeps_unsaved_text() {
@@ -262,7 +237,7 @@ private Q_SLOTS:
             const auto window = make_window();
             window->show();
             window->open_file(path(QStringLiteral("a.md")));
-            type(window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("sin guardar "));
+            type(*window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("sin guardar "));
             window->findChild<QAction*>(QStringLiteral("action_exit"))->trigger();
             QVERIFY(!window->isVisible());
         }
@@ -335,7 +310,7 @@ private Q_SLOTS:
                 ->close();
             const QStringList left = {opened[0], opened[2], opened[3]};
             QCOMPARE(SettingsService().load_open_files(), left);
-            type(window->editor_for(path(QStringLiteral("sub/c.md"))), QStringLiteral("sin guardar "));
+            type(*window->editor_for(path(QStringLiteral("sub/c.md"))), QStringLiteral("sin guardar "));
             recent = window->recent_files();
             window->findChild<QAction*>(QStringLiteral("action_exit"))->trigger();
             QCOMPARE(SettingsService().load_open_files(), left);
@@ -348,7 +323,7 @@ private Q_SLOTS:
         const auto window = make_window(SettingsService().load_preferences());
         window->show();
         const QStringList reopened = {opened[0], opened[2]};
-        QTRY_COMPARE(keys(*window), reopened);
+        QTRY_COMPARE(open_keys(*window), reopened);
         QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
         // The one with unsaved text offered its recovery, as at any opening.
         QCOMPARE(dialogs.asked().size(), 1);
@@ -450,7 +425,7 @@ private Q_SLOTS:
         Q_EMIT tree->doubleClicked(window->tree_index(path(QStringLiteral("sub"))));
         QVERIFY(window->open_editors().empty());
         Q_EMIT tree->doubleClicked(window->tree_index(path(QStringLiteral("B.md"))));
-        QCOMPARE(keys(*window), QStringList{path(QStringLiteral("B.md"))});
+        QCOMPARE(open_keys(*window), QStringList{path(QStringLiteral("B.md"))});
     }
 
     void context_menu_entries() {
@@ -459,197 +434,18 @@ private Q_SLOTS:
         const QModelIndex item = window->tree_index(path(QStringLiteral("a.md")));
         QTRY_VERIFY(tree->visualRect(item).isValid());
         const auto on_item = window->build_tree_context_menu(tree->visualRect(item).center());
-        QCOMPARE(menu_texts(on_item.get()),
+        QCOMPARE(texts(on_item->actions()),
                  (QStringList{"Nuevo Markdown…", "Nueva carpeta…", "---", "Renombrar…", "Borrar…",
                               "Abrir ubicación", "---", "Refrescar"}));
         const auto on_space =
             window->build_tree_context_menu(QPoint(5, tree->viewport()->height() - 2));
-        QCOMPARE(menu_texts(on_space.get()),
+        QCOMPARE(texts(on_space->actions()),
                  (QStringList{"Nuevo Markdown…", "Nueva carpeta…", "---", "Refrescar"}));
 
         QUrl opened;
         set_url_opener_for_testing([&opened](const QUrl& url) { opened = url; });
         trigger(on_item.get(), QStringLiteral("Abrir ubicación"));
         QCOMPARE(opened, QUrl::fromLocalFile(root_));
-    }
-
-    void new_markdown_names_data() {
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("created");
-        QTest::newRow("extension added") << "" << "notas" << "notas.md";
-        QTest::newRow("upper-case extension kept") << "" << "notas.MD" << "notas.MD";
-        QTest::newRow("markdown kept") << "" << "notas.markdown" << "notas.markdown";
-        QTest::newRow("other extension gains .md") << "" << "notas.txt" << "notas.txt.md";
-        QTest::newRow("trimmed") << "" << "  espacios  " << "espacios.md";
-        QTest::newRow("on a file: beside it") << "sub/c.md" << "d" << "sub/d.md";
-        QTest::newRow("on a folder: inside it") << "sub" << "e" << "sub/e.md";
-        QTest::newRow("separator makes a subfolder path") << "" << "sub/f" << "sub/f.md";
-    }
-
-    void new_markdown_names() {
-        QFETCH(QString, target);
-        QFETCH(QString, typed);
-        QFETCH(QString, created);
-        const auto window = make_window();
-        window->open_directory_path(root_);
-        ScriptedDialogs dialogs;
-        dialogs.answer_text(typed);
-        window->tree_new_markdown(target.isEmpty() ? std::optional<QString>()
-                                                   : std::optional<QString>(path(target)));
-        QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Nombre del archivo Markdown"));
-        QVERIFY(QFileInfo(path(created)).isFile());
-        QCOMPARE(QFileInfo(path(created)).size(), 0);
-        QCOMPARE(keys(*window), QStringList{path(created)});
-    }
-
-    void new_items_refused() {
-        const auto window = make_window();
-        window->open_directory_path(root_);
-        QVERIFY(QDir(root_).mkdir(QStringLiteral("carpeta.md")));
-        const QStringList before = QDir(root_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        ScriptedDialogs dialogs;
-        dialogs.answer_text(QStringLiteral("   "))
-            .answer_text(std::nullopt)
-            .answer_text(QStringLiteral("carpeta.md"))
-            .answer(QMessageBox::Ok)
-            .answer_text(QStringLiteral("sub"))
-            .answer(QMessageBox::Ok)
-            .answer_text(QStringLiteral("nueva/honda"));
-        window->tree_new_markdown(std::nullopt);
-        window->tree_new_markdown(std::nullopt);
-        window->tree_new_markdown(std::nullopt);
-        QCOMPARE(dialogs.asked()[3].text, QStringLiteral("El archivo ya existe."));
-        window->tree_new_folder(std::nullopt);
-        QCOMPARE(dialogs.asked()[4].text, QStringLiteral("Nombre de la carpeta"));
-        QCOMPARE(dialogs.asked()[5].text, QStringLiteral("La carpeta ya existe."));
-        QCOMPARE(QDir(root_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-        window->tree_new_folder(std::nullopt);
-        QVERIFY(QFileInfo(path(QStringLiteral("nueva/honda"))).isDir());
-        QVERIFY(window->open_editors().empty());
-    }
-
-    void rename_refiles_open_editor() {
-        const auto window = make_window();
-        window->open_directory_path(root_);
-        window->open_file(path(QStringLiteral("a.md")));
-        window->open_file(path(QStringLiteral("B.md")));
-        EditorSubWindow* editor = window->editor_for(path(QStringLiteral("a.md")));
-        const QModelIndex index = window->fs_model()->index(path(QStringLiteral("a.md")));
-        ScriptedDialogs dialogs;
-        dialogs.answer_text(QStringLiteral("a.md"))
-            .answer_text(QStringLiteral(" "))
-            .answer_text(QStringLiteral("B.md"))
-            .answer(QMessageBox::Ok)
-            .answer_text(QStringLiteral("z"));
-        window->tree_rename(index); // same name
-        QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Nuevo nombre"));
-        // The box starts with the name, its base name selected.
-        QCOMPARE(dialogs.asked()[0].initial, QStringLiteral("a.md"));
-        QCOMPARE(dialogs.asked()[0].selected, 1);
-        window->tree_rename(index); // blank
-        window->tree_rename(index); // taken
-        QCOMPARE(dialogs.asked()[3].text, QStringLiteral("Ya existe un archivo/carpeta con ese nombre."));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("a.md"))));
-        window->tree_rename(index); // typed without its extension, which it keeps
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("z.md"))));
-        QCOMPARE(keys(*window), (QStringList{path(QStringLiteral("B.md")), path(QStringLiteral("z.md"))}));
-        QCOMPARE(editor->windowTitle(), QStringLiteral("z.md"));
-
-        // Opening the new name finds the same sub-window; saving writes it.
-        window->open_file(path(QStringLiteral("z.md")));
-        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
-        type(editor, QStringLiteral("x"));
-        editor->save();
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.md"))));
-        QCOMPARE(read_bytes(path(QStringLiteral("z.md"))), QByteArray("x# A\n"));
-        // Closing it later takes out the entry under its new name.
-        qobject_cast<QMdiSubWindow*>(editor->parentWidget())->close();
-        QCOMPARE(keys(*window), QStringList{path(QStringLiteral("B.md"))});
-    }
-
-    // The real text dialog selects what it is asked to, not its whole text.
-    void rename_box_selects_base_name() {
-        DialogProvider* strict = set_dialogs(nullptr);
-        const auto restore = qScopeGuard([strict] { set_dialogs(strict); });
-        QTimer::singleShot(0, [] {
-            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            const auto close = qScopeGuard([box] {
-                if (box) {
-                    box->reject();
-                }
-            });
-            QVERIFY(box);
-            const auto* edit = box->findChild<QLineEdit*>();
-            QVERIFY(edit);
-            QTRY_COMPARE(edit->selectedText(), QStringLiteral("Tareas"));
-        });
-        QVERIFY(!dialogs().text_input(nullptr, {QStringLiteral("Tavrin"),
-                                                 QStringLiteral("Nuevo nombre"),
-                                                 QStringLiteral("Tareas.md"), 6}));
-    }
-
-    // The documents of a renamed folder follow it: their keys, paths, titles,
-    // autosave copies, watchers, saves and "Guardar como…".
-    void renamed_folder_takes_its_documents() {
-        write_bytes(path(QStringLiteral("sub/hondo/d.md")), "d");
-        const auto window = open_workspace();
-        window->open_file(path(QStringLiteral("sub/c.md")));
-        window->open_file(path(QStringLiteral("a.md")));
-        window->open_file(path(QStringLiteral("sub/hondo/d.md")));
-        EditorSubWindow* c = window->editor_for(path(QStringLiteral("sub/c.md")));
-        EditorSubWindow* d = window->editor_for(path(QStringLiteral("sub/hondo/d.md")));
-        type(c, QStringLiteral("x"));
-        QVERIFY(c->write_autosave_now());
-        ScriptedDialogs dialogs;
-        dialogs.answer_text(QStringLiteral("nueva")).answer_file(QString());
-        window->tree_rename(window->fs_model()->index(path(QStringLiteral("sub"))));
-        QCOMPARE(dialogs.asked()[0].selected, 3); // a folder's whole name
-
-        const QString moved_c = path(QStringLiteral("nueva/c.md"));
-        const QString moved_d = path(QStringLiteral("nueva/hondo/d.md"));
-        QCOMPARE(keys(*window), (QStringList{path(QStringLiteral("a.md")), moved_c, moved_d}));
-        QCOMPARE(SettingsService().load_open_files(), keys(*window));
-        QCOMPARE(c->file_path(), moved_c);
-        QCOMPARE(d->file_path(), moved_d);
-        QCOMPARE(c->windowTitle(), QStringLiteral("c.md *"));
-        QCOMPARE(window->editor_for(moved_d), d);
-        const AutosaveService autosave;
-        QCOMPARE(autosave.read_autosave(moved_c), std::optional<QString>(QStringLiteral("xc")));
-        QVERIFY(!autosave.read_autosave(path(QStringLiteral("sub/c.md"))));
-
-        // The watcher looks at the new place.
-        write_bytes(moved_d, "fuera");
-        QTRY_COMPARE(d->text(), QStringLiteral("fuera"));
-        c->save();
-        QCOMPARE(read_bytes(moved_c), QByteArray("xc"));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
-        c->save_as(); // proposed in the new folder; cancelled
-        QCOMPARE(dialogs.asked()[1].text, moved_c);
-    }
-
-    // The documents of a deleted folder stay open, marked unsaved at once:
-    // their text now lives only in their editors.
-    void deleted_folder_leaves_its_documents_unsaved() {
-        const auto window = open_workspace();
-        window->open_file(path(QStringLiteral("sub/c.md")));
-        window->open_file(path(QStringLiteral("a.md")));
-        EditorSubWindow* c = window->editor_for(path(QStringLiteral("sub/c.md")));
-        EditorSubWindow* a = window->editor_for(path(QStringLiteral("a.md")));
-        ScriptedDialogs dialogs;
-        dialogs.answer(QMessageBox::Yes);
-        window->tree_delete(path(QStringLiteral("sub")));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
-        QVERIFY(c->is_modified());
-        QCOMPARE(c->windowTitle(), QStringLiteral("c.md *"));
-        QCOMPARE(window->statusBar()->currentMessage(),
-                 QStringLiteral("%1 ya no existe en disco: su texto sigue en el editor, sin "
-                                "guardar.")
-                     .arg(path(QStringLiteral("sub/c.md"))));
-        QVERIFY(!a->is_modified());
-        QCOMPARE(keys(*window),
-                 (QStringList{path(QStringLiteral("sub/c.md")), path(QStringLiteral("a.md"))}));
-        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
     }
 
     // With the tree focused: Enter opens the current file, F2 renames it,
@@ -674,7 +470,7 @@ private Q_SLOTS:
         tree->setFocus();
         QTRY_VERIFY(tree->hasFocus());
         QTest::keyClick(tree, Qt::Key_Return);
-        QCOMPARE(keys(*window), QStringList{path(QStringLiteral("B.md"))});
+        QCOMPARE(open_keys(*window), QStringList{path(QStringLiteral("B.md"))});
     }
 
     void tree_follows_active_document() {
@@ -698,40 +494,6 @@ private Q_SLOTS:
         QTRY_COMPARE(row_names(*window, root_),
                      (QStringList{"sub", "zeta", "a.md", "B.md", "Índice.md", "nota9.md",
                                   "nota10.md", "Tareas.md"}));
-    }
-
-    void delete_asks_and_closes_editors() {
-        const auto window = make_window();
-        window->show();
-        window->open_directory_path(root_);
-        window->open_file(path(QStringLiteral("a.md")));
-        type(window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("x"));
-        ScriptedDialogs dialogs;
-        dialogs.answer(QMessageBox::No)
-            .answer(QMessageBox::Yes)
-            .answer(QMessageBox::Cancel)
-            .answer(QMessageBox::Yes);
-        window->tree_delete(path(QStringLiteral("sub")));
-        QCOMPARE(dialogs.asked()[0].text,
-                 QStringLiteral("¿Borrar sub?\n\nSe borrará la carpeta y todo su contenido."));
-        QCOMPARE(dialogs.asked()[0].buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(dialogs.asked()[0].default_button, QMessageBox::No);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("sub/c.md"))));
-
-        window->tree_delete(path(QStringLiteral("a.md")));
-        QCOMPARE(dialogs.asked()[1].text, QStringLiteral("¿Borrar a.md?"));
-        QCOMPARE(dialogs.asked()[1].default_button, QMessageBox::No);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.md"))));
-        // The editor's own prompt came next; Cancel keeps it open but unfiled.
-        QCOMPARE(dialogs.asked()[2].text, QStringLiteral("Hay cambios sin guardar en a.md. ¿Guardar?"));
-        QVERIFY(window->open_editors().empty());
-        QCOMPARE(window->mdi_area()->subWindowList().size(), 1);
-
-        window->tree_delete(path(QStringLiteral("sub")));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
-        window->tree_delete(root_); // the workspace itself: silently nothing
-        QVERIFY(QFileInfo::exists(root_));
-        QCOMPARE(dialogs.asked().size(), 4);
     }
 
     void watcher_follows_setting_and_cap() {

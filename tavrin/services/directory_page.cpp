@@ -4,6 +4,7 @@
 #include "services/markdown_renderer.h"
 #include "services/pdf_exporter.h"
 #include "services/print_layout.h"
+#include "services/theme.h"
 
 #include <QDir>
 #include <QSet>
@@ -27,18 +28,14 @@ const QString page_break = QStringLiteral("<div class='pagebreak'></div>");
 // before; a block with a no-break space keeps the break where it belongs.
 const QString native_page_break = QStringLiteral("<div class='pagebreak'>&#160;</div>");
 
-bool is_dark(const QString& theme) {
-    return normalise_pdf_theme(theme) == QLatin1String("dark");
-}
-
 QString page_start(const DirectoryPageSettings& page) {
-    return page_head_start(page.assets, is_dark(page.theme) ? QStringLiteral("dark")
-                                                            : QStringLiteral("default")) +
+    return page_head_start(page.assets, is_dark_theme(page.theme) ? QStringLiteral("dark")
+                                                                  : QStringLiteral("default")) +
            QStringLiteral("<style>");
 }
 
 QString theme_rules(const QString& theme) {
-    return is_dark(theme) ? dark_rules : light_rules;
+    return is_dark_theme(theme) ? dark_rules : light_rules;
 }
 
 // Both pages escape the cover's folder: a folder name may hold "&", "<" or

@@ -2,6 +2,7 @@
 
 #include "services/markdown/converter.h"
 #include "services/markdown/html_entities.h"
+#include "services/theme.h"
 #include "services/vendor_assets.h"
 
 #include <QRandomGenerator>
@@ -231,7 +232,7 @@ RenderResult MarkdownRenderer::render_html(const QString& text, const QString& t
                                            const AssetUrls& assets, PageUse use) {
     const markdown::Conversion conversion = converter_->convert(text);
     const bool mermaid = mentions_mermaid(conversion.body);
-    const bool dark = theme.toLower() == QLatin1String("dark");
+    const bool dark = is_dark_theme(theme);
 
     QString head =
         page_head_start(assets, dark ? QStringLiteral("dark") : QStringLiteral("default"));

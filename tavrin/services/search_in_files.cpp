@@ -46,6 +46,32 @@ QRegularExpressionMatch match_from(const QRegularExpression& pattern, const QStr
                          QRegularExpression::DontCheckSubjectStringMatchOption);
 }
 
+// Calls on_match(start, length) for every match of the pattern in the text,
+// left to right and not overlapping. Empty matches count for nothing: the
+// search moves one character on. Neither an invalid nor an empty pattern
+// matches anything.
+template <typename OnMatch>
+void for_each_match(const QRegularExpression& pattern, const QString& text, OnMatch&& on_match) {
+    if (!pattern.isValid() || pattern.pattern().isEmpty()) {
+        return;
+    }
+    qsizetype offset = 0;
+    while (offset <= text.size()) {
+        const QRegularExpressionMatch match = match_from(pattern, text, offset);
+        if (!match.hasMatch()) {
+            return;
+        }
+        const qsizetype start = match.capturedStart();
+        const qsizetype length = match.capturedLength();
+        if (length == 0) {
+            offset = start + 1;
+            continue;
+        }
+        offset = start + length;
+        on_match(start, length);
+    }
+}
+
 // The first line break at or after `from`, or the end of the text. Lines
 // are followed up to every match, so this runs over most of the text of
 // each file with matches: eight characters at a time where SSE2 is there.
@@ -267,9 +293,6 @@ bool is_line_break(QChar c) {
 QList<SearchMatch> find_matches(const QString& file_path, const QString& text,
                                 const QRegularExpression& pattern) {
     QList<SearchMatch> matches;
-    if (!pattern.isValid() || pattern.pattern().isEmpty()) {
-        return matches;
-    }
     // The whole text is matched at once, far faster than line by line, and
     // lines are followed only as far as the matches go.
     bool lines_begun = false;
@@ -277,19 +300,7 @@ QList<SearchMatch> find_matches(const QString& file_path, const QString& text,
     qsizetype line_start = 0;
     qsizetype line_end = 0; // the break that ends the line, or the text's end
     QString line_text;
-    qsizetype offset = 0;
-    while (offset <= text.size()) {
-        const QRegularExpressionMatch match = match_from(pattern, text, offset);
-        if (!match.hasMatch()) {
-            break;
-        }
-        const qsizetype start = match.capturedStart();
-        const qsizetype length = match.capturedLength();
-        if (length == 0) {
-            offset = start + 1;
-            continue;
-        }
-        offset = start + length;
+    for_each_match(pattern, text, [&](qsizetype start, qsizetype length) {
         if (!lines_begun) {
             lines_begun = true;
             line_end = next_line_break(text, 0);
@@ -305,42 +316,27 @@ QList<SearchMatch> find_matches(const QString& file_path, const QString& text,
         }
         // A needle that holds a line break finds nothing: a line holds none.
         if (start + length > line_end) {
-            continue;
+            return;
         }
         matches.append(SearchMatch(file_path, line, static_cast<int>(start - line_start + 1),
                                    static_cast<int>(length), line_text));
-    }
+    });
     return matches;
 }
 
 Replaced replace_matches(const QString& text, const QRegularExpression& pattern,
                          const QString& replacement) {
     Replaced result;
-    if (!pattern.isValid() || pattern.pattern().isEmpty()) {
-        result.text = text;
-        return result;
-    }
     qsizetype copied = 0;
-    qsizetype offset = 0;
-    while (offset <= text.size()) {
-        const QRegularExpressionMatch match = match_from(pattern, text, offset);
-        if (!match.hasMatch()) {
-            break;
-        }
-        const qsizetype start = match.capturedStart();
-        const qsizetype length = match.capturedLength();
-        if (length == 0) {
-            offset = start + 1;
-            continue;
-        }
+    for_each_match(pattern, text, [&](qsizetype start, qsizetype length) {
         if (result.count == 0) {
             result.text.reserve(text.size());
         }
         result.text += QStringView(text).mid(copied, start - copied);
         result.text += replacement;
-        copied = offset = start + length;
+        copied = start + length;
         ++result.count;
-    }
+    });
     if (result.count == 0) {
         result.text = text;
     } else {

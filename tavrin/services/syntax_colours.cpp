@@ -1,5 +1,7 @@
 #include "services/syntax_colours.h"
 
+#include "services/theme.h"
+
 #include <cmath>
 #include <utility>
 
@@ -59,7 +61,7 @@ double luminance(const QColor& colour) {
 } // namespace
 
 SyntaxColour syntax_colour(MarkdownStyle style, const QString& theme) {
-    const bool dark = theme.toLower() == QLatin1String("dark");
+    const bool dark = is_dark_theme(theme);
     const Pair text = foreground_of(style);
     std::optional<QColor> background;
     if (style == MarkdownStyle::inline_code) {

@@ -46,10 +46,13 @@ QPalette dark_palette() {
 
 } // namespace
 
+bool is_dark_theme(const QString& theme) {
+    return theme.toLower() == QLatin1String("dark");
+}
+
 void apply_theme(QApplication& app, const QString& theme) {
-    const QString name = theme.isEmpty() ? QStringLiteral("light") : theme.toLower();
     QApplication::setStyle(QStringLiteral("Fusion"));
-    if (name != QLatin1String("dark")) {
+    if (!is_dark_theme(theme)) {
         // Fusion's own palette, not the desktop's colour scheme. The palette
         // goes first: taking the style sheet away gives the widgets it styled
         // back the palette they had, which must already be the light one.
@@ -62,7 +65,7 @@ void apply_theme(QApplication& app, const QString& theme) {
 }
 
 std::optional<QColor> document_area_background(const QString& theme) {
-    if (theme.toLower() != QLatin1String("dark")) {
+    if (!is_dark_theme(theme)) {
         return std::nullopt;
     }
     // Darker than the window (#252526), as the light theme's grey area is

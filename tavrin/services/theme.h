@@ -9,6 +9,10 @@ class QApplication;
 
 namespace tavrin {
 
+// Whether the theme's name is "dark", in any letter case: every other name,
+// or none, is the light theme.
+bool is_dark_theme(const QString& theme);
+
 // The dark look's style sheet: dark menu bar, menus and tool tips.
 extern const QString dark_style_sheet;
 

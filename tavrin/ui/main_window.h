@@ -2,25 +2,24 @@
 
 #include "services/settings.h"
 #include "ui/search_in_files_dialog.h"
+#include "ui/workspace/open_editors.h"
+#include "ui/workspace/recent_files_menu.h"
+#include "ui/workspace/workspace_tree.h"
 
 #include <QBrush>
 #include <QMainWindow>
 #include <QModelIndex>
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 class QAction;
 class QDockWidget;
-class QFileSystemWatcher;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QTimer;
 class QTreeView;
 class QUrl;
 
@@ -29,7 +28,6 @@ namespace tavrin {
 class DocumentAreaHint;
 class EditorSubWindow;
 class MarkdownFileSystemModel;
-class WorkspaceTreeOrder;
 
 // The program's one top-level window: menus, toolbar, status bar and the
 // document area. Entry point of every command that concerns more than one
@@ -38,7 +36,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    static constexpr int max_recent_files = 15;
+    static constexpr int max_recent_files = RecentFilesMenu::max_files;
 
     MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences initial_prefs,
                QWidget* parent = nullptr);
@@ -81,9 +79,9 @@ public:
 
     // The open documents, keyed by canonical path, in the order they were
     // filed.
-    using EditorEntry = std::pair<QString, QPointer<EditorSubWindow>>;
-    const std::vector<EditorEntry>& open_editors() const { return open_editors_; }
-    EditorSubWindow* editor_for(const QString& path) const;
+    using EditorEntry = OpenEditors::Entry;
+    const std::vector<EditorEntry>& open_editors() const { return open_editors_.entries(); }
+    EditorSubWindow* editor_for(const QString& path) const { return open_editors_.find(path); }
 
     // The tree's row for a path, in the tree's own model (the file system
     // model in the tree's order).
@@ -100,19 +98,18 @@ public:
     void tree_open_location(const std::optional<QString>& path);
     void refresh_workspace_tree();
 
-    QTreeView* tree() const { return tree_; }
-    MarkdownFileSystemModel* fs_model() const { return fs_model_; }
-    QDockWidget* dock() const { return dock_; }
-    QStringList watched_folders() const;
+    QTreeView* tree() const { return workspace_->view(); }
+    MarkdownFileSystemModel* fs_model() const { return workspace_->model(); }
+    QDockWidget* dock() const { return workspace_->dock(); }
+    QStringList watched_folders() const { return workspace_->watched_folders(); }
 
-    static constexpr int max_watched_folders = 1500;
-    static constexpr int workspace_refresh_ms = 350;
-
+    static constexpr int max_watched_folders = WorkspaceTree::max_watched_folders;
+    static constexpr int workspace_refresh_ms = WorkspaceTree::refresh_ms;
 
     const AppPreferences& preferences() const { return prefs_; }
-    const QStringList& recent_files() const { return recent_files_; }
+    const QStringList& recent_files() const { return recent_.files(); }
     QMdiArea* mdi_area() const { return mdi_; }
-    QMenu* recent_menu() const { return recent_menu_; }
+    QMenu* recent_menu() const { return recent_.menu(); }
     SettingsService& settings() { return *settings_; }
 
 protected:
@@ -138,11 +135,6 @@ private:
     void on_tree_double_click(const QModelIndex& index);
     void on_tree_context_menu(const QPoint& pos);
     std::optional<QString> tree_target_dir(const std::optional<QString>& path) const;
-    // The name typed in a text dialog, trimmed; absent when cancelled or blank.
-    // The dialog starts with the initial text, its first `selected`
-    // characters selected (all when negative).
-    std::optional<QString> ask_name(const QString& label, const QString& initial = QString(),
-                                    qsizetype selected = -1);
     // Enter in the tree: opens a file, opens or closes a folder.
     void tree_activate_current();
     // Makes the document of the sub-window the tree's current item.
@@ -152,6 +144,8 @@ private:
     void remove_editor_entry(EditorSubWindow* editor);
     // Files the editor under its new path after "Guardar como…".
     void rekey_editor(EditorSubWindow* editor, const QString& file_path);
+    // Connects what an editor reports to the window.
+    void wire_editor(EditorSubWindow* editor);
     // The open documents as search and replace in files see them.
     SearchInFilesDialog::OpenDocuments open_documents();
     // Offers, one by one, the autosave copies of documents that are gone and
@@ -175,16 +169,13 @@ private:
     void show_about();
     // Keeps the record's recent list in step with the window's.
     void set_prefs(const AppPreferences& prefs);
-    QAction* make_action(const char* name, const QString& label,
-                         const QKeySequence& shortcut = QKeySequence());
 
     std::unique_ptr<SettingsService> settings_;
     AppPreferences prefs_;
     QMdiArea* mdi_ = nullptr;
     DocumentAreaHint* area_hint_ = nullptr;
-    QStringList recent_files_;
-    QMenu* recent_menu_ = nullptr;
-    std::vector<EditorEntry> open_editors_;
+    RecentFilesMenu recent_;
+    OpenEditors open_editors_;
     bool restoring_open_files_ = false;
     // restore_open_files() also restores the split view and the front
     // document.
@@ -192,13 +183,8 @@ private:
     bool check_frame_at_show_ = false;
     QBrush light_area_background_;
 
-    QDockWidget* dock_ = nullptr;
-    QTreeView* tree_ = nullptr;
-    MarkdownFileSystemModel* fs_model_ = nullptr;
-    WorkspaceTreeOrder* tree_order_ = nullptr;
-    QFileSystemWatcher* dir_watcher_ = nullptr;
-    QTimer* dir_refresh_timer_ = nullptr;
-    std::optional<QString> watch_root_;
+    // The dock, the tree and its model, the folder watcher and its timer.
+    WorkspaceTree* workspace_ = nullptr;
 
     QAction* action_open_dir_ = nullptr;
     QAction* action_reopen_last_dir_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/markdown_highlighter.h"
 
 #include "services/syntax_colours.h"
+#include "services/theme.h"
 
 #include <QColor>
 #include <QFont>
@@ -15,10 +16,6 @@ namespace {
 
 constexpr int outside_fence = 0;
 constexpr int inside_fence = 1;
-
-bool is_dark(const QString& theme) {
-    return theme.toLower() == QLatin1String("dark");
-}
 
 QTextCharFormat coloured(MarkdownStyle style, bool dark) {
     const SyntaxColour colour =
@@ -58,7 +55,7 @@ std::size_t index(MarkdownStyle style) {
 
 MarkdownHighlighter::MarkdownHighlighter(QTextDocument* document, const QString& theme)
     : QSyntaxHighlighter(document)
-    , dark_(is_dark(theme)) {
+    , dark_(is_dark_theme(theme)) {
     build_formats();
 }
 
@@ -89,7 +86,7 @@ void MarkdownHighlighter::build_formats() {
 }
 
 void MarkdownHighlighter::set_theme(const QString& theme) {
-    const bool dark = is_dark(theme);
+    const bool dark = is_dark_theme(theme);
     if (dark == dark_) {
         return;
     }

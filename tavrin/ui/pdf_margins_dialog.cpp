@@ -1,27 +1,17 @@
 #include "ui/pdf_margins_dialog.h"
 
+#include "services/theme.h"
+#include "ui/settings_form.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace tavrin {
-
-namespace {
-
-QCheckBox* check_box(const QString& label, bool checked) {
-    auto* box = new QCheckBox(label);
-    box->setChecked(checked);
-    return box;
-}
-
-} // namespace
 
 PdfMarginsDialog::PdfMarginsDialog(QWidget* parent)
     : QDialog(parent) {
@@ -52,7 +42,7 @@ PdfMarginsDialog::PdfMarginsDialog(QWidget* parent)
     theme_->addItem(QStringLiteral("Claro"), QStringLiteral("light"));
     theme_->addItem(QStringLiteral("Oscuro"), QStringLiteral("dark"));
     // The store returns the theme as written by hand, so "DARK" counts too.
-    theme_->setCurrentIndex(stored_theme.toLower() == QLatin1String("dark") ? 1 : 0);
+    theme_->setCurrentIndex(is_dark_theme(stored_theme) ? 1 : 0);
 
     // All three engines are offered even without the web engine: an export
     // then falls back to the native one.
@@ -100,20 +90,9 @@ PdfMarginsDialog::PdfMarginsDialog(QWidget* parent)
     form->addRow(include_index_dir_);
     form->addRow(typeset_scripts_);
 
-    btn_save_ = new QPushButton(QStringLiteral("Guardar"));
-    btn_cancel_ = new QPushButton(QStringLiteral("Cancelar"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btn_save_);
-    buttons->addWidget(btn_cancel_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addStretch();
-    layout->addLayout(buttons);
-
-    connect(btn_save_, &QPushButton::clicked, this, &PdfMarginsDialog::save);
-    connect(btn_cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
+    btn_save_ = buttons.save;
+    btn_cancel_ = buttons.cancel;
 }
 
 QDoubleSpinBox* PdfMarginsDialog::spin(double value) {

@@ -1,11 +1,10 @@
 #include "ui/preferences_dialog.h"
 
+#include "ui/settings_form.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -14,12 +13,6 @@ namespace tavrin {
 namespace {
 
 constexpr int ms_per_second = 1000;
-
-QCheckBox* check_box(const QString& label, bool checked) {
-    auto* box = new QCheckBox(label);
-    box->setChecked(checked);
-    return box;
-}
 
 } // namespace
 
@@ -57,20 +50,9 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     form->addRow(scroll_sync_);
     form->addRow(preview_follows_theme_);
 
-    btn_save_ = new QPushButton(QStringLiteral("Guardar"));
-    btn_cancel_ = new QPushButton(QStringLiteral("Cancelar"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btn_save_);
-    buttons->addWidget(btn_cancel_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addStretch();
-    layout->addLayout(buttons);
-
-    connect(btn_save_, &QPushButton::clicked, this, &PreferencesDialog::save);
-    connect(btn_cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
+    btn_save_ = buttons.save;
+    btn_cancel_ = buttons.cancel;
 }
 
 void PreferencesDialog::save() {

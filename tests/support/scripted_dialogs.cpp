@@ -1,5 +1,6 @@
 #include "scripted_dialogs.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QTest>
 
@@ -70,6 +71,19 @@ ScriptedDialogs& ScriptedDialogs::answer_font(std::optional<QFont> font) {
 ScriptedDialogs& ScriptedDialogs::answer_dialog(std::function<int(QDialog&)> run) {
     answers_.emplace_back(std::move(run));
     return *this;
+}
+
+std::function<int(QDialog&)> press(const QString& button_text) {
+    return [button_text](QDialog& dialog) {
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+            if (button->text() == button_text) {
+                button->click();
+                return dialog.result();
+            }
+        }
+        QTest::qFail(qPrintable(QStringLiteral("no button ") + button_text), __FILE__, __LINE__);
+        return 0;
+    };
 }
 
 template <typename T>

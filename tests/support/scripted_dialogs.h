@@ -73,4 +73,8 @@ private:
     DialogProvider* previous_;
 };
 
+// Runs a dialog by clicking its button with this text, and fails the running
+// test when it has none.
+std::function<int(QDialog&)> press(const QString& button_text);
+
 } // namespace tavrin::testing
