@@ -1,6 +1,7 @@
 #include "services/search_in_files.h"
 
 #include "services/fast_utf8.h"
+#include "services/file_names.h"
 #include "services/file_paths.h"
 #include "services/text_file.h"
 #include "services/workspace_files.h"
@@ -382,6 +383,9 @@ void SearchWorker::run() {
     // them is passed over undecoded; ignoring case, other forms may match.
     const QByteArray needle_bytes = case_sensitive_ ? needle_.toUtf8() : QByteArray();
     const QDir root(root_dir_);
+    const auto relative = [&](const QString& path) {
+        return QDir::toNativeSeparators(root.relativeFilePath(QDir::fromNativeSeparators(path)));
+    };
     int total_matches = 0;
     for (int i = 0; i < total; ++i) {
         if (cancelled_.load()) {
@@ -399,6 +403,10 @@ void SearchWorker::run() {
                 text = *open;
             } else {
                 const std::optional<QByteArray> bytes = read_file_bytes(path);
+                if (!bytes && has_undecodable_name(path)) {
+                    Q_EMIT file_skipped(relative(path), undecodable_name_reason());
+                    continue;
+                }
                 if (!bytes || (!needle_bytes.isEmpty() && !contains_bytes(*bytes, needle_bytes))) {
                     continue;
                 }
@@ -412,10 +420,7 @@ void SearchWorker::run() {
                 continue;
             }
             total_matches += static_cast<int>(matches.size());
-            Q_EMIT file_matches(
-                path,
-                QDir::toNativeSeparators(root.relativeFilePath(QDir::fromNativeSeparators(path))),
-                matches);
+            Q_EMIT file_matches(path, relative(path), matches);
         } catch (const std::exception&) {
             // Skipped like an unreadable file.
         }
@@ -474,6 +479,10 @@ void ReplaceWorker::run() {
             begin_file(path);
             const QFileInfo entry(path);
             const QString real_path = entry.canonicalFilePath();
+            if (real_path.isEmpty() && has_undecodable_name(path)) {
+                Q_EMIT file_not_written(relative(), undecodable_name_reason());
+                continue;
+            }
             if (real_path.isEmpty() || done_files.contains(real_path)) {
                 continue;
             }

@@ -82,7 +82,9 @@ void set_file_hook_for_testing(std::function<void(const QString& path)> hook);
 // Searches every Markdown file below root_dir on the thread it was moved to.
 // Reports once per file, never once per match. A file whose canonical path is
 // a key of open_texts is searched in that text (its editor's) instead of on
-// disk. A file that cannot be read, for whatever reason, is skipped.
+// disk. A file that cannot be read is skipped; one whose name is not UTF-8 is
+// reported as skipped, since the user cannot tell it from a file without
+// matches otherwise.
 //
 // Threads: everything but the cancel flag is set before the job's thread
 // starts and read only by run(). The flag is the one value both threads
@@ -105,6 +107,8 @@ Q_SIGNALS:
                       const QList<tavrin::SearchMatch>& matches);
     // One emission per file, before it is read.
     void progress(int done, int total);
+    // A file that was not searched, and why.
+    void file_skipped(const QString& relative_path, const QString& reason);
     // Exactly one emission, at the end of run().
     void finished(int total_matches);
 
@@ -145,7 +149,8 @@ Q_SIGNALS:
     // A file of open_paths, by its canonical path, in its turn.
     void open_document_reached(const QString& path);
     // A file with matches that was left as it was: it could not be written,
-    // or another program changed it meanwhile.
+    // or another program changed it meanwhile; or a file whose name is not
+    // UTF-8, which cannot be read.
     void file_not_written(const QString& relative_path, const QString& reason);
     // Exactly one emission, at the end of run(); the files of open_paths are
     // not counted.

@@ -1,6 +1,7 @@
 #include "services/text_file.h"
 
 #include "services/failure_reason.h"
+#include "services/file_names.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -150,7 +151,11 @@ QByteArray read_binary_file(const QString& path) {
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        fail_with_system_reason(file, errno);
+        const int error_number = errno;
+        if (has_undecodable_name(path)) {
+            fail(undecodable_name_reason());
+        }
+        fail_with_system_reason(file, error_number);
     }
     errno = 0;
     QByteArray bytes = file.readAll();

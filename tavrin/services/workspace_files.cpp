@@ -1,6 +1,7 @@
 #include "services/workspace_files.h"
 
 #include "services/failure_reason.h"
+#include "services/file_names.h"
 #include "services/text_file.h"
 
 #include <QDir>
@@ -87,22 +88,35 @@ QStringList list_markdown_files(const QString& root, std::atomic_int& found,
         QString path;
     };
     std::vector<Entry> entries;
+    const auto add = [&](const QString& file_path) {
+        QString path = QDir::toNativeSeparators(file_path);
+        entries.push_back({path.toLower(), std::move(path)});
+        found.store(static_cast<int>(entries.size()), std::memory_order_relaxed);
+    };
+    // Qt's walk leaves out the files whose names are not UTF-8; they are
+    // listed all the same, so that whoever reads them reports why it cannot.
+    const auto add_undecodable = [&](const QString& folder) {
+        for (const UndecodableEntry& entry : undecodable_entries(folder)) {
+            if (!entry.is_folder && is_markdown_name(entry.name)) {
+                add(QDir(folder).filePath(entry.name));
+            }
+        }
+    };
+    add_undecodable(root);
     QDirIterator it(root, every_entry, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         if (cancelled.load(std::memory_order_relaxed)) {
             return {};
         }
         it.next();
-        if (!is_markdown_name(it.fileName())) {
-            continue;
-        }
         const QFileInfo info = it.fileInfo();
-        if (!info.isFile()) {
-            continue;
+        if (info.isDir()) {
+            if (!info.isSymLink()) {
+                add_undecodable(info.filePath());
+            }
+        } else if (is_markdown_name(it.fileName()) && info.isFile()) {
+            add(info.filePath());
         }
-        QString path = QDir::toNativeSeparators(info.filePath());
-        entries.push_back({path.toLower(), std::move(path)});
-        found.store(static_cast<int>(entries.size()), std::memory_order_relaxed);
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.key < b.key || (a.key == b.key && a.path < b.path);

@@ -7,6 +7,7 @@
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
 #include "services/pending_file.h"
+#include "services/preview_tables.h"
 #include "services/preview_update.h"
 #include "services/search_in_files.h"
 #include "services/text_file.h"
@@ -553,7 +554,7 @@ void EditorSubWindow::build_text_preview(const QString& html) {
             document->setDefaultFont(font);
             // Relative links and images resolve beside the document.
             document->setBaseUrl(base);
-            document->setHtml(html);
+            document->setHtml(split_long_tables(html, text_preview_table_rows));
             document->moveToThread(window_thread);
             *built = std::move(document);
         },

@@ -1,6 +1,9 @@
 #include "ui/file_model.h"
 
+#include "services/file_names.h"
 #include "services/workspace_files.h"
+
+#include <QDir>
 
 #include <QMutexLocker>
 
@@ -75,6 +78,206 @@ MarkdownFileSystemModel::MarkdownFileSystemModel(QObject* parent)
     // Left in place while the base class is destroyed, which asks it for
     // nothing: setting the default back would look up every node's icon again.
     setIconProvider(&kind_icons_);
+    connect(this, &QFileSystemModel::directoryLoaded, this,
+            &MarkdownFileSystemModel::refresh_undecodable_rows);
+}
+
+MarkdownFileSystemModel::~MarkdownFileSystemModel() = default;
+
+const MarkdownFileSystemModel::UndecodableRow*
+MarkdownFileSystemModel::undecodable_row(const QModelIndex& index) const {
+    if (undecodable_pointers_.isEmpty() || !index.isValid() ||
+        !undecodable_pointers_.contains(index.internalPointer())) {
+        return nullptr;
+    }
+    return static_cast<const UndecodableRow*>(index.internalPointer());
+}
+
+void MarkdownFileSystemModel::refresh_undecodable_rows(const QString& folder) {
+    std::vector<UndecodableEntry> found = undecodable_entries(folder);
+    std::erase_if(found, [](const UndecodableEntry& entry) {
+        return !entry.is_folder && !is_markdown_name(entry.name);
+    });
+    auto rows = undecodable_.find(folder);
+    if (found.empty() && rows == undecodable_.end()) {
+        return;
+    }
+    if (rows != undecodable_.end() &&
+        std::equal(found.begin(), found.end(), rows->second.begin(), rows->second.end(),
+                   [](const UndecodableEntry& entry, const std::unique_ptr<UndecodableRow>& row) {
+                       return entry.name == row->name && entry.is_folder == row->is_folder;
+                   })) {
+        return;
+    }
+    const QModelIndex parent = QFileSystemModel::index(folder);
+    if (!parent.isValid()) {
+        return;
+    }
+    const int first = QFileSystemModel::rowCount(parent);
+    if (rows != undecodable_.end()) {
+        beginRemoveRows(parent, first, first + static_cast<int>(rows->second.size()) - 1);
+        for (const auto& row : rows->second) {
+            undecodable_pointers_.remove(row.get());
+        }
+        undecodable_.erase(rows);
+        endRemoveRows();
+    }
+    if (found.empty()) {
+        return;
+    }
+    beginInsertRows(parent, first, first + static_cast<int>(found.size()) - 1);
+    auto& added = undecodable_[folder];
+    for (const UndecodableEntry& entry : found) {
+        added.push_back(std::make_unique<UndecodableRow>(
+            UndecodableRow{folder, entry.name, entry.is_folder}));
+        undecodable_pointers_.insert(added.back().get());
+    }
+    endInsertRows();
+}
+
+QModelIndex MarkdownFileSystemModel::index(int row, int column, const QModelIndex& parent) const {
+    if (undecodable_pointers_.isEmpty()) {
+        return QFileSystemModel::index(row, column, parent);
+    }
+    if (undecodable_row(parent) != nullptr || row < 0 || column < 0 ||
+        column >= columnCount(parent)) {
+        return {};
+    }
+    const int own = QFileSystemModel::rowCount(parent);
+    if (row < own) {
+        return QFileSystemModel::index(row, column, parent);
+    }
+    const auto rows = undecodable_.find(QFileSystemModel::filePath(parent));
+    if (parent.column() > 0 || rows == undecodable_.end() ||
+        row - own >= static_cast<int>(rows->second.size())) {
+        return {};
+    }
+    return createIndex(row, column, rows->second.at(static_cast<size_t>(row - own)).get());
+}
+
+QModelIndex MarkdownFileSystemModel::parent(const QModelIndex& child) const {
+    if (const UndecodableRow* row = undecodable_row(child)) {
+        return QFileSystemModel::index(row->folder);
+    }
+    return QFileSystemModel::parent(child);
+}
+
+QModelIndex MarkdownFileSystemModel::sibling(int row, int column, const QModelIndex& index) const {
+    if (undecodable_pointers_.isEmpty()) {
+        return QFileSystemModel::sibling(row, column, index);
+    }
+    return this->index(row, column, parent(index));
+}
+
+bool MarkdownFileSystemModel::hasChildren(const QModelIndex& parent) const {
+    return undecodable_row(parent) == nullptr && QFileSystemModel::hasChildren(parent);
+}
+
+bool MarkdownFileSystemModel::canFetchMore(const QModelIndex& parent) const {
+    return undecodable_row(parent) == nullptr && QFileSystemModel::canFetchMore(parent);
+}
+
+void MarkdownFileSystemModel::fetchMore(const QModelIndex& parent) {
+    if (undecodable_row(parent) == nullptr) {
+        QFileSystemModel::fetchMore(parent);
+    }
+}
+
+int MarkdownFileSystemModel::rowCount(const QModelIndex& parent) const {
+    if (undecodable_pointers_.isEmpty()) {
+        return QFileSystemModel::rowCount(parent);
+    }
+    if (undecodable_row(parent) != nullptr) {
+        return 0;
+    }
+    const int own = QFileSystemModel::rowCount(parent);
+    if (parent.column() > 0) {
+        return own;
+    }
+    const auto rows = undecodable_.find(QFileSystemModel::filePath(parent));
+    return rows == undecodable_.end() ? own : own + static_cast<int>(rows->second.size());
+}
+
+QVariant MarkdownFileSystemModel::data(const QModelIndex& index, int role) const {
+    const UndecodableRow* row = undecodable_row(index);
+    if (row == nullptr) {
+        return QFileSystemModel::data(index, role);
+    }
+    if (role == Qt::ToolTipRole) {
+        return undecodable_name_reason();
+    }
+    switch (index.column()) {
+    case 0:
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+        case FileNameRole:
+            return row->name;
+        case FilePathRole:
+            return filePath(index);
+        case Qt::DecorationRole:
+            return kind_icons_.icon(row->is_folder ? QAbstractFileIconProvider::Folder
+                                                   : QAbstractFileIconProvider::File);
+        default:
+            return {};
+        }
+    case 2:
+        if (role == Qt::DisplayRole) {
+            return row->is_folder ? QStringLiteral("Carpeta")
+                                  : QStringLiteral("Documento Markdown");
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool MarkdownFileSystemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    return undecodable_row(index) == nullptr && QFileSystemModel::setData(index, value, role);
+}
+
+Qt::ItemFlags MarkdownFileSystemModel::flags(const QModelIndex& index) const {
+    if (undecodable_row(index) != nullptr) {
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    }
+    return QFileSystemModel::flags(index);
+}
+
+QMimeData* MarkdownFileSystemModel::mimeData(const QModelIndexList& indexes) const {
+    QModelIndexList own;
+    for (const QModelIndex& index : indexes) {
+        if (undecodable_row(index) == nullptr) {
+            own.append(index);
+        }
+    }
+    return QFileSystemModel::mimeData(own);
+}
+
+bool MarkdownFileSystemModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
+                                           int column, const QModelIndex& parent) {
+    return undecodable_row(parent) == nullptr &&
+           QFileSystemModel::dropMimeData(data, action, row, column, parent);
+}
+
+QString MarkdownFileSystemModel::filePath(const QModelIndex& index) const {
+    if (const UndecodableRow* row = undecodable_row(index)) {
+        return QDir(row->folder).filePath(row->name);
+    }
+    return QFileSystemModel::filePath(index);
+}
+
+QString MarkdownFileSystemModel::fileName(const QModelIndex& index) const {
+    if (const UndecodableRow* row = undecodable_row(index)) {
+        return row->name;
+    }
+    return QFileSystemModel::fileName(index);
+}
+
+bool MarkdownFileSystemModel::isDir(const QModelIndex& index) const {
+    if (const UndecodableRow* row = undecodable_row(index)) {
+        return row->is_folder;
+    }
+    return QFileSystemModel::isDir(index);
 }
 
 void MarkdownFileSystemModel::set_root_path(const QString& root) {

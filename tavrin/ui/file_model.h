@@ -6,10 +6,14 @@
 #include <QFileSystemModel>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
+#include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavrin {
 
@@ -43,11 +47,36 @@ private:
 };
 
 // The workspace tree's model: every folder, and the Markdown files only.
+// Entries whose names are not UTF-8, which the file system model leaves out,
+// follow a folder's own rows under their decoded names, with no children:
+// the user sees them, and opening one says why it cannot be done. Their
+// indexes are this model's own, so the file system model's functions that
+// read an index are hidden here by ones that know them.
 class MarkdownFileSystemModel : public QFileSystemModel {
     Q_OBJECT
 
 public:
     explicit MarkdownFileSystemModel(QObject* parent = nullptr);
+    ~MarkdownFileSystemModel() override;
+
+    using QFileSystemModel::index;
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex& index) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+    QString filePath(const QModelIndex& index) const;
+    QString fileName(const QModelIndex& index) const;
+    bool isDir(const QModelIndex& index) const;
 
     // The workspace folder in canonical form; absent until one is opened.
     // The whole program asks it whether a workspace is open.
@@ -64,8 +93,23 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    struct UndecodableRow {
+        QString folder;
+        QString name;
+        bool is_folder;
+    };
+    // The row's entry when the index is one of the rows added here.
+    const UndecodableRow* undecodable_row(const QModelIndex& index) const;
+    // Lists the folder's entries whose names are not UTF-8 again, once the
+    // file system model has listed the folder.
+    void refresh_undecodable_rows(const QString& folder);
+
     std::optional<QString> root_path_;
     KindIconProvider kind_icons_;
+    // By folder path, after the folder's own rows; each row's index points at
+    // its entry.
+    std::map<QString, std::vector<std::unique_ptr<UndecodableRow>>> undecodable_;
+    QSet<const void*> undecodable_pointers_;
 };
 
 // The workspace tree's rows in the order of NameOrder: the file system model

@@ -112,6 +112,7 @@ void SearchInFilesDialog::search() {
     }
     set_busy(true);
     status_->setText(QStringLiteral("Buscando…"));
+    skipped_files_ = 0;
 
     auto* worker = new SearchWorker(root_dir_, needle, case_->isChecked(), whole_->isChecked(),
                                     open_documents_ ? open_documents_->modified_texts()
@@ -122,6 +123,13 @@ void SearchInFilesDialog::search() {
                             const QList<SearchMatch>& matches) {
                     if (job == job_) {
                         on_file_matches(full, relative, matches);
+                    }
+                });
+        connect(worker, &SearchWorker::file_skipped, this,
+                [this, job](const QString& relative_path, const QString& reason) {
+                    if (job == job_) {
+                        ++skipped_files_;
+                        results_->addTopLevelItem(make_skipped_item(relative_path, reason));
                     }
                 });
         connect(worker, &SearchWorker::progress, this, [this, job](int done, int total) {
@@ -242,6 +250,15 @@ QTreeWidgetItem* SearchInFilesDialog::make_file_item(const QString& full_path,
     return file_item;
 }
 
+QTreeWidgetItem* SearchInFilesDialog::make_skipped_item(const QString& relative_path,
+                                                        const QString& reason) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, relative_path);
+    item->setText(1, QStringLiteral("No procesado: %1").arg(reason));
+    item->setToolTip(1, item->text(1));
+    return item;
+}
+
 void SearchInFilesDialog::on_file_matches(const QString& full_path, const QString& relative_path,
                                           const QList<SearchMatch>& matches) {
     // The item is complete before it enters the tree, so the view hears of
@@ -258,7 +275,11 @@ void SearchInFilesDialog::on_progress(int done, int total) {
 void SearchInFilesDialog::on_search_finished(int total_matches) {
     end_job();
     btn_replace_all_->setEnabled(total_matches > 0);
-    status_->setText(QStringLiteral("Coincidencias: %1").arg(total_matches));
+    QString status = QStringLiteral("Coincidencias: %1").arg(total_matches);
+    if (skipped_files_ > 0) {
+        status += QStringLiteral(" | No procesados: %1").arg(skipped_files_);
+    }
+    status_->setText(status);
     if (total_matches == 0) {
         show_information(this, QStringLiteral("No se encontraron coincidencias."));
     }

@@ -60,6 +60,8 @@ public:
     // The results' item of one file, with one child per match, collapsed.
     static QTreeWidgetItem* make_file_item(const QString& full_path, const QString& relative_path,
                                            const QList<SearchMatch>& matches);
+    // The results' item of a file that was not searched, with the reason.
+    static QTreeWidgetItem* make_skipped_item(const QString& relative_path, const QString& reason);
 
     const QString& root_dir() const { return root_dir_; }
     QLabel* label() const { return label_; }
@@ -111,6 +113,9 @@ private:
     int editor_replacements_ = 0;
     int editor_documents_ = 0;
     QStringList not_written_;
+    // Files the running search could not go through; their items are in the
+    // results.
+    int skipped_files_ = 0;
 
     QLabel* label_ = nullptr;
     QLineEdit* query_ = nullptr;

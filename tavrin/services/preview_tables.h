@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrin {
+
+// The most rows of one table in the text preview's page. The text view lays
+// out a page on the window's thread, when it comes in and whenever the width
+// changes, in steps between events that stop only between two tables or
+// paragraphs: one table of 50,000 rows was one step of minutes. Tables of
+// this many rows take a small part of a second each. (The steps grow to
+// 200,000 characters, which for table rows is still a second or two.)
+constexpr int text_preview_table_rows = 500;
+
+// The page with every table of more than max_rows body rows cut into
+// consecutive tables of max_rows rows (the last one holding the rest), each
+// opening with the first table's own start tag so that it looks the same.
+// The header rows stay in the first table only. Tables inside tables are
+// left whole, and so is everything that is not a table.
+QString split_long_tables(const QString& html, int max_rows);
+
+} // namespace tavrin
