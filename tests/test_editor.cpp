@@ -1,3 +1,4 @@
+// The document sub-window as a whole: toolbar, read-outs, questions, the disk, the outline.
 #include "scripted_dialogs.h"
 #include "services/autosave.h"
 #include "services/settings.h"
@@ -8,7 +9,6 @@
 #include "test_main.h"
 #include "ui/editor_subwindow.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -23,7 +23,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -44,7 +43,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <sys/resource.h>
 
 using namespace tavrin;
@@ -103,44 +101,6 @@ QByteArray large_markdown(const QByteArray& last_line) {
     }
     return text + "## Final\n```\n" + last_line;
 }
-
-// A preview render that the test holds until it lets it go. Its page shows
-// the text it was made of; a text with "falla" makes it throw. Shared with
-// the worker's thread, which a sub-window leaves to finish on its own.
-struct HeldRender {
-    QSemaphore open;
-    QSemaphore entered;
-    QMutex mutex;
-    QStringList texts; // guarded by mutex
-
-    static PreviewRendering rendering(const std::shared_ptr<HeldRender>& held,
-                                      int long_render_ms = RenderWorker::default_long_render_ms) {
-        return {[held] {
-                    return [held](const QString& text, const QString&) {
-                        {
-                            QMutexLocker lock(&held->mutex);
-                            held->texts.append(text);
-                        }
-                        held->entered.release();
-                        // A render the test forgot ends on its own, late.
-                        held->open.tryAcquire(1, 60000);
-                        if (text.contains(QLatin1String("falla"))) {
-                            throw std::runtime_error("falla");
-                        }
-                        return RenderResult{QStringLiteral("<html><body><p>") +
-                                                text.toHtmlEscaped() +
-                                                QStringLiteral("</p></body></html>"),
-                                            QString()};
-                    };
-                },
-                long_render_ms};
-    }
-
-    QStringList rendered() {
-        QMutexLocker lock(&mutex);
-        return texts;
-    }
-};
 
 // A preview render that keeps the theme of every page it is asked for.
 struct ThemeRecorder {
@@ -1443,173 +1403,6 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(path), QByteArray("x"));
     }
 
-    void preview_renders_only_when_seen() {
-        EditorSubWindow editor(file(QStringLiteral("vista.md"), "# Hola\n\n*mundo*\n"));
-        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
-        QVERIFY(browser->toPlainText().isEmpty());
-        editor.editor()->moveCursor(QTextCursor::End);
-        type(editor, QStringLiteral("más"));
-        // The counts and the render share their pause: once the counts show,
-        // the render has had its turn, and the hidden preview stayed empty.
-        QTRY_VERIFY(editor.stats_label()->text().startsWith(QStringLiteral("Palabras 4")));
-        QVERIFY(browser->toPlainText().isEmpty());
-        editor.tabs()->setCurrentIndex(1);
-        QTRY_VERIFY(browser->toPlainText().contains(QStringLiteral("mundo")));
-        QVERIFY(browser->toPlainText().contains(QStringLiteral("más")));
-        QCOMPARE(browser->document()->baseUrl(),
-                 QUrl::fromLocalFile(QFileInfo(dir_.path()).canonicalFilePath() + QLatin1Char('/')));
-        // In the split view each pause in typing renders again.
-        editor.toggle_split_view(true);
-        editor.editor()->moveCursor(QTextCursor::End);
-        type(editor, QStringLiteral("otra"));
-        QTRY_VERIFY(browser->toPlainText().contains(QStringLiteral("otra")));
-    }
-
-    // The page of the text already in the preview is not made again when
-    // the view changes: putting a long document's page in again froze the
-    // window for seconds. A changed text, a new document or a failed render
-    // renders again.
-    void preview_renders_again_only_for_a_new_text() {
-        const auto held = std::make_shared<HeldRender>();
-        const QString path = file(QStringLiteral("vistas.md"), "uno");
-        EditorSubWindow editor(path, nullptr, HeldRender::rendering(held));
-        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
-        held->open.release(100);
-        editor.tabs()->setCurrentIndex(1);
-        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("uno"));
-
-        // Renders run in the order asked: once the page of an edit made
-        // after them shows, any render the view changes asked for is done.
-        editor.tabs()->setCurrentIndex(0);
-        editor.tabs()->setCurrentIndex(1);
-        editor.toggle_split_view(true);
-        editor.toggle_split_view(false);
-        editor.tabs()->setCurrentIndex(1);
-        editor.toggle_split_view(true);
-        editor.editor()->moveCursor(QTextCursor::End);
-        type(editor, QStringLiteral(" dos"));
-        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("uno dos"));
-        QCOMPARE(held->rendered(), (QStringList{QStringLiteral("uno"), QStringLiteral("uno dos")}));
-
-        // A change made while the preview is out of sight renders when it
-        // comes back.
-        editor.toggle_split_view(false);
-        editor.tabs()->setCurrentIndex(0);
-        editor.editor()->moveCursor(QTextCursor::End);
-        type(editor, QStringLiteral(" tres"));
-        QTRY_VERIFY(!editor.findChild<QTimer*>(QStringLiteral("render_timer"))->isActive());
-        editor.toggle_split_view(true);
-        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("uno dos tres"));
-
-        // So does a text reloaded from the disk while the preview is hidden.
-        editor.toggle_split_view(false);
-        editor.save();
-        QTRY_COMPARE(editor.findChild<QFileSystemWatcher*>()->files(), QStringList{path});
-        write_bytes(path, "cuatro");
-        QTRY_COMPARE(editor.editor()->toPlainText(), QStringLiteral("cuatro"));
-        editor.tabs()->setCurrentIndex(1);
-        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("cuatro"));
-        QCOMPARE(held->rendered(),
-                 (QStringList{QStringLiteral("uno"), QStringLiteral("uno dos"),
-                              QStringLiteral("uno dos tres"), QStringLiteral("cuatro")}));
-    }
-
-    // The editor goes on while a render runs; what was typed meanwhile is
-    // rendered once, and the page of the older text never shows.
-    void preview_shows_only_the_newest_text() {
-        const auto held = std::make_shared<HeldRender>();
-        EditorSubWindow editor(file(QStringLiteral("nuevo.md"), "uno"), nullptr,
-                               HeldRender::rendering(held));
-        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
-        QStringList shown;
-        connect(browser, &QTextEdit::textChanged, this, [&] {
-            if (shown.value(shown.size() - 1) != browser->toPlainText()) {
-                shown.append(browser->toPlainText());
-            }
-        });
-        editor.toggle_split_view(true);
-        QTRY_VERIFY_WITH_TIMEOUT(held->entered.available() > 0, 30000);
-        held->entered.acquire();
-        editor.editor()->moveCursor(QTextCursor::End);
-        // Each pause in typing asks for a render (the counts share its pause).
-        type(editor, QStringLiteral(" dos"));
-        QTRY_VERIFY(editor.stats_label()->text().startsWith(QStringLiteral("Palabras 2")));
-        type(editor, QStringLiteral(" tres"));
-        QTRY_VERIFY(editor.stats_label()->text().startsWith(QStringLiteral("Palabras 3")));
-        QVERIFY(shown.isEmpty());
-
-        held->open.release(); // "uno" ends after newer text was asked for
-        QTRY_VERIFY_WITH_TIMEOUT(held->entered.available() > 0, 30000);
-        held->entered.acquire();
-        held->open.release();
-        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("uno dos tres"));
-        QCOMPARE(shown, QStringList{QStringLiteral("uno dos tres")});
-        QCOMPARE(held->rendered(),
-                 (QStringList{QStringLiteral("uno"), QStringLiteral("uno dos tres")}));
-    }
-
-    // A long page goes into the text browser off the window's thread; pages
-    // rendered meanwhile wait, and the newest of them is shown next.
-    void text_preview_shows_the_newest_page_after_a_long_one() {
-        const PreviewRendering rendering{[] {
-            return [](const QString& text, const QString&) {
-                QString body;
-                if (text == QLatin1String("largo")) {
-                    // Long enough to take the text browser a while.
-                    for (int i = 0; i < 6000; ++i) {
-                        body += QStringLiteral("<h2 id='s%1'>Sección %1</h2><p><em>párrafo</em> "
-                                               "<a href='#s%1'>enlace %1</a></p>")
-                                    .arg(i);
-                    }
-                }
-                return RenderResult{QStringLiteral("<html><body>") + body + QStringLiteral("<p>") +
-                                        text.toHtmlEscaped() + QStringLiteral("</p></body></html>"),
-                                    QString()};
-            };
-        }};
-        EditorSubWindow editor(file(QStringLiteral("largo.md"), "largo"), nullptr, rendering);
-        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
-        editor.toggle_split_view(true);
-        editor.editor()->moveCursor(QTextCursor::End);
-        type(editor, QStringLiteral(" dos"));
-        QTRY_VERIFY(editor.stats_label()->text().startsWith(QStringLiteral("Palabras 2")));
-        type(editor, QStringLiteral(" tres"));
-        QTRY_COMPARE_WITH_TIMEOUT(browser->toPlainText(), QStringLiteral("largo dos tres"), 60000);
-    }
-
-    void long_render_shows_a_notice_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("page");
-        QTest::newRow("the render finishes: its page") << "después"
-                                                       << "después";
-        QTest::newRow("the render fails: the page before") << "falla"
-                                                           << "antes";
-    }
-
-    // A render that runs long shows the notice instead of the page (the wait
-    // is cut to nothing here) until a render ends.
-    void long_render_shows_a_notice() {
-        QFETCH(QString, text);
-        QFETCH(QString, page);
-        const auto held = std::make_shared<HeldRender>();
-        EditorSubWindow editor(file(QStringLiteral("lento.md"), "antes"), nullptr,
-                               HeldRender::rendering(held, 0));
-        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
-        editor.toggle_split_view(true);
-        QTRY_VERIFY_WITH_TIMEOUT(held->entered.available() > 0, 30000);
-        held->entered.acquire();
-        QTRY_COMPARE(browser->toPlainText(), preview_notice_text);
-        held->open.release();
-        QTRY_COMPARE(browser->toPlainText(), QStringLiteral("antes"));
-
-        editor.editor()->setPlainText(text);
-        QTRY_VERIFY_WITH_TIMEOUT(held->entered.available() > 0, 30000);
-        held->entered.acquire();
-        QTRY_COMPARE(browser->toPlainText(), preview_notice_text);
-        held->open.release();
-        QTRY_COMPARE(browser->toPlainText(), page);
-    }
-
     void outline_rules_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shape");
@@ -1668,101 +1461,6 @@ private Q_SLOTS:
         Q_EMIT editor.outline()->itemActivated(editor.outline()->topLevelItem(5), 0);
         QCOMPARE(text_edit->verticalScrollBar()->value(), text_edit->verticalScrollBar()->maximum());
         QVERIFY(text_edit->viewport()->rect().contains(text_edit->cursorRect()));
-    }
-
-    void scroll_sync_moves_the_text_preview() {
-        QByteArray long_text;
-        for (int i = 0; i < 300; ++i) {
-            long_text += "línea " + QByteArray::number(i) + "\n\n";
-        }
-        EditorSubWindow editor(file(QStringLiteral("largo.md"), long_text));
-        editor.resize(800, 400);
-        editor.show();
-        editor.toggle_split_view(true);
-        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
-        QVERIFY(browser->isVisible());
-        QTRY_VERIFY(browser->verticalScrollBar()->maximum() > 0);
-        QScrollBar* source = editor.editor()->verticalScrollBar();
-        source->setValue(source->maximum());
-        QTRY_COMPARE(browser->verticalScrollBar()->value(), browser->verticalScrollBar()->maximum());
-        source->setValue(0);
-        QTRY_COMPARE(browser->verticalScrollBar()->value(), 0);
-
-        // Off: the preview stays where it is, and the choice is stored.
-        action(editor, QStringLiteral("Sync scroll"))->setChecked(false);
-        QVERIFY(!SettingsService().load_scroll_sync_enabled());
-        source->setValue(source->maximum());
-        QTest::qWait(100); // beyond the 35 ms sync pause
-        QCOMPARE(browser->verticalScrollBar()->value(), 0);
-        action(editor, QStringLiteral("Sync scroll"))->setChecked(true);
-        QVERIFY(SettingsService().load_scroll_sync_enabled());
-        QTRY_COMPARE(browser->verticalScrollBar()->value(), browser->verticalScrollBar()->maximum());
-    }
-
-    // Each render used to put the preview back at its top.
-    void text_preview_keeps_its_place_data() {
-        QTest::addColumn<bool>("sync");
-        QTest::newRow("sync on: the editor's ratio") << true;
-        QTest::newRow("sync off: where it stood") << false;
-    }
-
-    void text_preview_keeps_its_place() {
-        QFETCH(bool, sync);
-        SettingsService().save_scroll_sync_enabled(sync);
-        QByteArray long_text;
-        for (int i = 0; i < 400; ++i) {
-            long_text += "Párrafo " + QByteArray::number(i) + " con algo de texto.\n\n";
-        }
-        EditorSubWindow editor(file(QStringLiteral("largo.md"), long_text));
-        editor.resize(800, 400);
-        editor.show();
-        editor.toggle_split_view(true);
-        auto* browser = qobject_cast<QTextBrowser*>(editor.preview());
-        QTRY_VERIFY(!browser->toPlainText().isEmpty());
-        QScrollBar* bar = browser->verticalScrollBar();
-        // The browser lays a long page out in steps after it is set, and its
-        // height changes as it goes; this finishes the layout at once.
-        const auto settle = [browser] {
-            QTextDocument* document = browser->document();
-            document->documentLayout()->blockBoundingRect(document->lastBlock());
-        };
-        settle();
-        QVERIFY(bar->maximum() > 0);
-
-        QScrollBar* source = editor.editor()->verticalScrollBar();
-        // On a busy machine the split view's widths may still change after it
-        // is shown, and the editor wraps its text again with them: a ratio
-        // taken before that no longer matches its scroll bar afterwards.
-        // Scrolling waits until the editor's scroll range holds still.
-        int last_range = -1;
-        QTRY_VERIFY([&] {
-            QTextDocument* document = editor.editor()->document();
-            document->documentLayout()->blockBoundingRect(document->lastBlock());
-            const bool still = source->maximum() == last_range;
-            last_range = source->maximum();
-            return still;
-        }());
-        if (sync) {
-            source->setValue(source->maximum() / 2);
-        } else {
-            bar->setValue(bar->maximum() / 2); // the user scrolls the preview
-        }
-        const int kept = bar->maximum() / 2;
-        const auto expected = [&] {
-            return sync ? static_cast<int>(std::nearbyint(
-                              static_cast<double>(source->value()) / source->maximum() *
-                              bar->maximum()))
-                        : kept;
-        };
-        QTRY_COMPARE(bar->value(), expected());
-
-        // A text change far below the part in view renders the page again.
-        QTextCursor end(editor.editor()->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(QStringLiteral("Final nuevo."));
-        QTRY_VERIFY(browser->toPlainText().contains(QStringLiteral("Final nuevo.")));
-        settle();
-        QTRY_COMPARE(bar->value(), expected());
     }
 
     void rename_follows_the_document() {
