@@ -4,6 +4,7 @@
 #include "services/settings.h"
 #include "test_files.h"
 #include "test_main.h"
+#include "ui/document/scroll_sync.h"
 #include "ui/editor_subwindow.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -26,6 +28,15 @@ using namespace tavrin;
 using tavrin::testing::write_bytes;
 
 namespace {
+
+// The ratios the preview was sent to, in order.
+QList<double> ratios(const QSignalSpy& moves) {
+    QList<double> sent;
+    for (const QList<QVariant>& move : moves) {
+        sent.append(move.at(0).toDouble());
+    }
+    return sent;
+}
 
 // Runs what was posted to the window's thread before now; false if it never
 // came round.
@@ -86,6 +97,52 @@ private Q_SLOTS:
             preview_hold(sync, scroll_ratio(editor_value, editor_maximum), kept_y);
         QCOMPARE(hold.by_ratio, sync);
         QCOMPARE(scroll_bar_value(hold, preview_maximum), place);
+    }
+
+    void a_pause_moves_the_preview_once_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QList<double>>("moves");
+        QTest::newRow("three steps: one move, to the last") << true << true << QList<double>{0.75};
+        QTest::newRow("the preview out of sight: none") << true << false << QList<double>{};
+        QTest::newRow("sync off: none") << false << true << QList<double>{};
+    }
+
+    // A continuous scroll of the editor moves the preview once, after the
+    // scrolling pauses, to where the editor ended.
+    void a_pause_moves_the_preview_once() {
+        QFETCH(bool, enabled);
+        QFETCH(bool, visible);
+        QFETCH(QList<double>, moves);
+        QScrollBar bar(Qt::Vertical);
+        bar.setRange(0, 200);
+        ScrollSync sync(&bar, enabled, [visible] { return visible; });
+        connect(&bar, &QScrollBar::valueChanged, &sync, &ScrollSync::editor_scrolled);
+        QSignalSpy moved(&sync, &ScrollSync::move_preview);
+        for (const int value : {50, 100, 150}) {
+            bar.setValue(value);
+        }
+        QTRY_VERIFY(!sync.findChild<QTimer*>(QStringLiteral("scroll_sync_timer"))->isActive());
+        QVERIFY(run_posted());
+        QCOMPARE(ratios(moved), moves);
+    }
+
+    // Turned on, the preview goes to the editor's place after the pause;
+    // turned off, it is let go at once and follows nothing.
+    void turning_sync_on_and_off() {
+        QScrollBar bar(Qt::Vertical);
+        bar.setRange(0, 200);
+        bar.setValue(100);
+        ScrollSync sync(&bar, false, [] { return true; });
+        QSignalSpy moved(&sync, &ScrollSync::move_preview);
+        QSignalSpy released(&sync, &ScrollSync::release_preview);
+        QCOMPARE(sync.followed_ratio(), std::nullopt);
+        sync.turn(true);
+        QTRY_COMPARE(ratios(moved), QList<double>{0.5});
+        QCOMPARE(sync.followed_ratio(), std::optional<double>(0.5));
+        sync.turn(false);
+        QVERIFY(!released.isEmpty());
+        QCOMPARE(sync.followed_ratio(), std::nullopt);
     }
 
     void scroll_sync_moves_the_text_preview() {
