@@ -2,6 +2,7 @@
 // on a machine that has the web engine, diagrams drawn before printing, a
 // page over setHtml's limit, and closing the dialog mid-export.
 #include "export_reading.h"
+#include "page_evaluate.h"
 #include "scripted_dialogs.h"
 #include "services/directory_page.h"
 #include "services/directory_render.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 
 using namespace tavrin;
+using tavrin::testing::evaluate;
 using tavrin::testing::pdf_image_count;
 using tavrin::testing::pdf_text;
 using tavrin::testing::read_bytes;
@@ -69,16 +71,6 @@ QStringList export_pdf(ExportDirectoryDialog& dialog, const QString& output) {
         return {QStringLiteral("still busy")};
     }
     return seen;
-}
-
-// The answer of a script in a page, or nothing when none came in time.
-QVariant evaluate(WebPreview* preview, const QString& script) {
-    const auto answer = std::make_shared<std::optional<QVariant>>();
-    preview->evaluate_script(script, [answer](const QVariant& value) { *answer = value; });
-    if (!QTest::qWaitFor([&answer] { return answer->has_value(); }, 30000)) {
-        return {};
-    }
-    return answer->value();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The preview and the PDF page in the real web engine: what a page may load
 // from local files and the network, what its scripts may not read, pages of
 // any size, and the real page libraries at work.
+#include "page_evaluate.h"
 #include "services/markdown_renderer.h"
 #include "services/preview_update.h"
 #include "services/vendor_assets.h"
@@ -26,6 +27,7 @@
 #include <optional>
 
 using namespace tavrin;
+using tavrin::testing::evaluate;
 using tavrin::testing::read_bytes;
 using tavrin::testing::write_bytes;
 
@@ -183,17 +185,6 @@ private:
     WebPdfPage* pdf_ = nullptr;
     std::unique_ptr<QSignalSpy> loaded_;
 };
-
-// The answer of a script in the preview, or nothing when none came in time.
-QVariant evaluate(WebPreview* preview, const QString& script) {
-    // Shared, because the answer may come after a wait that gave up.
-    const auto answer = std::make_shared<std::optional<QVariant>>();
-    preview->evaluate_script(script, [answer](const QVariant& value) { *answer = value; });
-    if (!QTest::qWaitFor([&answer] { return answer->has_value(); }, page_ms)) {
-        return {};
-    }
-    return answer->value();
-}
 
 QString file_url(const QString& path) {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);

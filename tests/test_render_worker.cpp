@@ -8,6 +8,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStringList>
@@ -208,13 +209,25 @@ private Q_SLOTS:
 
         bool reported = false;
         auto going = std::make_unique<QObject>();
+        QSemaphore started;
+        QThread* work_thread = nullptr;
         run_in_background(
-            going.get(), [&open] { open.acquire(); }, [&reported] { reported = true; });
+            going.get(),
+            [&open, &started, &work_thread] {
+                work_thread = QThread::currentThread();
+                started.release();
+                open.acquire();
+            },
+            [&reported] { reported = true; });
+        QVERIFY(started.tryAcquire(1, 30000));
+        // The thread's object goes after its end has been told to whoever
+        // still listened: by then a report would have come.
+        const QPointer<QThread> thread_object(work_thread);
         QVERIFY(background_work_running());
         going.reset();
         open.release();
         QTRY_VERIFY(!background_work_running());
-        QTest::qWait(100);
+        QTRY_VERIFY(thread_object.isNull());
         QVERIFY(!reported);
     }
 };

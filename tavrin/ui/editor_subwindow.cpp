@@ -7,8 +7,6 @@
 #include "services/markdown_renderer.h"
 #include "services/outline.h"
 #include "services/pending_file.h"
-#include "services/preview_tables.h"
-#include "services/preview_update.h"
 #include "services/search_in_files.h"
 #include "services/text_file.h"
 #include "services/text_stats.h"
@@ -17,6 +15,7 @@
 #include "ui/document/background_load.h"
 #include "ui/document/document_export.h"
 #include "ui/document/document_file.h"
+#include "ui/document/scroll_sync.h"
 #include "ui/find_replace_dialog.h"
 #include "ui/markdown_highlighter.h"
 #include "ui/markdown_text_edit.h"
@@ -40,7 +39,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
-#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
@@ -61,27 +59,10 @@ namespace {
 constexpr int preview_tab = 1;
 const QString app_title = QStringLiteral("Tavrin");
 
-// A plain page: it stands in while a render runs long, so it needs none of
-// the libraries.
-QString notice_page() {
-    return QStringLiteral("<!doctype html><html><head><meta charset='utf-8'></head><body>"
-                          "<p style='font-family:sans-serif;color:#57606a;margin:2em'>") +
-           preview_notice_text.toHtmlEscaped() + QStringLiteral("</p></body></html>");
-}
-
-// The live preview's pages, which say when formulas or diagrams stay as text.
-RenderWorker::RendererFactory live_preview_renderer() {
-    return [] {
-        const auto renderer = std::make_shared<MarkdownRenderer>();
-        return [renderer](const QString& text, const QString& theme) {
-            return renderer->render_html(text, theme, PageUse::live_preview);
-        };
-    };
 }
 
 } // namespace
 
-const QString preview_notice_text = QStringLiteral("Generando la vista previa…");
 const QString loading_placeholder_text = QStringLiteral("Abriendo el documento…");
 
 EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
@@ -89,28 +70,12 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     : QWidget(parent)
     , theme_(settings_.load_preferences().theme())
     , preview_follows_theme_(settings_.load_preview_follows_theme())
-    , render_worker_(std::make_unique<RenderWorker>(
-          nullptr, rendering.renderer ? rendering.renderer : live_preview_renderer(),
-          rendering.long_render_ms))
     , export_(std::make_unique<DocumentExport>(
           this, DocumentExport::Document{[this] { return this->file_path(); }, [this] { return text(); },
                                          [this] {
                                              return workspace_lookup_ ? workspace_lookup_()
                                                                       : std::nullopt;
                                          }})) {
-    connect(render_worker_.get(), &RenderWorker::rendered, this,
-            [this](quint64, const RenderResult& result) { show_rendered(result.html); });
-    // The previous page stays; the next pause in typing tries again. Only
-    // the notice is taken down.
-    connect(render_worker_.get(), &RenderWorker::failed, this, [this] {
-        preview_stale_ = true;
-        if (notice_shown_) {
-            show_rendered(last_page_html_);
-        }
-    });
-    connect(render_worker_.get(), &RenderWorker::running_long, this,
-            &EditorSubWindow::show_render_notice);
-
     // First, as the autosave store did when it was a member: a folder that
     // cannot be made stops the construction before anything else is made.
     autosave_ = new AutosaveKeeper({[this] { return this->file_path(); },
@@ -127,35 +92,17 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
 
     tabs_ = new QTabWidget;
     editor_ = new MarkdownTextEdit;
-    if (webengine_flag()) {
-        web_preview_ = create_web_preview(nullptr);
-    }
-    if (web_preview_ != nullptr) {
-        preview_ = web_preview_->widget();
-    } else {
-        text_preview_ = new QTextBrowser;
-        text_preview_->setOpenExternalLinks(true);
-        text_preview_->setOpenLinks(true);
-        preview_ = text_preview_;
-    }
-    if (web_preview_ != nullptr) {
-        connect(preview_, SIGNAL(loadFinished(bool)), this, SLOT(on_preview_loaded(bool)));
-        web_preview_->set_link_handler(
-            [preview = QPointer<EditorSubWindow>(this)](const QUrl& url) {
-                if (preview != nullptr) {
-                    Q_EMIT preview->link_followed(url);
-                }
-            });
-    } else {
-        QScrollBar* bar = text_preview_->verticalScrollBar();
-        connect(bar, &QScrollBar::rangeChanged, this, &EditorSubWindow::hold_text_preview);
-        // Any move but the hold's own (the user's, a followed link) lets go.
-        connect(bar, &QScrollBar::valueChanged, this, [this] {
-            if (!holding_text_preview_) {
-                text_preview_held_ = false;
-            }
-        });
-    }
+    scroll_sync_ = new ScrollSync(
+        editor_->verticalScrollBar(), settings_.load_scroll_sync_enabled(),
+        [this] { return preview_is_visible(); }, this);
+    preview_ = PreviewPane::create(
+        rendering, [this] { return document_base_url(); },
+        [sync = scroll_sync_] { return sync->followed_ratio(); });
+    connect(preview_.get(), &PreviewPane::link_followed, this, &EditorSubWindow::link_followed);
+    connect(preview_.get(), &PreviewPane::page_in_place, scroll_sync_,
+            &ScrollSync::follow_after_render);
+    connect(scroll_sync_, &ScrollSync::move_preview, preview_.get(), &PreviewPane::follow);
+    connect(scroll_sync_, &ScrollSync::release_preview, preview_.get(), &PreviewPane::let_go);
     // Before the text is loaded, so that loading colours every line.
     highlighter_ = new MarkdownHighlighter(editor_->document(), theme_);
     outline_ = new OutlinePanel([this] { return editor_->toPlainText(); });
@@ -163,7 +110,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
             &EditorSubWindow::on_outline_activated);
 
     tabs_->addTab(editor_, QStringLiteral("Editor"));
-    tabs_->addTab(preview_, QStringLiteral("Previsualización"));
+    tabs_->addTab(preview(), QStringLiteral("Previsualización"));
 
     split_view_ = new QSplitter(Qt::Horizontal);
     split_view_->installEventFilter(this);
@@ -205,9 +152,6 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     render_timer_->setObjectName(QStringLiteral("render_timer"));
     connect(render_timer_, &QTimer::timeout, this, &EditorSubWindow::render_preview);
     apply_runtime_settings();
-    scroll_sync_enabled_ = settings_.load_scroll_sync_enabled();
-    scroll_sync_timer_ = single_shot(35);
-    connect(scroll_sync_timer_, &QTimer::timeout, this, &EditorSubWindow::sync_preview_scroll);
 
     background_load_ = new BackgroundLoad(editor_, this);
     connect(background_load_, &BackgroundLoad::adopted, this, &EditorSubWindow::adopt_document);
@@ -221,9 +165,12 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     watch_modification();
     connect(editor_, &QTextEdit::cursorPositionChanged, this,
             &EditorSubWindow::update_cursor_label);
-    connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &EditorSubWindow::on_editor_scroll);
-    connect(tabs_, &QTabWidget::currentChanged, this, &EditorSubWindow::render_preview_if_stale);
+    connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, scroll_sync_,
+            [this] { on_editor_scroll(); });
+    // Through the preview: a change of tab as the sub-window goes, after
+    // the preview, asks nothing of it.
+    connect(tabs_, &QTabWidget::currentChanged, preview_.get(),
+            [this] { render_preview_if_stale(); });
 
     update_cursor_label();
     // A document still on its way is counted and outlined when it arrives.
@@ -234,12 +181,11 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
 }
 
 EditorSubWindow::~EditorSubWindow() {
-    // The web engine answers the scripts still out, with nothing, while its
-    // page goes: the view goes first, while the rest is whole, and its
-    // answers change nothing.
-    closing_ = true;
-    if (web_preview_ != nullptr) {
-        delete preview_;
+    {
+        // The web view leaves its tab as it goes, which changes the current
+        // tab: that asks nothing of the preview being destroyed.
+        const QSignalBlocker quiet(tabs_);
+        preview_.reset();
     }
 }
 
@@ -316,7 +262,7 @@ bool EditorSubWindow::is_loading() const {
 }
 
 void EditorSubWindow::on_text_changed() {
-    preview_stale_ = true;
+    preview_->mark_stale();
     render_timer_->start();
     outline_->refresh_after_pause();
     readouts_->count_after_pause();
@@ -373,11 +319,11 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
         tabs_->removeTab(1);
         tabs_->removeTab(0);
         split_view_->addWidget(editor_);
-        split_view_->addWidget(preview_);
+        split_view_->addWidget(preview());
         // The tab widget hid the page that was not current; a splitter keeps
         // hidden children hidden.
         editor_->show();
-        preview_->show();
+        preview()->show();
         split_view_->setStretchFactor(0, 3);
         split_view_->setStretchFactor(1, 2);
         split_mode_ = true;
@@ -388,13 +334,11 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
         const int half = std::max(1, stack_->width() / 2);
         split_view_->setSizes({half, half});
         render_preview_if_stale();
-        if (scroll_sync_enabled_) {
-            on_editor_scroll();
-        }
+        on_editor_scroll();
     } else {
         split_share_.reset();
         tabs_->addTab(editor_, QStringLiteral("Editor"));
-        tabs_->addTab(preview_, QStringLiteral("Previsualización"));
+        tabs_->addTab(preview(), QStringLiteral("Previsualización"));
         tabs_->setCurrentIndex(0);
         split_mode_ = false;
         stack_->setCurrentWidget(tabs_);
@@ -494,9 +438,9 @@ void EditorSubWindow::apply_preferences() {
     apply_look();
     apply_runtime_settings();
     attach_watcher();
-    scroll_sync_enabled_ = settings_.load_scroll_sync_enabled();
+    scroll_sync_->set_enabled(settings_.load_scroll_sync_enabled());
     const QSignalBlocker blocker(action_scroll_sync_);
-    action_scroll_sync_->setChecked(scroll_sync_enabled_);
+    action_scroll_sync_->setChecked(scroll_sync_->enabled());
 }
 
 // --- Preview, scroll sync and outline -------------------------------------
@@ -508,14 +452,12 @@ bool EditorSubWindow::preview_is_visible() const {
 void EditorSubWindow::render_preview() {
     if (!preview_is_visible()) {
         // The text may have changed: the preview renders when it is seen.
-        preview_stale_ = true;
+        preview_->mark_stale();
         return;
     }
-    // The editor never waits: the page comes back through show_rendered,
-    // and only the newest text's page does.
+    // The editor never waits: only the newest text's page comes back.
     const QString current = text();
-    render_worker_->request(current, preview_theme());
-    preview_stale_ = false;
+    preview_->request(current, preview_theme());
     // The counts fall due at the same pause in typing: one copy of a long
     // text serves both (they count a no-break space or a line separator as
     // the plain text's space or line break).
@@ -525,278 +467,22 @@ void EditorSubWindow::render_preview() {
 void EditorSubWindow::render_preview_if_stale() {
     // Rendering the same text again gives the same page, but putting it in
     // is no less work for the window: on a long document, seconds of it.
-    if (preview_stale_) {
+    if (preview_->is_stale()) {
         render_preview();
     }
 }
 
-void EditorSubWindow::show_rendered(const QString& html) {
-    last_page_html_ = html;
-    if (web_preview_ != nullptr) {
-        show_web_page(preview_page(html));
-        return;
-    }
-    if (building_text_preview_) {
-        waiting_text_page_ = html;
-        return;
-    }
-    build_text_preview(html);
-}
-
-void EditorSubWindow::build_text_preview(const QString& html) {
-    building_text_preview_ = true;
-    auto built = std::make_shared<std::unique_ptr<QTextDocument>>();
-    run_in_background(
-        this,
-        [built, html, base = document_base_url(), font = text_preview_->document()->defaultFont(),
-         window_thread = thread()] {
-            auto document = std::make_unique<QTextDocument>();
-            document->setDefaultFont(font);
-            // Relative links and images resolve beside the document.
-            document->setBaseUrl(base);
-            document->setHtml(split_long_tables(html, text_preview_table_rows));
-            document->moveToThread(window_thread);
-            *built = std::move(document);
-        },
-        [this, built] {
-            building_text_preview_ = false;
-            show_text_preview(built->release());
-            if (waiting_text_page_) {
-                build_text_preview(*std::exchange(waiting_text_page_, std::nullopt));
-            }
-        });
-}
-
-void EditorSubWindow::show_text_preview(QTextDocument* document) {
-    QScrollBar* bar = text_preview_->verticalScrollBar();
-    // Under the notice the place to keep is the one the last page had.
-    const double before = notice_shown_ ? preview_keep_y_ : bar->value();
-    notice_shown_ = false;
-    text_preview_held_ = false;
-    // The browser deletes the document it made itself, but not one given to
-    // it.
-    QTextDocument* previous = text_preview_->document();
-    const bool given = previous->parent() == text_preview_;
-    document->setParent(text_preview_);
-    document->documentLayout()->setPaintDevice(text_preview_->viewport());
-    text_preview_->setDocument(document);
-    if (given) {
-        delete previous;
-    }
-    preview_keep_y_ = before;
-    text_preview_held_ = true;
-    hold_text_preview();
-    follow_editor_after_render();
-}
-
-void EditorSubWindow::follow_editor_after_render() {
-    if (scroll_sync_enabled_) {
-        on_editor_scroll();
-        scroll_sync_timer_->start();
-    }
-}
-
-void EditorSubWindow::show_web_page(const std::shared_ptr<const PreviewPage>& page) {
-    notice_shown_ = false;
-    // One change to the page at a time: the newest page waits for the load
-    // or update under way, and replaces any page already waiting.
-    if (preview_loads_ > 0 || updating_) {
-        waiting_page_ = page;
-        return;
-    }
-    const QUrl base = document_base_url();
-    if (shown_page_ == nullptr || shown_base_ != base ||
-        !can_update_in_place(*shown_page_, *page)) {
-        load_web_page(page, base);
-        return;
-    }
-    // Same document, same head: only the body changes, without a new load
-    // of the libraries, a blink or a jump to the top.
-    updating_ = true;
-    const quint64 generation = load_generation_;
-    const quint64 serial = ++update_serial_;
-    web_preview_->evaluate_script(
-        in_place_update_script(*shown_page_, *page, serial, shown_serial_),
-        [this, page, base, generation, serial](const QVariant& answer) {
-            on_preview_updated(page, base, generation, serial,
-                               answer.typeId() == QMetaType::Bool && answer.toBool());
-        });
-}
-
-void EditorSubWindow::load_web_page(const std::shared_ptr<const PreviewPage>& page,
-                                    const QUrl& base) {
-    // A page still loading has not been scrolled yet: the place of the last
-    // one that loaded stays the one to keep, and so does the place of the
-    // page the notice replaced.
-    if (preview_loads_ == 0 && shown_page_ != nullptr) {
-        preview_keep_y_ = web_preview_->scroll_position().y();
-    }
-    ++load_generation_;
-    ++preview_loads_;
-    shown_page_.reset();
-    loading_page_ = page;
-    loading_base_ = base;
-    web_preview_->set_page(page != nullptr ? page->html : notice_page(), base);
-}
-
-void EditorSubWindow::on_preview_updated(const std::shared_ptr<const PreviewPage>& page,
-                                         const QUrl& base, quint64 load_generation, quint64 serial,
-                                         bool ok) {
-    if (closing_) {
-        return;
-    }
-    updating_ = false;
-    if (load_generation != load_generation_) {
-        // A load replaced the page meanwhile; its end shows what waits.
-        return;
-    }
-    if (!ok) {
-        // The page is in no known state: the newest page loads whole.
-        load_web_page(waiting_page_ != nullptr ? std::exchange(waiting_page_, nullptr) : page,
-                      document_base_url());
-        return;
-    }
-    shown_page_ = page;
-    shown_serial_ = serial;
-    shown_base_ = base;
-    follow_editor_after_render();
-    if (waiting_page_ != nullptr) {
-        show_web_page(std::exchange(waiting_page_, nullptr));
-    }
-}
-
-void EditorSubWindow::show_render_notice() {
-    if (notice_shown_) {
-        return;
-    }
-    if (web_preview_ != nullptr) {
-        // An older page that waits would only take the notice's place.
-        waiting_page_.reset();
-        load_web_page(nullptr, document_base_url());
-    } else {
-        preview_keep_y_ = text_preview_->verticalScrollBar()->value();
-        text_preview_held_ = false;
-        text_preview_->setHtml(notice_page());
-    }
-    notice_shown_ = true;
-}
-
 void EditorSubWindow::on_editor_scroll() {
-    if (!scroll_sync_enabled_) {
-        return;
-    }
-    const QScrollBar* bar = editor_->verticalScrollBar();
-    const int max = bar->maximum();
-    pending_scroll_ratio_ =
-        max <= 0 ? 0.0 : std::clamp(static_cast<double>(bar->value()) / max, 0.0, 1.0);
-    if (preview_is_visible()) {
-        scroll_sync_timer_->start();
-    }
+    scroll_sync_->editor_scrolled();
 }
 
 void EditorSubWindow::sync_preview_scroll() {
-    if (!scroll_sync_enabled_ || !preview_is_visible()) {
-        return;
-    }
-    const double r = pending_scroll_ratio_;
-    if (web_preview_ != nullptr) {
-        // A page that is still loading may have no body yet; the end of its
-        // load puts it in place.
-        if (preview_loads_ > 0) {
-            return;
-        }
-        web_preview_->run_script(
-            QStringLiteral(
-                "(function(r){window.__tavrin_hold={ratio:true,v:r};"
-                "var el=document.scrollingElement||document.documentElement"
-                "||document.body;if(!el)return;var max=Math.max(0, "
-                "(el.scrollHeight||0)-window.innerHeight);window.scrollTo(0, max*r);})(") +
-            QString::number(r, 'f', 6) + QStringLiteral(");"));
-    } else if (text_preview_ != nullptr) {
-        text_preview_held_ = true;
-        hold_text_preview();
-    }
-}
-
-void EditorSubWindow::on_preview_loaded(bool ok) {
-    if (closing_) {
-        return;
-    }
-    // A link followed inside the view loads a page of its own, left alone;
-    // the next render loads the document's page whole again.
-    if (preview_loads_ == 0) {
-        shown_page_.reset();
-        return;
-    }
-    --preview_loads_;
-    if (preview_loads_ > 0) {
-        return;
-    }
-    const std::shared_ptr<const PreviewPage> loaded = std::exchange(loading_page_, nullptr);
-    if (ok && loaded != nullptr) {
-        shown_page_ = loaded;
-        shown_serial_ = 0;
-        shown_base_ = loading_base_;
-    }
-    if (ok) {
-        hold_web_preview();
-    }
-    // What came while the page loaded goes in now, in place when it can.
-    if (waiting_page_ != nullptr) {
-        show_web_page(std::exchange(waiting_page_, nullptr));
-    }
-}
-
-void EditorSubWindow::hold_web_preview() {
-    const bool by_ratio = scroll_sync_enabled_;
-    const double value = by_ratio ? pending_scroll_ratio_ : preview_keep_y_;
-    // Holds the page where it belongs now and again whenever its height
-    // changes (diagrams, formulas and pictures arrive after the load), until
-    // the user scrolls it.
-    web_preview_->run_script(
-        QStringLiteral(
-            "(function(byRatio,v){var root=document.documentElement;if(!root)return;"
-            "window.__tavrin_hold={ratio:byRatio,v:v};"
-            "function place(){var h=window.__tavrin_hold;if(!h)return;"
-            "var el=document.scrollingElement||root;var y=h.ratio?Math.max(0,"
-            "(el.scrollHeight||0)-window.innerHeight)*h.v:h.v;window.scrollTo(0,y);}"
-            "if(!window.__tavrin_placing){window.__tavrin_placing=true;"
-            "if(window.ResizeObserver){new ResizeObserver(place).observe(document.body||root);}"
-            "var release=function(){window.__tavrin_hold=null;};"
-            "['wheel','mousedown','keydown','touchstart'].forEach(function(t){"
-            "window.addEventListener(t,release,{capture:true,passive:true});});}"
-            "place();})(") +
-        (by_ratio ? QStringLiteral("true,") : QStringLiteral("false,")) +
-        QString::number(value, 'f', 6) + QStringLiteral(");"));
-}
-
-void EditorSubWindow::hold_text_preview() {
-    if (!text_preview_held_) {
-        return;
-    }
-    QScrollBar* bar = text_preview_->verticalScrollBar();
-    const int target =
-        scroll_sync_enabled_
-            ? static_cast<int>(std::nearbyint(pending_scroll_ratio_ * bar->maximum()))
-            : static_cast<int>(preview_keep_y_);
-    holding_text_preview_ = true;
-    bar->setValue(target);
-    holding_text_preview_ = false;
+    scroll_sync_->sync();
 }
 
 void EditorSubWindow::set_scroll_sync(bool enabled) {
-    scroll_sync_enabled_ = enabled;
+    scroll_sync_->turn(enabled);
     settings_.save_scroll_sync_enabled(enabled);
-    if (enabled) {
-        on_editor_scroll();
-    } else {
-        // The preview stops following the editor at once, late height
-        // changes of the page included.
-        text_preview_held_ = false;
-        if (web_preview_ != nullptr) {
-            web_preview_->run_script(QStringLiteral("window.__tavrin_hold=null;"));
-        }
-    }
 }
 
 void EditorSubWindow::refresh_outline() {

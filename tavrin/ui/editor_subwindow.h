@@ -1,10 +1,10 @@
 #pragma once
 
 #include "services/markdown_renderer.h"
-#include "services/render_worker.h"
 #include "services/settings.h"
 #include "ui/document/document_readouts.h"
 #include "ui/document/outline_panel.h"
+#include "ui/document/preview_pane.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -22,7 +22,6 @@ class QLabel;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
-class QTextBrowser;
 class QTextEdit;
 class QTextDocument;
 class QThread;
@@ -38,19 +37,8 @@ class DocumentExport;
 class DocumentFile;
 class FindReplaceDialog;
 class MarkdownHighlighter;
+class ScrollSync;
 class WebPreview;
-struct PreviewPage;
-
-// How the preview renders: by default a MarkdownRenderer on the render
-// worker's thread, with the notice after the worker's usual wait. Tests give
-// a render they hold and a shorter wait.
-struct PreviewRendering {
-    const RenderWorker::RendererFactory renderer;
-    const int long_render_ms = RenderWorker::default_long_render_ms;
-};
-
-// What the preview shows while a render runs long, instead of the page.
-extern const QString preview_notice_text;
 
 // From this many characters on, an opened file's text is made into the
 // editor's document, coloured, off the window's thread: for a few megabytes
@@ -144,7 +132,7 @@ public:
     void copy_html();
 
     QTextEdit* editor() const { return editor_; }
-    QWidget* preview() const { return preview_; }
+    QWidget* preview() const { return preview_->widget(); }
     QTreeWidget* outline() const { return outline_; }
     QTabWidget* tabs() const { return tabs_; }
     QStackedWidget* stack() const { return stack_; }
@@ -152,7 +140,7 @@ public:
     QLabel* stats_label() const { return readouts_->counts_label(); }
     bool split_mode() const { return split_mode_; }
     // The web view's page, with the web engine; nullptr without it.
-    WebPreview* web_preview() const { return web_preview_; }
+    WebPreview* web_preview() const { return preview_->web_preview(); }
 
 Q_SIGNALS:
     void request_close();
@@ -164,11 +152,6 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private Q_SLOTS:
-    // The web view's loadFinished, connected by name: the view's class is
-    // only known to the web engine module.
-    void on_preview_loaded(bool ok);
 
 private:
     void create_actions();
@@ -182,23 +165,9 @@ private:
     // Renders only when the preview was last given an older text than the
     // editor's: after an edit, a new document or a failed render.
     void render_preview_if_stale();
-    // The newest text's page, from the render worker.
-    void show_rendered(const QString& html);
-    // Qt's rich text takes seconds to take in a long page: the text
-    // browser's document is made off the window's thread, one at a time.
-    void build_text_preview(const QString& html);
-    void show_text_preview(QTextDocument* document);
-    void show_web_page(const std::shared_ptr<const PreviewPage>& page);
-    void load_web_page(const std::shared_ptr<const PreviewPage>& page, const QUrl& base);
-    void on_preview_updated(const std::shared_ptr<const PreviewPage>& page, const QUrl& base,
-                            quint64 load_generation, quint64 serial, bool ok);
-    void show_render_notice();
-    void follow_editor_after_render();
     void on_editor_scroll();
     void sync_preview_scroll();
     void set_scroll_sync(bool enabled);
-    void hold_text_preview();
-    void hold_web_preview();
     void refresh_outline();
     // Puts the cursor at the start of the heading on this line, on top.
     void on_outline_activated(int line);
@@ -254,9 +223,8 @@ private:
 
     QTabWidget* tabs_ = nullptr;
     QTextEdit* editor_ = nullptr;
-    QWidget* preview_ = nullptr;
-    WebPreview* web_preview_ = nullptr;     // set with the web engine
-    QTextBrowser* text_preview_ = nullptr; // set without it
+    // The preview's view and render; gone first, while the rest is whole.
+    std::unique_ptr<PreviewPane> preview_;
     MarkdownHighlighter* highlighter_ = nullptr;
     FindReplaceDialog* find_dialog_ = nullptr; // made on first use
     OutlinePanel* outline_ = nullptr;
@@ -273,51 +241,8 @@ private:
     QAction* action_split_view_ = nullptr;
 
     QTimer* render_timer_ = nullptr;
-    QTimer* scroll_sync_timer_ = nullptr;
-    bool scroll_sync_enabled_ = true;
-    double pending_scroll_ratio_ = 0.0;
-    // A rendered page settles after it is set (the web page loads, the text
-    // browser lays out in steps, diagrams and pictures arrive late); until
-    // the user scrolls the preview it is held at the editor's ratio with sync
-    // on, or at the place the last page stood with sync off.
-    double preview_keep_y_ = 0.0;
-    int preview_loads_ = 0; // pages set in the web view that have not finished loading
-    bool text_preview_held_ = false;
-    bool holding_text_preview_ = false; // the hold itself is moving the bar
-    bool building_text_preview_ = false;
-    // The newest page, waiting for the document being made to be shown.
-    std::optional<QString> waiting_text_page_;
-
-    // Renders the preview's text off the window's thread; made before the
-    // file is loaded and gone before the widgets.
-    std::unique_ptr<RenderWorker> render_worker_;
-    // The last page the preview was given; put back when a render fails
-    // after the notice took its place.
-    QString last_page_html_;
-    bool notice_shown_ = false;
-    // The editor's text has changed since the preview was last given one
-    // to render.
-    bool preview_stale_ = true;
-    // The web view: the page in it now (loaded, then updated in place) and
-    // the base URL it resolves against; none while it holds no page of this
-    // document (before the first load, during a load, after a failed update
-    // or a link followed inside the view).
-    std::shared_ptr<const PreviewPage> shown_page_;
-    // The update that put the shown page in, whose sources the page keeps;
-    // 0 when it came with a load.
-    quint64 shown_serial_ = 0;
-    QUrl shown_base_;
-    // The page being loaded; none for the notice.
-    std::shared_ptr<const PreviewPage> loading_page_;
-    QUrl loading_base_;
-    // The newest page, held while a load or an update is under way.
-    std::shared_ptr<const PreviewPage> waiting_page_;
-    bool updating_ = false; // an in-place update has not answered yet
-    bool closing_ = false;  // the sub-window is being destroyed
-    quint64 update_serial_ = 0;
-    // Grows with every full load, so that an update's late answer about a
-    // page that has since been replaced changes nothing.
-    quint64 load_generation_ = 0;
+    // The editor's place that the preview follows, with its pause timer.
+    ScrollSync* scroll_sync_ = nullptr;
     // The export commands; made with the sub-window, gone before its
     // widgets.
     std::unique_ptr<DocumentExport> export_;
