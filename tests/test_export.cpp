@@ -39,8 +39,6 @@ using tavrin::testing::write_bytes;
 
 namespace {
 
-}
-
 const QString document_text =
     QStringLiteral("# Informe anual\n\nPrimer párrafo del informe.\n\n## Resultados\n\n"
                    "| Año | Total |\n|---|---|\n| 2024 | 17 |\n\n```python\nprint('hola')\n```\n");

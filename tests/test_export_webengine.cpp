@@ -73,8 +73,6 @@ QList<PdfWord> pdf_words(const QString& path) {
     return words;
 }
 
-}
-
 QString small_page(const QString& text) {
     return QStringLiteral("<!doctype html><html><body><h1>") + text +
            QStringLiteral("</h1></body></html>");

@@ -59,8 +59,6 @@ namespace {
 constexpr int preview_tab = 1;
 const QString app_title = QStringLiteral("Tavrin");
 
-}
-
 } // namespace
 
 const QString loading_placeholder_text = QStringLiteral("Abriendo el documento…");

@@ -2,14 +2,8 @@
 
 #include "ui/editor_subwindow.h"
 
-#include <QTextCursor>
-#include <QTextEdit>
 
 namespace tavrin::testing {
-
-void type(EditorSubWindow& editor, const QString& text) {
-    editor.editor()->textCursor().insertText(text);
-}
 
 QByteArray large_markdown(const QByteArray& last_line) {
     QByteArray text = "# Título\n\n";

@@ -1,16 +1,11 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+// The window helpers, type() among them, come along.
+#include "window_helpers.h"
 
-namespace tavrin {
-class EditorSubWindow;
-}
+#include <QByteArray>
 
 namespace tavrin::testing {
-
-// Types the text at the editor's cursor, as an edit of the user's.
-void type(EditorSubWindow& editor, const QString& text);
 
 // Markdown just long enough to be made into the editor's document off the
 // window's thread, with a fence opened far below the top and never closed.
