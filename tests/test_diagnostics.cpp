@@ -1,3 +1,4 @@
+// The diagnostics report: what it says of the engine, the page libraries' cache and the prefetch tool.
 #include "services/diagnostics.h"
 #include "test_files.h"
 #include "test_main.h"

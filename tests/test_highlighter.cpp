@@ -1,3 +1,4 @@
+// The Markdown highlighter: each line's looks, its colours in both themes, and colouring across edits.
 #include "services/syntax_colours.h"
 #include "services/theme.h"
 #include "test_files.h"

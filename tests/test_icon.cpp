@@ -1,3 +1,4 @@
+// The icon generator: its pixels, sizes and file headers, and a folder it cannot write.
 #include "services/resources.h"
 #include "tools/generate_icon_assets.h"
 

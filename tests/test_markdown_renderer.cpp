@@ -1,3 +1,4 @@
+// The Markdown renderer: the page it makes, its policy, themes, syntax, diagrams and anchors.
 #include "services/markdown/converter.h"
 #include "services/markdown/html_entities.h"
 #include "services/markdown_renderer.h"

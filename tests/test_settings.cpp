@@ -1,3 +1,4 @@
+// The settings store: defaults, values read back, and what survives its file.
 #include "services/settings.h"
 
 #include "test_main.h"

@@ -1,3 +1,4 @@
+// Start-up: resource paths, the installed layout, stored preferences and a second instance.
 #include "services/instance_guard.h"
 #include "services/resources.h"
 #include "services/settings.h"

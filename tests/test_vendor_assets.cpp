@@ -1,3 +1,4 @@
+// The page libraries: the local cache, the CDN in its place, and their prefetch.
 #include "services/text_file.h"
 #include "services/vendor_assets.h"
 #include "test_files.h"

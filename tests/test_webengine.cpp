@@ -1,3 +1,4 @@
+// The web engine module: its probe, where it is found, and its preview and PDF page.
 #include "test_main.h"
 #include "ui/webengine_helpers.h"
 #include "webengine/module_abi.h"
