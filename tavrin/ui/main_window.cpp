@@ -43,12 +43,8 @@ const QString about_text = QStringLiteral(
     "previa en vivo, esquema, buscar y reemplazar, autoguardado y recuperación, y exporta un "
     "documento o la carpeta entera a PDF o HTML.</p>");
 
-// The area shows tabs for every mode but "subwindows"...
-bool shows_tabs(const QString& mode) {
-    return mode.toLower() != QLatin1String("subwindows");
-}
-
-// ...while the toggle starts checked only for "tabbed" or no mode at all.
+// The area shows tabs for every mode but "subwindows", while the toggle
+// starts checked only for "tabbed" or no mode at all.
 bool is_tabbed(const QString& mode) {
     return mode.isEmpty() || mode.toLower() == QLatin1String("tabbed");
 }
@@ -95,11 +91,6 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
     resize(1200, 800);
 
     mdi_ = new QMdiArea(this);
-    light_area_background_ = mdi_->background();
-    apply_area_background(prefs_.theme());
-    apply_mdi_mode(prefs_.mdi_mode());
-    setCentralWidget(mdi_);
-    connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::show_in_tree);
     DocumentArea::Hooks hooks;
     hooks.workspace_root = [this] {
         return workspace_root();
@@ -108,6 +99,10 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
         push_recent_file(key);
     };
     documents_ = new DocumentArea(*this, *mdi_, *settings_, std::move(hooks));
+    documents_->apply_background(prefs_.theme());
+    apply_mdi_mode(prefs_.mdi_mode());
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::show_in_tree);
     area_hint_ = new DocumentAreaHint(mdi_);
     area_hint_->set_hint(
         QStringLiteral("Abre un directorio para empezar: Archivo → Abrir directorio…"));
@@ -230,16 +225,7 @@ void MainWindow::create_toolbar() {
 }
 
 void MainWindow::apply_mdi_mode(const QString& mode) {
-    const bool tabbed = shows_tabs(mode);
-    mdi_->setViewMode(tabbed ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
-    mdi_->setTabsClosable(tabbed);
-    mdi_->setTabsMovable(tabbed);
-    mdi_->setDocumentMode(tabbed);
-}
-
-void MainWindow::apply_area_background(const QString& theme) {
-    const std::optional<QColor> ground = document_area_background(theme);
-    mdi_->setBackground(ground ? QBrush(*ground) : light_area_background_);
+    documents_->apply_mode(mode);
 }
 
 void MainWindow::restore_window_layout() {
@@ -534,11 +520,10 @@ void MainWindow::export_directory(const QString& title) {
 void MainWindow::toggle_theme(bool enabled) {
     const QString theme = enabled ? QStringLiteral("dark") : QStringLiteral("light");
     apply_theme(*qobject_cast<QApplication*>(QCoreApplication::instance()), theme);
-    apply_area_background(theme);
+    documents_->apply_background(theme);
     set_prefs(prefs_.with_theme(theme));
     settings_->save_theme(theme);
-    documents_->editors().for_each_live(
-        [](const QString&, EditorSubWindow& editor) { editor.apply_look(); });
+    documents_->apply_look();
 }
 
 void MainWindow::choose_font() {
@@ -577,13 +562,7 @@ void MainWindow::show_preferences() {
     if (dialogs().exec(dialog) != QDialog::Accepted) {
         return;
     }
-    documents_->editors().for_each_live([](const QString&, EditorSubWindow& editor) {
-        try {
-            editor.apply_preferences();
-        } catch (...) {
-            // One editor that cannot follow must not keep the others back.
-        }
-    });
+    documents_->apply_preferences();
     attach_workspace_watcher(workspace_root());
 }
 

@@ -5,7 +5,6 @@
 #include "ui/workspace/recent_files_menu.h"
 #include "ui/workspace/workspace_tree.h"
 
-#include <QBrush>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QStringList>
@@ -141,8 +140,6 @@ private:
     void attach_workspace_watcher(const std::optional<QString>& root);
     void on_workspace_changed();
     void apply_mdi_mode(const QString& mode);
-    // The document area's ground for the theme.
-    void apply_area_background(const QString& theme);
     // Stores what restore_window_layout() puts back.
     void store_window_layout();
     // Moves and shrinks the window so that all its frame is on its screen.
@@ -167,7 +164,6 @@ private:
     // document.
     bool restore_layout_ = false;
     bool check_frame_at_show_ = false;
-    QBrush light_area_background_;
 
     // The dock, the tree and its model, the folder watcher and its timer.
     WorkspaceTree* workspace_ = nullptr;

@@ -4,6 +4,7 @@
 #include "services/link_routing.h"
 #include "services/memory.h"
 #include "services/settings.h"
+#include "services/theme.h"
 #include "ui/dialogs.h"
 #include "ui/document/autosave_keeper.h"
 #include "ui/editor_subwindow.h"
@@ -22,7 +23,8 @@ DocumentArea::DocumentArea(QWidget& window, QMdiArea& mdi, SettingsService& sett
     , window_(window)
     , mdi_(mdi)
     , settings_(settings)
-    , hooks_(std::move(hooks)) {}
+    , hooks_(std::move(hooks))
+    , light_background_(mdi.background()) {}
 
 void DocumentArea::open(const QString& path) {
     const QString key = canonical_path(path);
@@ -205,6 +207,33 @@ SearchInFilesDialog::OpenDocuments DocumentArea::open_documents() {
             return editor ? editor->replace_in_text(pattern, replacement) : 0;
         },
     };
+}
+
+void DocumentArea::apply_mode(const QString& mode) {
+    const bool tabbed = mode.toLower() != QLatin1String("subwindows");
+    mdi_.setViewMode(tabbed ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    mdi_.setTabsClosable(tabbed);
+    mdi_.setTabsMovable(tabbed);
+    mdi_.setDocumentMode(tabbed);
+}
+
+void DocumentArea::apply_background(const QString& theme) {
+    const std::optional<QColor> ground = document_area_background(theme);
+    mdi_.setBackground(ground ? QBrush(*ground) : light_background_);
+}
+
+void DocumentArea::apply_look() {
+    editors_.for_each_live([](const QString&, EditorSubWindow& editor) { editor.apply_look(); });
+}
+
+void DocumentArea::apply_preferences() {
+    editors_.for_each_live([](const QString&, EditorSubWindow& editor) {
+        try {
+            editor.apply_preferences();
+        } catch (...) {
+            // One editor that cannot follow must not keep the others back.
+        }
+    });
 }
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 #include "ui/search_in_files_dialog.h"
 #include "ui/workspace/open_editors.h"
 
+#include <QBrush>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -73,6 +74,14 @@ public:
     // The open documents as search and replace in files see them.
     SearchInFilesDialog::OpenDocuments open_documents();
 
+    // Tabs for every mode but "subwindows", lower case or not.
+    void apply_mode(const QString& mode);
+    // The area's ground for the theme.
+    void apply_background(const QString& theme);
+    // Every document follows the look and the preferences as stored now.
+    void apply_look();
+    void apply_preferences();
+
 private:
     // Connects what an editor reports to the area.
     void wire(EditorSubWindow* editor);
@@ -87,6 +96,8 @@ private:
     SettingsService& settings_;
     Hooks hooks_;
     OpenEditors editors_;
+    // The area's own ground, kept for the light theme.
+    const QBrush light_background_;
     // Reopening at start: nothing the user opened, so the recent list stays
     // as it was and the stored list is not cut short should a question be
     // left unanswered.
