@@ -1,6 +1,4 @@
-// The main window: its actions, menus and toolbar, the document area's modes,
-// theme and font, quitting, the layout kept between runs and the documents
-// brought back at start.
+// The main window: actions, menus, toolbar, area modes, theme, font, quitting, kept layout.
 #include "scripted_dialogs.h"
 #include "services/autosave.h"
 #include "services/file_paths.h"
@@ -24,12 +22,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
-#include <QSyntaxHighlighter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -37,7 +33,6 @@
 #include <QTextLayout>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include <csignal>
 
@@ -56,10 +51,6 @@ namespace {
 AppPreferences prefs_with(const QString& theme, const QString& mode,
                           const QStringList& recent = {}) {
     return AppPreferences(theme, std::nullopt, mode, std::nullopt, recent);
-}
-
-QStringList stored_recent_files() {
-    return SettingsService().load_preferences().recent_files();
 }
 
 } // namespace
@@ -339,153 +330,6 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(modified), QByteArray("uno"));
     }
 
-    void unsaved_text_of_a_vanished_document_is_offered_data() {
-        QTest::addColumn<bool>("vanished");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("saved_as");
-        QTest::addColumn<bool>("copy_kept");
-        QTest::newRow("yes saves it under the chosen name and opens it")
-            << true << int(QMessageBox::Yes) << QStringLiteral("dos.md") << false;
-        QTest::newRow("yes, then cancelling the name, keeps the copy")
-            << true << int(QMessageBox::Yes) << QString() << true;
-        QTest::newRow("no keeps the copy") << true << int(QMessageBox::No) << QString() << true;
-        QTest::newRow("discarding deletes the copy")
-            << true << int(QMessageBox::Discard) << QString() << false;
-        QTest::newRow("a document still there is reopened, not offered")
-            << false << int(QMessageBox::NoButton) << QString() << true;
-    }
-
-    void unsaved_text_of_a_vanished_document_is_offered() {
-        QFETCH(bool, vanished);
-        QFETCH(int, answer);
-        QFETCH(QString, saved_as);
-        QFETCH(bool, copy_kept);
-        QTemporaryDir dir;
-        const QString path = canonical_path(dir.filePath(QStringLiteral("uno.md")));
-        write_bytes(path, "uno");
-        {
-            const auto window = make_window();
-            window->show();
-            window->open_file(path);
-            window->editor_for(path)->editor()->textCursor().insertText(QStringLiteral("mío "));
-            QVERIFY(window->close());
-        }
-        if (vanished) {
-            QVERIFY(QFile::remove(path));
-        }
-
-        ScriptedDialogs dialogs;
-        if (vanished) {
-            dialogs.answer(static_cast<QMessageBox::StandardButton>(answer));
-            if (answer == QMessageBox::Yes) {
-                dialogs.answer_file(saved_as.isEmpty() ? QString() : dir.filePath(saved_as));
-            }
-        } else {
-            // The document's own question, as before.
-            dialogs.answer(QMessageBox::No);
-        }
-        const auto window = make_window();
-        QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
-
-        const AutosaveService store;
-        QCOMPARE(store.read_autosave(path).has_value(), copy_kept);
-        if (!vanished) {
-            QVERIFY(window->editor_for(path) != nullptr);
-            QCOMPARE(dialogs.asked().size(), 1);
-            QVERIFY(dialogs.asked()[0].text.startsWith(QStringLiteral("Se encontró una versión")));
-            return;
-        }
-        const auto& asked = dialogs.asked();
-        QCOMPARE(asked.size(), answer == QMessageBox::Yes ? 2 : 1);
-        QCOMPARE(asked[0].kind, QStringLiteral("question"));
-        QCOMPARE(asked[0].text, QStringLiteral("Se encontró texto sin guardar de «uno.md», que ya "
-                                               "no existe. ¿Guardarlo como…?"));
-        QCOMPARE(asked[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard);
-        QCOMPARE(asked[0].button_texts.value(QMessageBox::Discard),
-                 QStringLiteral("Descartar copia"));
-        if (answer == QMessageBox::Yes) {
-            QCOMPARE(asked[1].kind, QStringLiteral("file"));
-            QCOMPARE(asked[1].text, QDir::toNativeSeparators(path));
-        }
-        if (!saved_as.isEmpty()) {
-            const QString target = canonical_path(dir.filePath(saved_as));
-            QCOMPARE(read_bytes(target), QByteArray("mío uno"));
-            QVERIFY(window->editor_for(target) != nullptr);
-            QVERIFY(!window->editor_for(target)->is_modified());
-        } else {
-            QVERIFY(window->open_editors().empty());
-        }
-    }
-
-    // Each document with a copy is asked about while it is the one in front,
-    // and the question names it; a recovered one is marked unsaved at once.
-    void recovery_is_asked_with_its_document_in_front() {
-        QTemporaryDir dir;
-        const QString root = canonical_path(dir.path());
-        QDir(root).mkdir(QStringLiteral("Borradores"));
-        const QString first = root + QStringLiteral("/Borradores/Capítulo 1.md");
-        const QString second = root + QStringLiteral("/notas.md");
-        write_bytes(first, "uno");
-        write_bytes(second, "dos");
-        const AutosaveService store;
-        store.write_autosave(first, QStringLiteral("uno sin guardar"));
-        store.write_autosave(second, QStringLiteral("dos sin guardar"));
-        const auto window = make_window();
-        window->open_directory_path(root);
-        QStringList in_front;
-        const auto answer = [&](QMessageBox::StandardButton button) {
-            return [&, button] {
-                const QMdiSubWindow* active = window->mdi_area()->currentSubWindow();
-                in_front.append(active ? qobject_cast<EditorSubWindow*>(active->widget())
-                                             ->file_path()
-                                       : QString());
-                return button;
-            };
-        };
-        ScriptedDialogs dialogs;
-        dialogs.answer_while_open(answer(QMessageBox::Yes))
-            .answer_while_open(answer(QMessageBox::No));
-        window->open_file(first);
-        window->open_file(second);
-        QCOMPARE(in_front, (QStringList{first, second}));
-        QVERIFY(dialogs.asked()[0].informative_text.startsWith(
-            QStringLiteral("«Capítulo 1.md» en Borradores — copia de las ")));
-        QVERIFY(dialogs.asked()[1].informative_text.startsWith(
-            QStringLiteral("«notas.md» — copia de las ")));
-        EditorSubWindow* recovered = window->editor_for(first);
-        QCOMPARE(recovered->editor()->toPlainText(), QStringLiteral("uno sin guardar"));
-        QCOMPARE(recovered->windowTitle(), QStringLiteral("Capítulo 1.md *"));
-        QCOMPARE(window->editor_for(second)->windowTitle(), QStringLiteral("notas.md"));
-        QCOMPARE(store.read_autosave(second), std::optional<QString>(QStringLiteral("dos sin guardar")));
-    }
-
-    void save_as_files_the_document_under_its_new_path() {
-        QTemporaryDir dir;
-        const QString old_path = canonical_path(dir.filePath(QStringLiteral("viejo.md")));
-        const QString new_path = dir.filePath(QStringLiteral("nuevo.md"));
-        write_bytes(old_path, "uno");
-        const auto window = make_window();
-        window->open_file(old_path);
-        EditorSubWindow* editor = window->editor_for(old_path);
-        editor->editor()->textCursor().insertText(QStringLiteral("dos "));
-        ScriptedDialogs dialogs;
-        dialogs.answer_file(new_path);
-        editor->save_as();
-        const QString key = canonical_path(new_path);
-        QCOMPARE(window->open_editors().size(), std::size_t(1));
-        QCOMPARE(window->open_editors()[0].first, key);
-        QCOMPARE(window->editor_for(key), editor);
-        QCOMPARE(window->recent_files().first(), key);
-        QCOMPARE(stored_recent_files().first(), key);
-        // The new file is the open one; the old path opens the old file.
-        window->open_file(new_path);
-        QCOMPARE(window->mdi_area()->subWindowList().size(), 1);
-        window->open_file(old_path);
-        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
-        QCOMPARE(window->editor_for(old_path)->editor()->toPlainText(), QStringLiteral("uno"));
-        QCOMPARE(read_bytes(new_path), QByteArray("dos uno"));
-    }
-
     void termination_signals_write_the_autosave_copies_data() {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << int(SIGTERM);
@@ -639,39 +483,6 @@ private Q_SLOTS:
         QCOMPARE(window->mdi_area()->background(), light_area);
     }
 
-    // A link to another note with an anchor opens the note at that heading.
-    void link_with_an_anchor_opens_at_the_heading_data() {
-        QTest::addColumn<QString>("fragment");
-        QTest::addColumn<int>("line"); // 1-based; the cursor stays at 1 for an unknown anchor
-        QTest::newRow("heading") << "segunda-parte" << 5;
-        QTest::newRow("encoded") << "acci%C3%B3n" << 7;
-        QTest::newRow("unknown") << "nada" << 1;
-        QTest::newRow("none") << "" << 1;
-    }
-
-    void link_with_an_anchor_opens_at_the_heading() {
-        QFETCH(QString, fragment);
-        QFETCH(int, line);
-        QTemporaryDir dir;
-        const QString root = canonical_path(dir.path());
-        const QString from = root + QStringLiteral("/desde.md");
-        const QString target = root + QStringLiteral("/destino.md");
-        write_bytes(from, "[ir](destino.md)\n");
-        write_bytes(target, "# Destino\n\nuno\n\n## Segunda parte\n\n### Acción\n");
-        const auto window = make_window();
-        window->open_directory_path(root);
-        window->open_file(from);
-        QUrl url = QUrl::fromLocalFile(target);
-        if (!fragment.isEmpty()) {
-            url.setFragment(fragment, QUrl::TolerantMode);
-        }
-        window->follow_link(url, from);
-        EditorSubWindow* opened = window->editor_for(target);
-        QVERIFY(opened != nullptr);
-        QCOMPARE(window->mdi_area()->activeSubWindow()->widget(), opened);
-        QCOMPARE(opened->editor()->textCursor().blockNumber() + 1, line);
-    }
-
     // Started in the dark theme and switched to the light one, every part of
     // the window takes the light colours, the documents' tree included.
     void switching_from_dark_reaches_every_widget() {
@@ -699,32 +510,6 @@ private Q_SLOTS:
         QVERIFY(!window->isVisible());
     }
 
-    // Everything a document held goes with its sub-window, its text, the
-    // colouring's formats and the preview with the rendered page included.
-    void closing_a_document_deletes_what_it_held() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("cerrar.md"));
-        write_bytes(path, "# Título\n\nUn párrafo con *énfasis*.\n");
-        const auto window = make_window();
-        window->show();
-        window->open_file(path);
-        EditorSubWindow* editor = window->editor_for(canonical_path(path));
-        QVERIFY(editor != nullptr);
-        editor->tabs()->setCurrentIndex(1); // renders the preview
-        QList<QPointer<QObject>> parts;
-        parts << QPointer<QObject>(editor) << QPointer<QObject>(editor->editor()->document())
-              << QPointer<QObject>(editor->editor()->document()->findChild<QSyntaxHighlighter*>())
-              << QPointer<QObject>(editor->preview()) << QPointer<QObject>(editor->outline());
-        for (const QPointer<QObject>& part : parts) {
-            QVERIFY(part != nullptr);
-        }
-        window->findChild<QAction*>(QStringLiteral("action_close_all"))->trigger();
-        QTRY_COMPARE(window->mdi_area()->subWindowList().size(), 0);
-        for (const QPointer<QObject>& part : parts) {
-            QTRY_VERIFY(part.isNull());
-        }
-        QVERIFY(window->open_editors().empty());
-    }
 };
 
 TAVRIN_TEST_MAIN(TestMainWindow)

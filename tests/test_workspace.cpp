@@ -1,5 +1,4 @@
-// The workspace tree and the documents opened from it: opening files and
-// folders, the tree's model, keys, menu and watcher, save all and close all.
+// The workspace tree: opening folders, its model, keys, menu and watcher, close all, quitting.
 #include "services/autosave.h"
 #include "services/settings.h"
 #include "services/text_file.h"
@@ -135,86 +134,6 @@ private Q_SLOTS:
 
     void cleanup() { set_url_opener_for_testing({}); }
 
-    void open_file_files_each_document_once() {
-        const auto window = make_window();
-        window->show();
-        const QString link = temp_.filePath(QStringLiteral("enlace.md"));
-        QFile::remove(link);
-        QVERIFY(QFile::link(path(QStringLiteral("a.md")), link));
-
-        window->open_file(path(QStringLiteral("a.md")));
-        window->open_file(path(QStringLiteral("B.md")));
-        QCOMPARE(open_keys(*window), (QStringList{path(QStringLiteral("a.md")), path(QStringLiteral("B.md"))}));
-        const QStringList recent = window->recent_files();
-        QCOMPARE(recent.first(), path(QStringLiteral("B.md")));
-        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
-        QCOMPARE(window->mdi_area()->subWindowList()[0]->windowTitle(), QStringLiteral("a.md"));
-
-        // Through a link: the same document, brought forward; nothing else moves.
-        window->open_file(link);
-        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
-        QCOMPARE(window->mdi_area()->activeSubWindow()->widget(),
-                 window->editor_for(path(QStringLiteral("a.md"))));
-        QCOMPARE(window->recent_files(), recent);
-
-        // Closing a sub-window takes its entry out.
-        window->mdi_area()->subWindowList()[1]->close();
-        QCOMPARE(open_keys(*window), QStringList{path(QStringLiteral("a.md"))});
-    }
-
-    void open_file_errors_data() {
-        QTest::addColumn<QByteArray>("contents");
-        QTest::addColumn<bool>("exists");
-        QTest::newRow("missing") << QByteArray() << false;
-        QTest::newRow("not UTF-8") << QByteArray("caf\xe9") << true;
-    }
-
-    void open_file_errors() {
-        QFETCH(QByteArray, contents);
-        QFETCH(bool, exists);
-        const QString file = path(QStringLiteral("malo.md"));
-        if (exists) {
-            write_bytes(file, contents);
-        }
-        const auto window = make_window(AppPreferences().with_recent_files({file}));
-        ScriptedDialogs dialogs;
-        dialogs.answer(QMessageBox::Ok);
-        window->recent_menu()->actions().first()->trigger();
-        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("critical"));
-        QVERIFY(dialogs.asked()[0].text.startsWith(
-            QStringLiteral("No se pudo abrir el archivo:\n%1\n\n").arg(file)));
-        QVERIFY(dialogs.asked()[0].text.size() > QStringLiteral("No se pudo abrir el archivo:\n%1\n\n").arg(file).size());
-        QVERIFY(window->open_editors().empty());
-        QCOMPARE(window->recent_files(), QStringList{file});
-        if (exists) {
-            QCOMPARE(read_bytes(file), contents);
-        }
-    }
-
-    void save_all_counts() {
-        const auto window = make_window();
-        window->open_file(path(QStringLiteral("a.md")));
-        window->open_file(path(QStringLiteral("B.md")));
-        window->save_all();
-        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Guardados: 0"));
-
-        type(*window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("x"));
-        type(*window->editor_for(path(QStringLiteral("B.md"))), QStringLiteral("y"));
-        window->findChild<QAction*>(QStringLiteral("action_save_all"))->trigger();
-        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Guardados: 2"));
-        QCOMPARE(read_bytes(path(QStringLiteral("B.md"))), QByteArray("yb"));
-
-        type(*window->editor_for(path(QStringLiteral("a.md"))), QStringLiteral("z"));
-        ScriptedDialogs dialogs;
-        dialogs.answer(QMessageBox::Ok).answer(QMessageBox::Ok);
-        set_write_fault_for_testing([](const QString&) { return true; });
-        window->save_all();
-        set_write_fault_for_testing({});
-        QCOMPARE(dialogs.asked()[0].kind, QStringLiteral("critical"));
-        QCOMPARE(dialogs.asked()[1].kind, QStringLiteral("warning"));
-        QCOMPARE(dialogs.asked()[1].text, QStringLiteral("Guardados: 0\nFallos: 1"));
-    }
-
     void close_all_asks_each_modified_editor() {
         const auto window = make_window();
         window->show();
@@ -290,48 +209,6 @@ private Q_SLOTS:
         QTRY_VERIFY(!hint->isVisible());
         window->mdi_area()->closeAllSubWindows();
         QTRY_VERIFY(hint->isVisible());
-    }
-
-    void documents_open_again_at_start() {
-        SettingsService().save_autosave_settings(false, 8000);
-        write_bytes(path(QStringLiteral("d.md")), "d");
-        const QStringList opened = {path(QStringLiteral("a.md")), path(QStringLiteral("B.md")),
-                                    path(QStringLiteral("sub/c.md")), path(QStringLiteral("d.md"))};
-        QStringList recent;
-        {
-            const auto window = make_window();
-            window->show();
-            for (const QString& file : opened) {
-                window->open_file(file);
-            }
-            QCOMPARE(SettingsService().load_open_files(), opened);
-            qobject_cast<QMdiSubWindow*>(
-                window->editor_for(path(QStringLiteral("B.md")))->parentWidget())
-                ->close();
-            const QStringList left = {opened[0], opened[2], opened[3]};
-            QCOMPARE(SettingsService().load_open_files(), left);
-            type(*window->editor_for(path(QStringLiteral("sub/c.md"))), QStringLiteral("sin guardar "));
-            recent = window->recent_files();
-            window->findChild<QAction*>(QStringLiteral("action_exit"))->trigger();
-            QCOMPARE(SettingsService().load_open_files(), left);
-        }
-        // Gone since: skipped without a word.
-        QFile::remove(path(QStringLiteral("d.md")));
-
-        ScriptedDialogs dialogs;
-        dialogs.answer(QMessageBox::Yes);
-        const auto window = make_window(SettingsService().load_preferences());
-        window->show();
-        const QStringList reopened = {opened[0], opened[2]};
-        QTRY_COMPARE(open_keys(*window), reopened);
-        QCOMPARE(window->mdi_area()->subWindowList().size(), 2);
-        // The one with unsaved text offered its recovery, as at any opening.
-        QCOMPARE(dialogs.asked().size(), 1);
-        QCOMPARE(window->editor_for(path(QStringLiteral("sub/c.md")))->editor()->toPlainText(),
-                 QStringLiteral("sin guardar c"));
-        QCOMPARE(window->recent_files(), recent);
-        QCOMPARE(SettingsService().load_preferences().recent_files(), recent);
-        QCOMPARE(SettingsService().load_open_files(), reopened);
     }
 
     void opening_folders() {

@@ -1,12 +1,9 @@
 #include "ui/main_window.h"
 
 #include "services/file_paths.h"
-#include "services/link_routing.h"
-#include "services/memory.h"
 #include "services/theme.h"
 #include "ui/diagnostics_dialog.h"
 #include "ui/dialogs.h"
-#include "ui/document/autosave_keeper.h"
 #include "ui/document_area_hint.h"
 #include "ui/editor_subwindow.h"
 #include "ui/export_dialog.h"
@@ -46,12 +43,8 @@ const QString about_text = QStringLiteral(
     "previa en vivo, esquema, buscar y reemplazar, autoguardado y recuperación, y exporta un "
     "documento o la carpeta entera a PDF o HTML.</p>");
 
-// The area shows tabs for every mode but "subwindows"...
-bool shows_tabs(const QString& mode) {
-    return mode.toLower() != QLatin1String("subwindows");
-}
-
-// ...while the toggle starts checked only for "tabbed" or no mode at all.
+// The area shows tabs for every mode but "subwindows", while the toggle
+// starts checked only for "tabbed" or no mode at all.
 bool is_tabbed(const QString& mode) {
     return mode.isEmpty() || mode.toLower() == QLatin1String("tabbed");
 }
@@ -98,8 +91,15 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
     resize(1200, 800);
 
     mdi_ = new QMdiArea(this);
-    light_area_background_ = mdi_->background();
-    apply_area_background(prefs_.theme());
+    DocumentArea::Hooks hooks;
+    hooks.workspace_root = [this] {
+        return workspace_root();
+    };
+    hooks.filed_by_user = [this](const QString& key) {
+        push_recent_file(key);
+    };
+    documents_ = new DocumentArea(*this, *mdi_, *settings_, std::move(hooks));
+    documents_->apply_background(prefs_.theme());
     apply_mdi_mode(prefs_.mdi_mode());
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::show_in_tree);
@@ -121,7 +121,7 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
         this,
         [this] {
             restore_open_files();
-            offer_vanished_copies();
+            documents_->offer_vanished_copies();
         },
         Qt::QueuedConnection);
 }
@@ -225,16 +225,7 @@ void MainWindow::create_toolbar() {
 }
 
 void MainWindow::apply_mdi_mode(const QString& mode) {
-    const bool tabbed = shows_tabs(mode);
-    mdi_->setViewMode(tabbed ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
-    mdi_->setTabsClosable(tabbed);
-    mdi_->setTabsMovable(tabbed);
-    mdi_->setDocumentMode(tabbed);
-}
-
-void MainWindow::apply_area_background(const QString& theme) {
-    const std::optional<QColor> ground = document_area_background(theme);
-    mdi_->setBackground(ground ? QBrush(*ground) : light_area_background_);
+    documents_->apply_mode(mode);
 }
 
 void MainWindow::restore_window_layout() {
@@ -283,166 +274,39 @@ std::optional<QString> MainWindow::workspace_root() const {
 // --- Documents ---------------------------------------------------------------
 
 void MainWindow::follow_link(const QUrl& url, const QString& from_document) {
-    const LinkRoute route =
-        route_link(url, workspace_root().value_or(QFileInfo(from_document).absolutePath()));
-    switch (route.kind) {
-    case LinkRoute::Kind::document:
-        open_file(route.path);
-        if (!route.fragment.isEmpty()) {
-            if (EditorSubWindow* editor = editor_for(canonical_path(route.path))) {
-                editor->show_heading(route.fragment);
-            }
-        }
-        return;
-    case LinkRoute::Kind::outside:
-        open_url(url);
-        return;
-    case LinkRoute::Kind::ignore:
-        return;
-    }
-}
-
-void MainWindow::remove_editor_entry(EditorSubWindow* editor) {
-    open_editors_.remove(editor);
-    store_open_files();
-}
-
-void MainWindow::store_open_files() {
-    if (restoring_open_files_) {
-        return;
-    }
-    settings_->save_open_files(open_editors_.keys());
+    documents_->follow_link(url, from_document);
 }
 
 void MainWindow::restore_open_files() {
-    const QStringList files = settings_->load_open_files();
-    if (files.isEmpty()) {
-        return;
-    }
-    // Nothing the user opened: the recent list stays as it was, and the
-    // stored list is not cut short should a question be left unanswered.
-    restoring_open_files_ = true;
-    for (const QString& file : files) {
-        if (QFileInfo(file).isFile()) {
-            open_file(file);
-        }
-    }
-    restoring_open_files_ = false;
-    store_open_files();
-    if (!restore_layout_) {
-        return;
-    }
-    if (settings_->load_split_view()) {
-        const double share = settings_->load_split_ratio();
-        open_editors_.for_each_live([share](const QString&, EditorSubWindow& editor) {
-            editor.toggle_split_view(true);
-            // Once the area has given the sub-window its size: the share is
-            // of the width the split view finally has.
-            QTimer::singleShot(0, &editor,
-                               [editor = &editor, share] { editor->set_split_ratio(share); });
-        });
-    }
-    if (EditorSubWindow* front = editor_for(settings_->load_active_file())) {
-        mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(front->parentWidget()));
-    }
-}
-
-void MainWindow::offer_vanished_copies() {
-    tavrin::offer_vanished_copies(this, open_editors_.keys(),
-                                  [this](const QString& path) { open_file(path); });
+    documents_->restore_open_files(restore_layout_);
 }
 
 void MainWindow::open_file(const QString& path) {
-    const QString key = canonical_path(path);
-    if (EditorSubWindow* open = editor_for(key)) {
-        mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(open->parentWidget()));
-        return;
-    }
-    EditorSubWindow* editor = nullptr;
-    try {
-        editor = new EditorSubWindow(key, nullptr, {}, EditorSubWindow::RecoveryQuestion::later);
-    } catch (const std::exception& error) {
-        show_critical(this, QStringLiteral("No se pudo abrir el archivo:\n%1\n\n%2")
-                                .arg(key, QString::fromStdString(error.what())));
-        return;
-    }
-    QMdiSubWindow* sub = mdi_->addSubWindow(editor);
-    wire_editor(editor);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    // What the document held goes back to the system once all of it is gone,
-    // its widgets deleted after the sub-window's own destructor.
-    connect(sub, &QObject::destroyed, this,
-            [this] { QTimer::singleShot(0, this, &release_free_memory); });
-    sub->show();
-    open_editors_.add(key, editor);
-    if (!restoring_open_files_) {
-        push_recent_file(key);
-    }
-    store_open_files();
-    // Asked with the document in front, so that the question is plainly about
-    // it when several documents come back at start.
-    mdi_->setActiveSubWindow(sub);
-    editor->offer_recovery(workspace_root());
-}
-
-void MainWindow::wire_editor(EditorSubWindow* editor) {
-    editor->set_workspace_lookup([this] { return workspace_root(); });
-    connect(editor, &EditorSubWindow::request_close, this,
-            [this, editor] { remove_editor_entry(editor); });
-    connect(editor, &EditorSubWindow::file_path_changed, this,
-            [this, editor](const QString& file_path) { rekey_editor(editor, file_path); });
-    // Queued: the link's page may belong to a sub-window that opening
-    // another one reorders, and the engine is still inside its click.
-    connect(
-        editor, &EditorSubWindow::link_followed, this,
-        [this, editor](const QUrl& url) { follow_link(url, editor->file_path()); },
-        Qt::QueuedConnection);
+    documents_->open(path);
 }
 
 void MainWindow::save_all() {
-    int saved = 0;
-    int failed = 0;
-    open_editors_.for_each_live([&](const QString&, EditorSubWindow& editor) {
-        try {
-            if (!editor.is_modified()) {
-                return;
-            }
-            editor.save();
-            editor.is_modified() ? ++failed : ++saved;
-        } catch (const std::exception&) {
-            ++failed;
-        }
-    });
-    if (failed > 0) {
-        show_warning(this, QStringLiteral("Guardados: %1\nFallos: %2").arg(saved).arg(failed));
+    const DocumentArea::SaveCount count = documents_->save_all();
+    if (count.failed > 0) {
+        show_warning(
+            this, QStringLiteral("Guardados: %1\nFallos: %2").arg(count.saved).arg(count.failed));
     } else {
-        statusBar()->showMessage(QStringLiteral("Guardados: %1").arg(saved), 3000);
+        statusBar()->showMessage(QStringLiteral("Guardados: %1").arg(count.saved), 3000);
     }
 }
 
-void MainWindow::rekey_editor(EditorSubWindow* editor, const QString& file_path) {
-    const QString key = canonical_path(file_path);
-    open_editors_.rekey(editor, key);
-    push_recent_file(key);
-    store_open_files();
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
-    store_open_files();
+    documents_->store_open_files();
     store_window_layout();
-    QStringList unsaved;
-    open_editors_.for_each_live([&unsaved](const QString&, EditorSubWindow& editor) {
-        if (!editor.write_autosave_now()) {
-            unsaved.append(editor.file_path());
-        }
-    });
+    const QStringList unsaved = documents_->write_autosave_copies();
     // Without its autosave copy a modified document's text would end with
     // the program.
     if (!unsaved.isEmpty() &&
-        ask_question(this, QStringLiteral("No se pudo escribir la copia de autoguardado de:\n%1\n\n"
-                                          "Si sales ahora se perderán sus cambios sin guardar. "
-                                          "¿Salir de todos modos?")
-                               .arg(unsaved.join(QLatin1Char('\n'))),
+        ask_question(this,
+                     QStringLiteral("No se pudo escribir la copia de autoguardado de:\n%1\n\n"
+                                    "Si sales ahora se perderán sus cambios sin guardar. "
+                                    "¿Salir de todos modos?")
+                         .arg(unsaved.join(QLatin1Char('\n'))),
                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
         event->ignore();
         return;
@@ -487,9 +351,9 @@ void MainWindow::create_workspace_watcher() {
 }
 
 void MainWindow::open_directory() {
-    const QString root = dialogs().file_name(
-        this, {FileDialogMode::existing_directory, QStringLiteral("Selecciona un directorio"),
-               QString(), QString()});
+    const QString root = dialogs().file_name(this, {FileDialogMode::existing_directory,
+                                                    QStringLiteral("Selecciona un directorio"),
+                                                    QString(), QString()});
     if (!root.isEmpty()) {
         open_directory_path(root);
     }
@@ -582,15 +446,15 @@ void MainWindow::tree_new_folder(const std::optional<QString>& path) {
 
 void MainWindow::tree_rename(const QModelIndex& index) {
     const std::optional<QString> path = fs_model()->path_for_index(index);
-    if (path && !path->isEmpty() && rename_entry(this, *path, open_editors_)) {
-        store_open_files();
+    if (path && !path->isEmpty() && rename_entry(this, *path, documents_->editors())) {
+        documents_->store_open_files();
     }
 }
 
 void MainWindow::tree_delete(const std::optional<QString>& path) {
     const std::optional<QString> root = workspace_root();
-    if (path && root && delete_entry(this, *path, *root, open_editors_)) {
-        store_open_files();
+    if (path && root && delete_entry(this, *path, *root, documents_->editors())) {
+        documents_->store_open_files();
     }
 }
 
@@ -619,7 +483,7 @@ void MainWindow::search_in_directory() {
         return;
     }
     auto* dialog = new SearchInFilesDialog(this, *root);
-    dialog->set_open_documents(open_documents());
+    dialog->set_open_documents(documents_->open_documents());
     connect(dialog, &SearchInFilesDialog::open_match_requested, this,
             &MainWindow::open_match_from_search);
     dialogs().exec(*dialog);
@@ -628,35 +492,8 @@ void MainWindow::search_in_directory() {
     dialog->release_when_idle();
 }
 
-QHash<QString, QString> MainWindow::unsaved_texts() const {
-    QHash<QString, QString> texts;
-    open_editors_.for_each_live([&texts](const QString& key, EditorSubWindow& editor) {
-        if (editor.is_modified()) {
-            texts.insert(key, editor.text());
-        }
-    });
-    return texts;
-}
-
-SearchInFilesDialog::OpenDocuments MainWindow::open_documents() {
-    const QPointer<MainWindow> self(this);
-    return {
-        [self] {
-            return self ? self->unsaved_texts() : QHash<QString, QString>();
-        },
-        [self](const QString& path, const QRegularExpression& pattern, const QString& replacement) {
-            EditorSubWindow* editor = self ? self->editor_for(path) : nullptr;
-            return editor ? editor->replace_in_text(pattern, replacement) : 0;
-        },
-    };
-}
-
-void MainWindow::open_match_from_search(const QString& file_path, int line, int col,
-                                        int length) {
-    open_file(file_path);
-    if (EditorSubWindow* editor = editor_for(canonical_path(file_path))) {
-        editor->select_at(line, col, length);
-    }
+void MainWindow::open_match_from_search(const QString& file_path, int line, int col, int length) {
+    documents_->open_at(file_path, line, col, length);
 }
 
 void MainWindow::export_directory_to_pdf() {
@@ -675,7 +512,7 @@ void MainWindow::export_directory(const QString& title) {
     }
     // A workspace of many thousand files takes seconds to list: the dialog
     // shows the count growing meanwhile.
-    ExportDirectoryDialog dialog(this, *root, {}, title, unsaved_texts());
+    ExportDirectoryDialog dialog(this, *root, {}, title, documents_->unsaved_texts());
     dialog.list_files_in_background();
     dialogs().exec(dialog);
 }
@@ -683,11 +520,10 @@ void MainWindow::export_directory(const QString& title) {
 void MainWindow::toggle_theme(bool enabled) {
     const QString theme = enabled ? QStringLiteral("dark") : QStringLiteral("light");
     apply_theme(*qobject_cast<QApplication*>(QCoreApplication::instance()), theme);
-    apply_area_background(theme);
+    documents_->apply_background(theme);
     set_prefs(prefs_.with_theme(theme));
     settings_->save_theme(theme);
-    open_editors_.for_each_live(
-        [](const QString&, EditorSubWindow& editor) { editor.apply_look(); });
+    documents_->apply_look();
 }
 
 void MainWindow::choose_font() {
@@ -726,13 +562,7 @@ void MainWindow::show_preferences() {
     if (dialogs().exec(dialog) != QDialog::Accepted) {
         return;
     }
-    open_editors_.for_each_live([](const QString&, EditorSubWindow& editor) {
-        try {
-            editor.apply_preferences();
-        } catch (...) {
-            // One editor that cannot follow must not keep the others back.
-        }
-    });
+    documents_->apply_preferences();
     attach_workspace_watcher(workspace_root());
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "services/settings.h"
-#include "ui/search_in_files_dialog.h"
-#include "ui/workspace/open_editors.h"
+#include "ui/workspace/document_area.h"
 #include "ui/workspace/recent_files_menu.h"
 #include "ui/workspace/workspace_tree.h"
 
-#include <QBrush>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QStringList>
@@ -80,8 +78,10 @@ public:
     // The open documents, keyed by canonical path, in the order they were
     // filed.
     using EditorEntry = OpenEditors::Entry;
-    const std::vector<EditorEntry>& open_editors() const { return open_editors_.entries(); }
-    EditorSubWindow* editor_for(const QString& path) const { return open_editors_.find(path); }
+    const std::vector<EditorEntry>& open_editors() const { return documents_->editors().entries(); }
+    EditorSubWindow* editor_for(const QString& path) const {
+        return documents_->editors().find(path);
+    }
 
     // The tree's row for a path, in the tree's own model (the file system
     // model in the tree's order).
@@ -125,8 +125,6 @@ protected:
 private:
     // The one dialog of both commands, titled by the format asked.
     void export_directory(const QString& title);
-    // The texts of open documents with unsaved edits, by canonical path.
-    QHash<QString, QString> unsaved_texts() const;
     void create_actions();
     void create_menu();
     void create_toolbar();
@@ -141,22 +139,7 @@ private:
     void show_in_tree(QMdiSubWindow* sub);
     void attach_workspace_watcher(const std::optional<QString>& root);
     void on_workspace_changed();
-    void remove_editor_entry(EditorSubWindow* editor);
-    // Files the editor under its new path after "Guardar como…".
-    void rekey_editor(EditorSubWindow* editor, const QString& file_path);
-    // Connects what an editor reports to the window.
-    void wire_editor(EditorSubWindow* editor);
-    // The open documents as search and replace in files see them.
-    SearchInFilesDialog::OpenDocuments open_documents();
-    // Offers, one by one, the autosave copies of documents that are gone and
-    // that nothing open shows: saved under a new name, kept for the next
-    // start, or discarded.
-    void offer_vanished_copies();
-    // Stores the open documents, so that the next start opens them again.
-    void store_open_files();
     void apply_mdi_mode(const QString& mode);
-    // The document area's ground for the theme.
-    void apply_area_background(const QString& theme);
     // Stores what restore_window_layout() puts back.
     void store_window_layout();
     // Moves and shrinks the window so that all its frame is on its screen.
@@ -175,13 +158,12 @@ private:
     QMdiArea* mdi_ = nullptr;
     DocumentAreaHint* area_hint_ = nullptr;
     RecentFilesMenu recent_;
-    OpenEditors open_editors_;
-    bool restoring_open_files_ = false;
+    // The open documents, their sub-windows and what is stored of them.
+    DocumentArea* documents_ = nullptr;
     // restore_open_files() also restores the split view and the front
     // document.
     bool restore_layout_ = false;
     bool check_frame_at_show_ = false;
-    QBrush light_area_background_;
 
     // The dock, the tree and its model, the folder watcher and its timer.
     WorkspaceTree* workspace_ = nullptr;
