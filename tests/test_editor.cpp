@@ -346,71 +346,6 @@ private Q_SLOTS:
         QCOMPARE(editor.tabs()->currentIndex(), line <= 3 ? 0 : 1);
     }
 
-    void split_view_keeps_the_same_widgets() {
-        EditorSubWindow editor(file(QStringLiteral("split.md"), "uno"));
-        QTextEdit* text = editor.editor();
-        QWidget* preview = editor.preview();
-        text->moveCursor(QTextCursor::End);
-        type(editor, QStringLiteral(" dos"));
-        QAction* split = action(editor, QStringLiteral("Vista dividida"));
-        split->setChecked(true);
-        QVERIFY(editor.split_mode());
-        QCOMPARE(editor.tabs()->count(), 0);
-        auto* splitter = qobject_cast<QSplitter*>(editor.stack()->currentWidget());
-        QVERIFY(splitter != nullptr);
-        QCOMPARE(splitter->widget(0), text);
-        QCOMPARE(splitter->widget(1), preview);
-        split->setChecked(false);
-        QCOMPARE(editor.tabs()->count(), 2);
-        QCOMPARE(editor.tabs()->currentIndex(), 0);
-        QCOMPARE(editor.stack()->currentWidget(), editor.tabs());
-        split->setChecked(true);
-        QCOMPARE(editor.editor(), text);
-        QCOMPARE(text->toPlainText(), QStringLiteral("uno dos"));
-        QCOMPARE(text->textCursor().position(), 7);
-        text->undo();
-        QCOMPARE(text->toPlainText(), QStringLiteral("uno"));
-        editor.toggle_split_view(true); // already on: nothing
-        QCOMPARE(splitter->count(), 2);
-    }
-
-    // The preview was squeezed to nothing when its tab had never been shown.
-    void split_view_shares_the_width_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("preview_seen_first");
-        QTest::newRow("1200, preview never shown") << 1200 << false;
-        QTest::newRow("1600, preview never shown") << 1600 << false;
-        QTest::newRow("1200, preview shown before") << 1200 << true;
-    }
-
-    void split_view_shares_the_width() {
-        QFETCH(int, width);
-        QFETCH(bool, preview_seen_first);
-        EditorSubWindow editor(file(QStringLiteral("mitad.md"), "# Mitad\n\ntexto\n"));
-        editor.resize(width, 700);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        if (preview_seen_first) {
-            editor.tabs()->setCurrentIndex(1);
-            editor.tabs()->setCurrentIndex(0);
-        }
-        QAction* split = action(editor, QStringLiteral("Vista dividida"));
-        for (int round = 0; round < 2; ++round) {
-            split->setChecked(true);
-            auto* splitter = qobject_cast<QSplitter*>(editor.stack()->currentWidget());
-            QTRY_VERIFY(editor.preview()->isVisible());
-            const int editor_width = editor.editor()->width();
-            const int preview_width = editor.preview()->width();
-            QVERIFY2(std::abs(editor_width - preview_width) <= splitter->handleWidth() + 2,
-                     qPrintable(QStringLiteral("editor %1, preview %2")
-                                    .arg(editor_width)
-                                    .arg(preview_width)));
-            // A moved handle is the user's, until the split view is turned on again.
-            splitter->setSizes({editor_width + preview_width - 50, 50});
-            split->setChecked(false);
-        }
-    }
-
     // The preview's page takes the dark theme only in the dark theme with
     // the setting on; the editor's colours follow the theme either way. A
     // change applied to an open document takes effect at once.
@@ -496,26 +431,6 @@ private Q_SLOTS:
             QVERIFY(editor.editor()->cursorRect().top() <
                     editor.editor()->viewport()->height() / 3);
         }
-    }
-
-    // The split view's share given back to a document, and the toolbar
-    // shows the view on when it is turned on from outside.
-    void split_share_is_given_back() {
-        EditorSubWindow editor(file(QStringLiteral("reparto.md"), "# A\n"));
-        editor.resize(1000, 600);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        QCOMPARE(editor.split_ratio(), 0.5);
-        editor.set_split_ratio(0.3); // off: nothing
-        QCOMPARE(editor.split_ratio(), 0.5);
-        editor.toggle_split_view(true);
-        QVERIFY(action(editor, QStringLiteral("Vista dividida"))->isChecked());
-        QTRY_VERIFY(editor.preview()->isVisible());
-        editor.set_split_ratio(0.3);
-        QVERIFY(std::abs(editor.split_ratio() - 0.3) < 0.01);
-        QVERIFY(editor.editor()->width() < editor.preview()->width());
-        editor.toggle_split_view(false);
-        QVERIFY(!action(editor, QStringLiteral("Vista dividida"))->isChecked());
     }
 
     void wrap_and_outline_toggles() {

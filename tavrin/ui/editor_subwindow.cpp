@@ -16,6 +16,7 @@
 #include "ui/document/document_export.h"
 #include "ui/document/document_file.h"
 #include "ui/document/scroll_sync.h"
+#include "ui/document/split_view.h"
 #include "ui/find_replace_dialog.h"
 #include "ui/markdown_highlighter.h"
 #include "ui/markdown_text_edit.h"
@@ -74,6 +75,28 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
                                              return workspace_lookup_ ? workspace_lookup_()
                                                                       : std::nullopt;
                                          }})) {
+    make_file_keepers(file_path);
+    make_views(rendering);
+    lay_out();
+    make_render_timer();
+    apply_runtime_settings();
+    background_load_ = new BackgroundLoad(editor_, this);
+    connect(background_load_, &BackgroundLoad::adopted, this, &EditorSubWindow::adopt_document);
+    // Before the signals are connected, so that putting the text in starts
+    // no timer.
+    load_file(recovery == RecoveryQuestion::at_once);
+    attach_watcher();
+    connect_editor();
+
+    update_cursor_label();
+    // A document still on its way is counted and outlined when it arrives.
+    if (!is_loading()) {
+        update_stats();
+        refresh_outline();
+    }
+}
+
+void EditorSubWindow::make_file_keepers(const QString& file_path) {
     // First, as the autosave store did when it was a member: a folder that
     // cannot be made stops the construction before anything else is made.
     autosave_ = new AutosaveKeeper({[this] { return this->file_path(); },
@@ -87,7 +110,9 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
         file_path, [this] { return settings_.load_auto_reload_enabled(); }, this);
     connect(file_, &DocumentFile::changed_on_disk, this, &EditorSubWindow::take_outside_change);
     connect(file_, &DocumentFile::vanished, this, &EditorSubWindow::mark_gone_from_disk);
+}
 
+void EditorSubWindow::make_views(const PreviewRendering& rendering) {
     tabs_ = new QTabWidget;
     editor_ = new MarkdownTextEdit;
     scroll_sync_ = new ScrollSync(
@@ -106,21 +131,14 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     outline_ = new OutlinePanel([this] { return editor_->toPlainText(); });
     connect(outline_, &OutlinePanel::heading_activated, this,
             &EditorSubWindow::on_outline_activated);
+}
 
-    tabs_->addTab(editor_, QStringLiteral("Editor"));
-    tabs_->addTab(preview(), QStringLiteral("Previsualización"));
-
-    split_view_ = new QSplitter(Qt::Horizontal);
-    split_view_->installEventFilter(this);
-    connect(split_view_, &QSplitter::splitterMoved, this, [this] { split_share_.reset(); });
-    stack_ = new QStackedWidget;
-    stack_->addWidget(tabs_);
-    stack_->addWidget(split_view_);
-    stack_->setCurrentIndex(0);
+void EditorSubWindow::lay_out() {
+    split_ = new SplitView(tabs_, editor_, preview(), this);
 
     splitter_ = new QSplitter(Qt::Horizontal);
     splitter_->addWidget(outline_);
-    splitter_->addWidget(stack_);
+    splitter_->addWidget(split_->stack());
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     outline_->setMinimumWidth(180);
@@ -139,25 +157,17 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     layout->addWidget(toolbar_);
     layout->addWidget(splitter_, 1);
     layout->addWidget(readouts_);
+}
 
-    auto single_shot = [this](int interval) {
-        auto* timer = new QTimer(this);
-        timer->setSingleShot(true);
-        timer->setInterval(interval);
-        return timer;
-    };
-    render_timer_ = single_shot(250);
+void EditorSubWindow::make_render_timer() {
+    render_timer_ = new QTimer(this);
+    render_timer_->setSingleShot(true);
+    render_timer_->setInterval(250);
     render_timer_->setObjectName(QStringLiteral("render_timer"));
     connect(render_timer_, &QTimer::timeout, this, &EditorSubWindow::render_preview);
-    apply_runtime_settings();
+}
 
-    background_load_ = new BackgroundLoad(editor_, this);
-    connect(background_load_, &BackgroundLoad::adopted, this, &EditorSubWindow::adopt_document);
-    // Before the signals are connected, so that putting the text in starts
-    // no timer.
-    load_file(recovery == RecoveryQuestion::at_once);
-    attach_watcher();
-
+void EditorSubWindow::connect_editor() {
     connect(editor_, &QTextEdit::textChanged, this, &EditorSubWindow::on_text_changed);
     watch_text_direction(editor_->document(), this);
     watch_modification();
@@ -169,13 +179,6 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     // the preview, asks nothing of it.
     connect(tabs_, &QTabWidget::currentChanged, preview_.get(),
             [this] { render_preview_if_stale(); });
-
-    update_cursor_label();
-    // A document still on its way is counted and outlined when it arrives.
-    if (!is_loading()) {
-        update_stats();
-        refresh_outline();
-    }
 }
 
 EditorSubWindow::~EditorSubWindow() {
@@ -303,7 +306,7 @@ void EditorSubWindow::toggle_outline(bool enabled) {
 }
 
 void EditorSubWindow::toggle_split_view(bool enabled) {
-    if (enabled == split_mode_) {
+    if (enabled == split_->is_on()) {
         return;
     }
     {
@@ -311,72 +314,27 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
         const QSignalBlocker blocker(action_split_view_);
         action_split_view_->setChecked(enabled);
     }
-    // The same two widgets move between the tabs and the splitter, so the
-    // text, the cursor and the undo history survive the switch.
+    split_->turn(enabled);
     if (enabled) {
-        tabs_->removeTab(1);
-        tabs_->removeTab(0);
-        split_view_->addWidget(editor_);
-        split_view_->addWidget(preview());
-        // The tab widget hid the page that was not current; a splitter keeps
-        // hidden children hidden.
-        editor_->show();
-        preview()->show();
-        split_view_->setStretchFactor(0, 3);
-        split_view_->setStretchFactor(1, 2);
-        split_mode_ = true;
-        stack_->setCurrentWidget(split_view_);
-        // Left to itself the splitter sizes its panes by their size hints
-        // and the preview came out squeezed to a sliver or nothing; each
-        // time the view is turned on, the two start with half each.
-        const int half = std::max(1, stack_->width() / 2);
-        split_view_->setSizes({half, half});
         render_preview_if_stale();
         on_editor_scroll();
-    } else {
-        split_share_.reset();
-        tabs_->addTab(editor_, QStringLiteral("Editor"));
-        tabs_->addTab(preview(), QStringLiteral("Previsualización"));
-        tabs_->setCurrentIndex(0);
-        split_mode_ = false;
-        stack_->setCurrentWidget(tabs_);
     }
 }
 
 double EditorSubWindow::split_ratio() const {
-    const QList<int> sizes = split_view_->sizes();
-    if (!split_mode_ || sizes.size() != 2 || sizes[0] + sizes[1] <= 0) {
-        return 0.5;
-    }
-    return static_cast<double>(sizes[0]) / (sizes[0] + sizes[1]);
+    return split_->editor_share();
 }
 
 void EditorSubWindow::set_split_ratio(double editor_share) {
-    const QList<int> sizes = split_view_->sizes();
-    if (!split_mode_ || sizes.size() != 2) {
-        return;
-    }
-    split_share_ = std::clamp(editor_share, 0.0, 1.0);
-    const int total = std::max(2, sizes[0] + sizes[1]);
-    const int editor = static_cast<int>(std::lround(total * *split_share_));
-    split_view_->setSizes({editor, total - editor});
+    split_->set_editor_share(editor_share);
 }
 
-bool EditorSubWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The splitter hands a change of its width out by the panes' stretch;
-    // a share given to it holds instead. Once the splitter has laid itself
-    // out anew, so that setting its sizes is not undone.
-    if (watched == split_view_ && event->type() == QEvent::Resize && split_share_) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (split_share_) {
-                    set_split_ratio(*split_share_);
-                }
-            },
-            Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
+bool EditorSubWindow::split_mode() const {
+    return split_->is_on();
+}
+
+QStackedWidget* EditorSubWindow::stack() const {
+    return split_->stack();
 }
 
 void EditorSubWindow::select_at(int line, int col, int length) {
@@ -444,7 +402,7 @@ void EditorSubWindow::apply_preferences() {
 // --- Preview, scroll sync and outline -------------------------------------
 
 bool EditorSubWindow::preview_is_visible() const {
-    return split_mode_ || tabs_->currentIndex() == preview_tab;
+    return split_->is_on() || tabs_->currentIndex() == preview_tab;
 }
 
 void EditorSubWindow::render_preview() {
@@ -794,7 +752,7 @@ void EditorSubWindow::find_next() {
 // --- Export ----------------------------------------------------------------
 
 void EditorSubWindow::export_pdf() {
-    if (!split_mode_ && tabs_->currentIndex() != preview_tab) {
+    if (!preview_is_visible()) {
         // Switching tabs renders the preview at once.
         tabs_->setCurrentIndex(preview_tab);
     }

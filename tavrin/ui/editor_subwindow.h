@@ -38,6 +38,7 @@ class DocumentFile;
 class FindReplaceDialog;
 class MarkdownHighlighter;
 class ScrollSync;
+class SplitView;
 class WebPreview;
 
 // From this many characters on, an opened file's text is made into the
@@ -135,10 +136,10 @@ public:
     QWidget* preview() const { return preview_->widget(); }
     QTreeWidget* outline() const { return outline_; }
     QTabWidget* tabs() const { return tabs_; }
-    QStackedWidget* stack() const { return stack_; }
+    QStackedWidget* stack() const;
     QLabel* position_label() const { return readouts_->position_label(); }
     QLabel* stats_label() const { return readouts_->counts_label(); }
-    bool split_mode() const { return split_mode_; }
+    bool split_mode() const;
     // The web view's page, with the web engine; nullptr without it.
     WebPreview* web_preview() const { return preview_->web_preview(); }
 
@@ -151,9 +152,15 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The steps of construction, in their order.
+    void make_file_keepers(const QString& file_path);
+    void make_views(const PreviewRendering& rendering);
+    void lay_out();
+    void make_render_timer();
+    // The editor's signals, once its text is in.
+    void connect_editor();
     void create_actions();
     void on_text_changed();
     void update_title();
@@ -228,12 +235,8 @@ private:
     MarkdownHighlighter* highlighter_ = nullptr;
     FindReplaceDialog* find_dialog_ = nullptr; // made on first use
     OutlinePanel* outline_ = nullptr;
-    QSplitter* split_view_ = nullptr;
-    // The editor's share that the split view keeps as it is laid out and
-    // resized; none once the user has moved its handle.
-    std::optional<double> split_share_;
-    QStackedWidget* stack_ = nullptr;
-    bool split_mode_ = false;
+    // The editor and the preview as tabs or side by side.
+    SplitView* split_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     DocumentReadouts* readouts_ = nullptr;
