@@ -15,9 +15,9 @@
 #include "ui/document/background_load.h"
 #include "ui/document/document_export.h"
 #include "ui/document/document_file.h"
+#include "ui/document/document_navigation.h"
 #include "ui/document/scroll_sync.h"
 #include "ui/document/split_view.h"
-#include "ui/find_replace_dialog.h"
 #include "ui/markdown_highlighter.h"
 #include "ui/markdown_text_edit.h"
 #include "ui/webengine_helpers.h"
@@ -58,7 +58,6 @@ namespace tavrin {
 namespace {
 
 constexpr int preview_tab = 1;
-const QString app_title = QStringLiteral("Tavrin");
 
 } // namespace
 
@@ -131,6 +130,8 @@ void EditorSubWindow::make_views(const PreviewRendering& rendering) {
     outline_ = new OutlinePanel([this] { return editor_->toPlainText(); });
     connect(outline_, &OutlinePanel::heading_activated, this,
             &EditorSubWindow::on_outline_activated);
+    navigation_ = new DocumentNavigation(
+        this, editor_, [this] { loaded_editor(); }, [this] { tabs_->setCurrentIndex(0); });
 }
 
 void EditorSubWindow::lay_out() {
@@ -283,18 +284,7 @@ void EditorSubWindow::update_stats() {
 }
 
 void EditorSubWindow::go_to_line() {
-    QTextEdit* editor = loaded_editor();
-    const int current = editor->textCursor().blockNumber() + 1;
-    const int lines = std::max(1, editor->document()->blockCount());
-    // The box takes any number: bounded by the line count, it would refuse
-    // the digits past that bound as they are typed, and 9999 in a note of 32
-    // lines would go to line 9. A line past the end is the last one.
-    const std::optional<int> line = dialogs().int_input(
-        this, {app_title, QStringLiteral("Ir a la línea"), current, 1,
-               std::numeric_limits<int>::max(), 1});
-    if (line) {
-        select_at(std::min(*line, lines), 1, 0);
-    }
+    navigation_->go_to_line();
 }
 
 void EditorSubWindow::toggle_wrap(bool enabled) {
@@ -338,37 +328,11 @@ QStackedWidget* EditorSubWindow::stack() const {
 }
 
 void EditorSubWindow::select_at(int line, int col, int length) {
-    QTextEdit* editor = loaded_editor();
-    line = std::max(1, line);
-    col = std::max(1, col);
-    length = std::max(0, length);
-    const QTextBlock block = editor->document()->findBlockByNumber(line - 1);
-    if (!block.isValid()) {
-        return;
-    }
-    const int target = block.position() + col - 1;
-    QTextCursor cursor = editor->textCursor();
-    // A position past the end of the document is refused, and the cursor
-    // stays where it was for that step.
-    cursor.setPosition(target);
-    if (length > 0) {
-        cursor.setPosition(target + length, QTextCursor::KeepAnchor);
-    }
-    editor->setTextCursor(cursor);
-    tabs_->setCurrentIndex(0);
-    editor->setFocus();
+    navigation_->select_at(line, col, length);
 }
 
 bool EditorSubWindow::show_heading(const QString& anchor) {
-    QTextEdit* editor = loaded_editor();
-    const std::optional<int> line = anchor_line(text(), anchor);
-    if (!line) {
-        return false;
-    }
-    const QTextBlock block = editor->document()->findBlockByNumber(*line - 1);
-    select_at(*line, 1, block.isValid() ? block.length() - 1 : 0);
-    scroll_cursor_to_top();
-    return true;
+    return navigation_->show_heading(anchor);
 }
 
 void EditorSubWindow::apply_look() {
@@ -451,11 +415,7 @@ void EditorSubWindow::on_outline_activated(int line) {
 }
 
 void EditorSubWindow::scroll_cursor_to_top() {
-    // The editor only scrolled far enough to show the heading, at the bottom
-    // edge when it came from below; a jump should show what follows it.
-    QScrollBar* bar = editor_->verticalScrollBar();
-    const int margin = static_cast<int>(editor_->document()->documentMargin());
-    bar->setValue(bar->value() + editor_->cursorRect().top() - margin);
+    navigation_->scroll_cursor_to_top();
 }
 
 // --- The document and the disk ---------------------------------------------
@@ -672,20 +632,7 @@ QString EditorSubWindow::text() const {
 
 int EditorSubWindow::replace_in_text(const QRegularExpression& pattern,
                                      const QString& replacement) {
-    QTextEdit* editor = loaded_editor();
-    const Replaced replaced = replace_matches(text(), pattern, replacement);
-    if (replaced.count == 0) {
-        return 0;
-    }
-    const int position = editor->textCursor().position();
-    QTextCursor cursor(editor->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(replaced.text);
-    cursor.endEditBlock();
-    cursor.setPosition(std::min(position, static_cast<int>(replaced.text.size())));
-    editor->setTextCursor(cursor);
-    return replaced.count;
+    return navigation_->replace_in_text(pattern, replacement);
 }
 
 void EditorSubWindow::closeEvent(QCloseEvent* event) {
@@ -714,23 +661,8 @@ void EditorSubWindow::closeEvent(QCloseEvent* event) {
 
 // --- Find and replace ------------------------------------------------------
 
-FindReplaceDialog* EditorSubWindow::ensure_find_dialog() {
-    if (find_dialog_ == nullptr) {
-        find_dialog_ = new FindReplaceDialog(this, editor_);
-    }
-    return find_dialog_;
-}
-
 void EditorSubWindow::open_find() {
-    QTextEdit* editor = loaded_editor();
-    FindReplaceDialog* dialog = ensure_find_dialog();
-    const QTextCursor cursor = editor->textCursor();
-    if (cursor.hasSelection()) {
-        dialog->set_find_text(cursor.selectedText());
-    }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    navigation_->open_find();
 }
 
 // One dialog serves both, with both fields always shown.
@@ -739,14 +671,7 @@ void EditorSubWindow::open_replace() {
 }
 
 void EditorSubWindow::find_next() {
-    QTextEdit* editor = loaded_editor();
-    FindReplaceDialog* dialog = ensure_find_dialog();
-    // While the dialog is open its find field rules, whatever is selected.
-    const QTextCursor cursor = editor->textCursor();
-    if (!dialog->isVisible() && cursor.hasSelection()) {
-        dialog->set_find_text(cursor.selectedText());
-    }
-    dialog->find_next();
+    navigation_->find_next();
 }
 
 // --- Export ----------------------------------------------------------------

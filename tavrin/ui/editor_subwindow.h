@@ -35,7 +35,7 @@ class AutosaveKeeper;
 class BackgroundLoad;
 class DocumentExport;
 class DocumentFile;
-class FindReplaceDialog;
+class DocumentNavigation;
 class MarkdownHighlighter;
 class ScrollSync;
 class SplitView;
@@ -213,7 +213,6 @@ private:
     QString file_name() const;
     // The document's folder, where relative links and images resolve.
     QUrl document_base_url() const;
-    FindReplaceDialog* ensure_find_dialog();
 
     std::function<std::optional<QString>()> workspace_lookup_;
     SettingsService settings_;
@@ -225,6 +224,8 @@ private:
     DocumentFile* file_ = nullptr;
     // The copy of its unsaved text.
     AutosaveKeeper* autosave_ = nullptr;
+    // Going to a line, a heading or a match; replacing every match.
+    DocumentNavigation* navigation_ = nullptr;
     // A large file's text on its way into the editor.
     BackgroundLoad* background_load_ = nullptr;
 
@@ -233,7 +234,6 @@ private:
     // The preview's view and render; gone first, while the rest is whole.
     std::unique_ptr<PreviewPane> preview_;
     MarkdownHighlighter* highlighter_ = nullptr;
-    FindReplaceDialog* find_dialog_ = nullptr; // made on first use
     OutlinePanel* outline_ = nullptr;
     // The editor and the preview as tabs or side by side.
     SplitView* split_ = nullptr;
