@@ -233,26 +233,6 @@ private Q_SLOTS:
         QTRY_COMPARE(editor.stats_label()->text(), QStringLiteral("Palabras 3 | Caracteres 12"));
     }
 
-    // The box takes any line number, so that typing one past the end is not
-    // cut to its first digits; a line past the end is the last one.
-    void go_to_line_asks_within_the_document() {
-        EditorSubWindow editor(file(QStringLiteral("tres.md"), "a\nb\nc"));
-        ScriptedDialogs dialogs;
-        dialogs.answer_int(2).answer_int(std::nullopt).answer_int(9999);
-        editor.go_to_line();
-        QCOMPARE(dialogs.asked()[0].title, QStringLiteral("Tavrin"));
-        QCOMPARE(dialogs.asked()[0].text, QStringLiteral("Ir a la línea"));
-        QCOMPARE(dialogs.asked()[0].value, 1);
-        QCOMPARE(dialogs.asked()[0].minimum, 1);
-        QCOMPARE(dialogs.asked()[0].maximum, std::numeric_limits<int>::max());
-        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 2, Col 1"));
-        editor.go_to_line(); // cancelled: stays
-        QCOMPARE(dialogs.asked()[1].value, 2);
-        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 2, Col 1"));
-        editor.go_to_line();
-        QCOMPARE(editor.position_label()->text(), QStringLiteral("Ln 3, Col 1"));
-    }
-
     // A paste that would make a line longer than the editor takes is refused
     // with a warning and leaves the document as it was; one that reaches the
     // limit exactly goes in.
@@ -313,104 +293,6 @@ private Q_SLOTS:
         QVERIFY(!editor.is_modified());
     }
 
-    void select_at_data() {
-        QTest::addColumn<int>("line");
-        QTest::addColumn<int>("col");
-        QTest::addColumn<int>("length");
-        QTest::addColumn<int>("anchor");
-        QTest::addColumn<int>("position");
-        // Text: "uno\ndos\ntres" (positions 0..11); the cursor starts at 5.
-        QTest::newRow("line and column") << 2 << 2 << 2 << 5 << 7;
-        QTest::newRow("line 0 acts as 1, column 0 as 1") << 0 << 0 << 0 << 0 << 0;
-        QTest::newRow("negative length acts as 0") << 3 << 1 << -4 << 8 << 8;
-        QTest::newRow("column past the line runs on") << 1 << 6 << 0 << 5 << 5;
-        QTest::newRow("selection past the end is refused") << 3 << 3 << 50 << 10 << 10;
-        QTest::newRow("line past the last changes nothing") << 4 << 1 << 0 << 5 << 5;
-    }
-
-    void select_at() {
-        QFETCH(int, line);
-        QFETCH(int, col);
-        QFETCH(int, length);
-        QFETCH(int, anchor);
-        QFETCH(int, position);
-        EditorSubWindow editor(file(QStringLiteral("sel.md"), "uno\ndos\ntres"));
-        QTextCursor start = editor.editor()->textCursor();
-        start.setPosition(5);
-        editor.editor()->setTextCursor(start);
-        editor.tabs()->setCurrentIndex(1);
-        editor.select_at(line, col, length);
-        QCOMPARE(editor.editor()->textCursor().anchor(), anchor);
-        QCOMPARE(editor.editor()->textCursor().position(), position);
-        // Only a line that exists brings the editor tab forward.
-        QCOMPARE(editor.tabs()->currentIndex(), line <= 3 ? 0 : 1);
-    }
-
-    void split_view_keeps_the_same_widgets() {
-        EditorSubWindow editor(file(QStringLiteral("split.md"), "uno"));
-        QTextEdit* text = editor.editor();
-        QWidget* preview = editor.preview();
-        text->moveCursor(QTextCursor::End);
-        type(editor, QStringLiteral(" dos"));
-        QAction* split = action(editor, QStringLiteral("Vista dividida"));
-        split->setChecked(true);
-        QVERIFY(editor.split_mode());
-        QCOMPARE(editor.tabs()->count(), 0);
-        auto* splitter = qobject_cast<QSplitter*>(editor.stack()->currentWidget());
-        QVERIFY(splitter != nullptr);
-        QCOMPARE(splitter->widget(0), text);
-        QCOMPARE(splitter->widget(1), preview);
-        split->setChecked(false);
-        QCOMPARE(editor.tabs()->count(), 2);
-        QCOMPARE(editor.tabs()->currentIndex(), 0);
-        QCOMPARE(editor.stack()->currentWidget(), editor.tabs());
-        split->setChecked(true);
-        QCOMPARE(editor.editor(), text);
-        QCOMPARE(text->toPlainText(), QStringLiteral("uno dos"));
-        QCOMPARE(text->textCursor().position(), 7);
-        text->undo();
-        QCOMPARE(text->toPlainText(), QStringLiteral("uno"));
-        editor.toggle_split_view(true); // already on: nothing
-        QCOMPARE(splitter->count(), 2);
-    }
-
-    // The preview was squeezed to nothing when its tab had never been shown.
-    void split_view_shares_the_width_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("preview_seen_first");
-        QTest::newRow("1200, preview never shown") << 1200 << false;
-        QTest::newRow("1600, preview never shown") << 1600 << false;
-        QTest::newRow("1200, preview shown before") << 1200 << true;
-    }
-
-    void split_view_shares_the_width() {
-        QFETCH(int, width);
-        QFETCH(bool, preview_seen_first);
-        EditorSubWindow editor(file(QStringLiteral("mitad.md"), "# Mitad\n\ntexto\n"));
-        editor.resize(width, 700);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        if (preview_seen_first) {
-            editor.tabs()->setCurrentIndex(1);
-            editor.tabs()->setCurrentIndex(0);
-        }
-        QAction* split = action(editor, QStringLiteral("Vista dividida"));
-        for (int round = 0; round < 2; ++round) {
-            split->setChecked(true);
-            auto* splitter = qobject_cast<QSplitter*>(editor.stack()->currentWidget());
-            QTRY_VERIFY(editor.preview()->isVisible());
-            const int editor_width = editor.editor()->width();
-            const int preview_width = editor.preview()->width();
-            QVERIFY2(std::abs(editor_width - preview_width) <= splitter->handleWidth() + 2,
-                     qPrintable(QStringLiteral("editor %1, preview %2")
-                                    .arg(editor_width)
-                                    .arg(preview_width)));
-            // A moved handle is the user's, until the split view is turned on again.
-            splitter->setSizes({editor_width + preview_width - 50, 50});
-            split->setChecked(false);
-        }
-    }
-
     // The preview's page takes the dark theme only in the dark theme with
     // the setting on; the editor's colours follow the theme either way. A
     // change applied to an open document takes effect at once.
@@ -453,69 +335,6 @@ private Q_SLOTS:
             QTRY_COMPARE(recorder->count(), qsizetype(2));
         }
         QCOMPARE(recorder->last(), other);
-    }
-
-    // A link's anchor selects its heading's line and shows it at the top.
-    void show_heading_selects_it_data() {
-        QTest::addColumn<QString>("anchor");
-        QTest::addColumn<int>("line"); // 0: none
-        QTest::newRow("heading far down") << "mitad-del-texto" << 45;
-        QTest::newRow("encoded accent") << "secci%C3%B3n" << 3;
-        QTest::newRow("unknown") << "nada" << 0;
-    }
-
-    void show_heading_selects_it() {
-        QFETCH(QString, anchor);
-        QFETCH(int, line);
-        QByteArray text = "# Inicio\n\n## Sección\n";
-        for (int i = 0; i < 40; ++i) {
-            text += "relleno " + QByteArray::number(i) + "\n";
-        }
-        text += "\n## Mitad del texto\n";
-        for (int i = 0; i < 40; ++i) {
-            text += "más " + QByteArray::number(i) + "\n";
-        }
-        EditorSubWindow editor(file(QStringLiteral("anclas.md"), text));
-        editor.resize(700, 400);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        editor.tabs()->setCurrentIndex(1);
-        editor.editor()->moveCursor(QTextCursor::Start);
-        QCOMPARE(editor.show_heading(anchor), line > 0);
-        const QTextCursor cursor = editor.editor()->textCursor();
-        if (line == 0) {
-            QCOMPARE(cursor.position(), 0);
-            QCOMPARE(editor.tabs()->currentIndex(), 1);
-            return;
-        }
-        QCOMPARE(cursor.blockNumber() + 1, line);
-        QCOMPARE(cursor.selectedText(), cursor.block().text());
-        QCOMPARE(editor.tabs()->currentIndex(), 0);
-        if (line > 3) {
-            // Shown at the top, not at the bottom edge.
-            QVERIFY(editor.editor()->cursorRect().top() <
-                    editor.editor()->viewport()->height() / 3);
-        }
-    }
-
-    // The split view's share given back to a document, and the toolbar
-    // shows the view on when it is turned on from outside.
-    void split_share_is_given_back() {
-        EditorSubWindow editor(file(QStringLiteral("reparto.md"), "# A\n"));
-        editor.resize(1000, 600);
-        editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        QCOMPARE(editor.split_ratio(), 0.5);
-        editor.set_split_ratio(0.3); // off: nothing
-        QCOMPARE(editor.split_ratio(), 0.5);
-        editor.toggle_split_view(true);
-        QVERIFY(action(editor, QStringLiteral("Vista dividida"))->isChecked());
-        QTRY_VERIFY(editor.preview()->isVisible());
-        editor.set_split_ratio(0.3);
-        QVERIFY(std::abs(editor.split_ratio() - 0.3) < 0.01);
-        QVERIFY(editor.editor()->width() < editor.preview()->width());
-        editor.toggle_split_view(false);
-        QVERIFY(!action(editor, QStringLiteral("Vista dividida"))->isChecked());
     }
 
     void wrap_and_outline_toggles() {

@@ -15,8 +15,9 @@
 #include "ui/document/background_load.h"
 #include "ui/document/document_export.h"
 #include "ui/document/document_file.h"
+#include "ui/document/document_navigation.h"
 #include "ui/document/scroll_sync.h"
-#include "ui/find_replace_dialog.h"
+#include "ui/document/split_view.h"
 #include "ui/markdown_highlighter.h"
 #include "ui/markdown_text_edit.h"
 #include "ui/webengine_helpers.h"
@@ -57,7 +58,6 @@ namespace tavrin {
 namespace {
 
 constexpr int preview_tab = 1;
-const QString app_title = QStringLiteral("Tavrin");
 
 } // namespace
 
@@ -74,6 +74,28 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
                                              return workspace_lookup_ ? workspace_lookup_()
                                                                       : std::nullopt;
                                          }})) {
+    make_file_keepers(file_path);
+    make_views(rendering);
+    lay_out();
+    make_render_timer();
+    apply_runtime_settings();
+    background_load_ = new BackgroundLoad(editor_, this);
+    connect(background_load_, &BackgroundLoad::adopted, this, &EditorSubWindow::adopt_document);
+    // Before the signals are connected, so that putting the text in starts
+    // no timer.
+    load_file(recovery == RecoveryQuestion::at_once);
+    attach_watcher();
+    connect_editor();
+
+    update_cursor_label();
+    // A document still on its way is counted and outlined when it arrives.
+    if (!is_loading()) {
+        update_stats();
+        refresh_outline();
+    }
+}
+
+void EditorSubWindow::make_file_keepers(const QString& file_path) {
     // First, as the autosave store did when it was a member: a folder that
     // cannot be made stops the construction before anything else is made.
     autosave_ = new AutosaveKeeper({[this] { return this->file_path(); },
@@ -87,7 +109,9 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
         file_path, [this] { return settings_.load_auto_reload_enabled(); }, this);
     connect(file_, &DocumentFile::changed_on_disk, this, &EditorSubWindow::take_outside_change);
     connect(file_, &DocumentFile::vanished, this, &EditorSubWindow::mark_gone_from_disk);
+}
 
+void EditorSubWindow::make_views(const PreviewRendering& rendering) {
     tabs_ = new QTabWidget;
     editor_ = new MarkdownTextEdit;
     scroll_sync_ = new ScrollSync(
@@ -106,21 +130,16 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     outline_ = new OutlinePanel([this] { return editor_->toPlainText(); });
     connect(outline_, &OutlinePanel::heading_activated, this,
             &EditorSubWindow::on_outline_activated);
+    navigation_ = new DocumentNavigation(
+        this, editor_, [this] { loaded_editor(); }, [this] { tabs_->setCurrentIndex(0); });
+}
 
-    tabs_->addTab(editor_, QStringLiteral("Editor"));
-    tabs_->addTab(preview(), QStringLiteral("Previsualización"));
-
-    split_view_ = new QSplitter(Qt::Horizontal);
-    split_view_->installEventFilter(this);
-    connect(split_view_, &QSplitter::splitterMoved, this, [this] { split_share_.reset(); });
-    stack_ = new QStackedWidget;
-    stack_->addWidget(tabs_);
-    stack_->addWidget(split_view_);
-    stack_->setCurrentIndex(0);
+void EditorSubWindow::lay_out() {
+    split_ = new SplitView(tabs_, editor_, preview(), this);
 
     splitter_ = new QSplitter(Qt::Horizontal);
     splitter_->addWidget(outline_);
-    splitter_->addWidget(stack_);
+    splitter_->addWidget(split_->stack());
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     outline_->setMinimumWidth(180);
@@ -139,25 +158,17 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     layout->addWidget(toolbar_);
     layout->addWidget(splitter_, 1);
     layout->addWidget(readouts_);
+}
 
-    auto single_shot = [this](int interval) {
-        auto* timer = new QTimer(this);
-        timer->setSingleShot(true);
-        timer->setInterval(interval);
-        return timer;
-    };
-    render_timer_ = single_shot(250);
+void EditorSubWindow::make_render_timer() {
+    render_timer_ = new QTimer(this);
+    render_timer_->setSingleShot(true);
+    render_timer_->setInterval(250);
     render_timer_->setObjectName(QStringLiteral("render_timer"));
     connect(render_timer_, &QTimer::timeout, this, &EditorSubWindow::render_preview);
-    apply_runtime_settings();
+}
 
-    background_load_ = new BackgroundLoad(editor_, this);
-    connect(background_load_, &BackgroundLoad::adopted, this, &EditorSubWindow::adopt_document);
-    // Before the signals are connected, so that putting the text in starts
-    // no timer.
-    load_file(recovery == RecoveryQuestion::at_once);
-    attach_watcher();
-
+void EditorSubWindow::connect_editor() {
     connect(editor_, &QTextEdit::textChanged, this, &EditorSubWindow::on_text_changed);
     watch_text_direction(editor_->document(), this);
     watch_modification();
@@ -169,13 +180,6 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     // the preview, asks nothing of it.
     connect(tabs_, &QTabWidget::currentChanged, preview_.get(),
             [this] { render_preview_if_stale(); });
-
-    update_cursor_label();
-    // A document still on its way is counted and outlined when it arrives.
-    if (!is_loading()) {
-        update_stats();
-        refresh_outline();
-    }
 }
 
 EditorSubWindow::~EditorSubWindow() {
@@ -280,18 +284,7 @@ void EditorSubWindow::update_stats() {
 }
 
 void EditorSubWindow::go_to_line() {
-    QTextEdit* editor = loaded_editor();
-    const int current = editor->textCursor().blockNumber() + 1;
-    const int lines = std::max(1, editor->document()->blockCount());
-    // The box takes any number: bounded by the line count, it would refuse
-    // the digits past that bound as they are typed, and 9999 in a note of 32
-    // lines would go to line 9. A line past the end is the last one.
-    const std::optional<int> line = dialogs().int_input(
-        this, {app_title, QStringLiteral("Ir a la línea"), current, 1,
-               std::numeric_limits<int>::max(), 1});
-    if (line) {
-        select_at(std::min(*line, lines), 1, 0);
-    }
+    navigation_->go_to_line();
 }
 
 void EditorSubWindow::toggle_wrap(bool enabled) {
@@ -303,7 +296,7 @@ void EditorSubWindow::toggle_outline(bool enabled) {
 }
 
 void EditorSubWindow::toggle_split_view(bool enabled) {
-    if (enabled == split_mode_) {
+    if (enabled == split_->is_on()) {
         return;
     }
     {
@@ -311,106 +304,35 @@ void EditorSubWindow::toggle_split_view(bool enabled) {
         const QSignalBlocker blocker(action_split_view_);
         action_split_view_->setChecked(enabled);
     }
-    // The same two widgets move between the tabs and the splitter, so the
-    // text, the cursor and the undo history survive the switch.
+    split_->turn(enabled);
     if (enabled) {
-        tabs_->removeTab(1);
-        tabs_->removeTab(0);
-        split_view_->addWidget(editor_);
-        split_view_->addWidget(preview());
-        // The tab widget hid the page that was not current; a splitter keeps
-        // hidden children hidden.
-        editor_->show();
-        preview()->show();
-        split_view_->setStretchFactor(0, 3);
-        split_view_->setStretchFactor(1, 2);
-        split_mode_ = true;
-        stack_->setCurrentWidget(split_view_);
-        // Left to itself the splitter sizes its panes by their size hints
-        // and the preview came out squeezed to a sliver or nothing; each
-        // time the view is turned on, the two start with half each.
-        const int half = std::max(1, stack_->width() / 2);
-        split_view_->setSizes({half, half});
         render_preview_if_stale();
         on_editor_scroll();
-    } else {
-        split_share_.reset();
-        tabs_->addTab(editor_, QStringLiteral("Editor"));
-        tabs_->addTab(preview(), QStringLiteral("Previsualización"));
-        tabs_->setCurrentIndex(0);
-        split_mode_ = false;
-        stack_->setCurrentWidget(tabs_);
     }
 }
 
 double EditorSubWindow::split_ratio() const {
-    const QList<int> sizes = split_view_->sizes();
-    if (!split_mode_ || sizes.size() != 2 || sizes[0] + sizes[1] <= 0) {
-        return 0.5;
-    }
-    return static_cast<double>(sizes[0]) / (sizes[0] + sizes[1]);
+    return split_->editor_share();
 }
 
 void EditorSubWindow::set_split_ratio(double editor_share) {
-    const QList<int> sizes = split_view_->sizes();
-    if (!split_mode_ || sizes.size() != 2) {
-        return;
-    }
-    split_share_ = std::clamp(editor_share, 0.0, 1.0);
-    const int total = std::max(2, sizes[0] + sizes[1]);
-    const int editor = static_cast<int>(std::lround(total * *split_share_));
-    split_view_->setSizes({editor, total - editor});
+    split_->set_editor_share(editor_share);
 }
 
-bool EditorSubWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The splitter hands a change of its width out by the panes' stretch;
-    // a share given to it holds instead. Once the splitter has laid itself
-    // out anew, so that setting its sizes is not undone.
-    if (watched == split_view_ && event->type() == QEvent::Resize && split_share_) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (split_share_) {
-                    set_split_ratio(*split_share_);
-                }
-            },
-            Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
+bool EditorSubWindow::split_mode() const {
+    return split_->is_on();
+}
+
+QStackedWidget* EditorSubWindow::stack() const {
+    return split_->stack();
 }
 
 void EditorSubWindow::select_at(int line, int col, int length) {
-    QTextEdit* editor = loaded_editor();
-    line = std::max(1, line);
-    col = std::max(1, col);
-    length = std::max(0, length);
-    const QTextBlock block = editor->document()->findBlockByNumber(line - 1);
-    if (!block.isValid()) {
-        return;
-    }
-    const int target = block.position() + col - 1;
-    QTextCursor cursor = editor->textCursor();
-    // A position past the end of the document is refused, and the cursor
-    // stays where it was for that step.
-    cursor.setPosition(target);
-    if (length > 0) {
-        cursor.setPosition(target + length, QTextCursor::KeepAnchor);
-    }
-    editor->setTextCursor(cursor);
-    tabs_->setCurrentIndex(0);
-    editor->setFocus();
+    navigation_->select_at(line, col, length);
 }
 
 bool EditorSubWindow::show_heading(const QString& anchor) {
-    QTextEdit* editor = loaded_editor();
-    const std::optional<int> line = anchor_line(text(), anchor);
-    if (!line) {
-        return false;
-    }
-    const QTextBlock block = editor->document()->findBlockByNumber(*line - 1);
-    select_at(*line, 1, block.isValid() ? block.length() - 1 : 0);
-    scroll_cursor_to_top();
-    return true;
+    return navigation_->show_heading(anchor);
 }
 
 void EditorSubWindow::apply_look() {
@@ -444,7 +366,7 @@ void EditorSubWindow::apply_preferences() {
 // --- Preview, scroll sync and outline -------------------------------------
 
 bool EditorSubWindow::preview_is_visible() const {
-    return split_mode_ || tabs_->currentIndex() == preview_tab;
+    return split_->is_on() || tabs_->currentIndex() == preview_tab;
 }
 
 void EditorSubWindow::render_preview() {
@@ -493,11 +415,7 @@ void EditorSubWindow::on_outline_activated(int line) {
 }
 
 void EditorSubWindow::scroll_cursor_to_top() {
-    // The editor only scrolled far enough to show the heading, at the bottom
-    // edge when it came from below; a jump should show what follows it.
-    QScrollBar* bar = editor_->verticalScrollBar();
-    const int margin = static_cast<int>(editor_->document()->documentMargin());
-    bar->setValue(bar->value() + editor_->cursorRect().top() - margin);
+    navigation_->scroll_cursor_to_top();
 }
 
 // --- The document and the disk ---------------------------------------------
@@ -714,20 +632,7 @@ QString EditorSubWindow::text() const {
 
 int EditorSubWindow::replace_in_text(const QRegularExpression& pattern,
                                      const QString& replacement) {
-    QTextEdit* editor = loaded_editor();
-    const Replaced replaced = replace_matches(text(), pattern, replacement);
-    if (replaced.count == 0) {
-        return 0;
-    }
-    const int position = editor->textCursor().position();
-    QTextCursor cursor(editor->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(replaced.text);
-    cursor.endEditBlock();
-    cursor.setPosition(std::min(position, static_cast<int>(replaced.text.size())));
-    editor->setTextCursor(cursor);
-    return replaced.count;
+    return navigation_->replace_in_text(pattern, replacement);
 }
 
 void EditorSubWindow::closeEvent(QCloseEvent* event) {
@@ -756,23 +661,8 @@ void EditorSubWindow::closeEvent(QCloseEvent* event) {
 
 // --- Find and replace ------------------------------------------------------
 
-FindReplaceDialog* EditorSubWindow::ensure_find_dialog() {
-    if (find_dialog_ == nullptr) {
-        find_dialog_ = new FindReplaceDialog(this, editor_);
-    }
-    return find_dialog_;
-}
-
 void EditorSubWindow::open_find() {
-    QTextEdit* editor = loaded_editor();
-    FindReplaceDialog* dialog = ensure_find_dialog();
-    const QTextCursor cursor = editor->textCursor();
-    if (cursor.hasSelection()) {
-        dialog->set_find_text(cursor.selectedText());
-    }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    navigation_->open_find();
 }
 
 // One dialog serves both, with both fields always shown.
@@ -781,20 +671,13 @@ void EditorSubWindow::open_replace() {
 }
 
 void EditorSubWindow::find_next() {
-    QTextEdit* editor = loaded_editor();
-    FindReplaceDialog* dialog = ensure_find_dialog();
-    // While the dialog is open its find field rules, whatever is selected.
-    const QTextCursor cursor = editor->textCursor();
-    if (!dialog->isVisible() && cursor.hasSelection()) {
-        dialog->set_find_text(cursor.selectedText());
-    }
-    dialog->find_next();
+    navigation_->find_next();
 }
 
 // --- Export ----------------------------------------------------------------
 
 void EditorSubWindow::export_pdf() {
-    if (!split_mode_ && tabs_->currentIndex() != preview_tab) {
+    if (!preview_is_visible()) {
         // Switching tabs renders the preview at once.
         tabs_->setCurrentIndex(preview_tab);
     }

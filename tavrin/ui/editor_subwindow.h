@@ -35,9 +35,10 @@ class AutosaveKeeper;
 class BackgroundLoad;
 class DocumentExport;
 class DocumentFile;
-class FindReplaceDialog;
+class DocumentNavigation;
 class MarkdownHighlighter;
 class ScrollSync;
+class SplitView;
 class WebPreview;
 
 // From this many characters on, an opened file's text is made into the
@@ -135,10 +136,10 @@ public:
     QWidget* preview() const { return preview_->widget(); }
     QTreeWidget* outline() const { return outline_; }
     QTabWidget* tabs() const { return tabs_; }
-    QStackedWidget* stack() const { return stack_; }
+    QStackedWidget* stack() const;
     QLabel* position_label() const { return readouts_->position_label(); }
     QLabel* stats_label() const { return readouts_->counts_label(); }
-    bool split_mode() const { return split_mode_; }
+    bool split_mode() const;
     // The web view's page, with the web engine; nullptr without it.
     WebPreview* web_preview() const { return preview_->web_preview(); }
 
@@ -151,9 +152,15 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The steps of construction, in their order.
+    void make_file_keepers(const QString& file_path);
+    void make_views(const PreviewRendering& rendering);
+    void lay_out();
+    void make_render_timer();
+    // The editor's signals, once its text is in.
+    void connect_editor();
     void create_actions();
     void on_text_changed();
     void update_title();
@@ -206,7 +213,6 @@ private:
     QString file_name() const;
     // The document's folder, where relative links and images resolve.
     QUrl document_base_url() const;
-    FindReplaceDialog* ensure_find_dialog();
 
     std::function<std::optional<QString>()> workspace_lookup_;
     SettingsService settings_;
@@ -218,6 +224,8 @@ private:
     DocumentFile* file_ = nullptr;
     // The copy of its unsaved text.
     AutosaveKeeper* autosave_ = nullptr;
+    // Going to a line, a heading or a match; replacing every match.
+    DocumentNavigation* navigation_ = nullptr;
     // A large file's text on its way into the editor.
     BackgroundLoad* background_load_ = nullptr;
 
@@ -226,14 +234,9 @@ private:
     // The preview's view and render; gone first, while the rest is whole.
     std::unique_ptr<PreviewPane> preview_;
     MarkdownHighlighter* highlighter_ = nullptr;
-    FindReplaceDialog* find_dialog_ = nullptr; // made on first use
     OutlinePanel* outline_ = nullptr;
-    QSplitter* split_view_ = nullptr;
-    // The editor's share that the split view keeps as it is laid out and
-    // resized; none once the user has moved its handle.
-    std::optional<double> split_share_;
-    QStackedWidget* stack_ = nullptr;
-    bool split_mode_ = false;
+    // The editor and the preview as tabs or side by side.
+    SplitView* split_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     DocumentReadouts* readouts_ = nullptr;
