@@ -1,15 +1,9 @@
 #include "ui/editor_subwindow.h"
 
-#include "services/background.h"
 #include "services/document_text.h"
 #include "services/file_paths.h"
-#include "services/file_stamp.h"
-#include "services/markdown_renderer.h"
-#include "services/outline.h"
-#include "services/pending_file.h"
-#include "services/search_in_files.h"
-#include "services/text_file.h"
 #include "services/text_stats.h"
+#include "services/theme.h"
 #include "ui/dialogs.h"
 #include "ui/document/autosave_keeper.h"
 #include "ui/document/background_load.h"
@@ -22,34 +16,23 @@
 #include "ui/markdown_text_edit.h"
 #include "ui/webengine_helpers.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <QMainWindow>
-#include <QPointer>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -350,7 +333,7 @@ void EditorSubWindow::apply_look() {
 }
 
 QString EditorSubWindow::preview_theme() const {
-    const bool dark = preview_follows_theme_ && theme_.toLower() == QLatin1String("dark");
+    const bool dark = preview_follows_theme_ && is_dark_theme(theme_);
     return dark ? QStringLiteral("dark") : QStringLiteral("light");
 }
 
