@@ -1,4 +1,5 @@
 // The autosave copy: its ticks, the recovery offer, failures, and its fate on save, undo, rename.
+#include "document_folder.h"
 #include "editor_helpers.h"
 #include "scripted_dialogs.h"
 #include "services/autosave.h"
@@ -20,6 +21,7 @@
 #include <QTextEdit>
 
 using namespace tavrin;
+using tavrin::testing::DocumentFolder;
 using tavrin::testing::read_bytes;
 using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::type;
@@ -28,20 +30,15 @@ using tavrin::testing::write_bytes;
 class TestAutosaveKeeper : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    DocumentFolder dir_;
 
     QString file(const QString& name, const QByteArray& contents) {
-        const QString path = dir_.filePath(name);
-        write_bytes(path, contents);
-        return path;
+        return dir_.file(name, contents);
     }
 
 private Q_SLOTS:
     void init() {
-        QSettings().clear();
-        QDir(AutosaveService().folder()).removeRecursively();
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
+        dir_.reset();
     }
 
     void recovery_on_opening() {

@@ -1,4 +1,5 @@
 // A large file loaded off the window's thread, and the text direction its document is told.
+#include "document_folder.h"
 #include "editor_helpers.h"
 #include "outline_shape.h"
 #include "scripted_dialogs.h"
@@ -21,6 +22,7 @@
 #include <QTreeWidget>
 
 using namespace tavrin;
+using tavrin::testing::DocumentFolder;
 using tavrin::testing::large_markdown;
 using tavrin::testing::outline_shape;
 using tavrin::testing::read_bytes;
@@ -31,20 +33,15 @@ using tavrin::testing::write_bytes;
 class TestBackgroundLoad : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    DocumentFolder dir_;
 
     QString file(const QString& name, const QByteArray& contents) {
-        const QString path = dir_.filePath(name);
-        write_bytes(path, contents);
-        return path;
+        return dir_.file(name, contents);
     }
 
 private Q_SLOTS:
     void init() {
-        QSettings().clear();
-        QDir(AutosaveService().folder()).removeRecursively();
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
+        dir_.reset();
     }
 
     // A large file opens at once, empty and read-only, with its text, its

@@ -1,4 +1,5 @@
 // The document's file: opening with refusals, saving with a backup, and outside changes.
+#include "document_folder.h"
 #include "editor_helpers.h"
 #include "scripted_dialogs.h"
 #include "services/autosave.h"
@@ -29,6 +30,7 @@
 #include <sys/resource.h>
 
 using namespace tavrin;
+using tavrin::testing::DocumentFolder;
 using tavrin::testing::read_bytes;
 using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::type;
@@ -37,20 +39,15 @@ using tavrin::testing::write_bytes;
 class TestDocumentFile : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    DocumentFolder dir_;
 
     QString file(const QString& name, const QByteArray& contents) {
-        const QString path = dir_.filePath(name);
-        write_bytes(path, contents);
-        return path;
+        return dir_.file(name, contents);
     }
 
 private Q_SLOTS:
     void init() {
-        QSettings().clear();
-        QDir(AutosaveService().folder()).removeRecursively();
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
+        dir_.reset();
     }
 
     // The file alone, without a window: its own save is no change, another

@@ -1,4 +1,5 @@
 // Moving about a document: to a line, to a place, to a heading's anchor.
+#include "document_folder.h"
 #include "scripted_dialogs.h"
 #include "services/autosave.h"
 #include "test_files.h"
@@ -16,26 +17,22 @@
 #include <limits>
 
 using namespace tavrin;
+using tavrin::testing::DocumentFolder;
 using tavrin::testing::ScriptedDialogs;
 using tavrin::testing::write_bytes;
 
 class TestDocumentNavigation : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    DocumentFolder dir_;
 
     QString file(const QString& name, const QByteArray& contents) {
-        const QString path = dir_.filePath(name);
-        write_bytes(path, contents);
-        return path;
+        return dir_.file(name, contents);
     }
 
 private Q_SLOTS:
     void init() {
-        QSettings().clear();
-        QDir(AutosaveService().folder()).removeRecursively();
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
+        dir_.reset();
     }
 
     // The box takes any line number, so that typing one past the end is not

@@ -1,5 +1,6 @@
 // The sub-window of one open document, driven as a user does: its widgets,
 // toolbar and questions, and the flows between its parts.
+#include "document_folder.h"
 #include "editor_helpers.h"
 #include "outline_shape.h"
 #include "scripted_dialogs.h"
@@ -48,6 +49,7 @@
 #include <stdexcept>
 
 using namespace tavrin;
+using tavrin::testing::DocumentFolder;
 using tavrin::testing::outline_shape;
 using tavrin::testing::read_bytes;
 using tavrin::testing::write_bytes;
@@ -115,20 +117,15 @@ QColor shown_colour(EditorSubWindow& editor, int line) {
 class TestEditor : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    DocumentFolder dir_;
 
     QString file(const QString& name, const QByteArray& contents) {
-        const QString path = dir_.filePath(name);
-        write_bytes(path, contents);
-        return path;
+        return dir_.file(name, contents);
     }
 
 private Q_SLOTS:
     void init() {
-        QSettings().clear();
-        QDir(AutosaveService().folder()).removeRecursively();
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
+        dir_.reset();
     }
 
     void fresh_document() {

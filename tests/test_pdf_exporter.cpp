@@ -19,6 +19,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::testing::run_tool;
 using tavrin::testing::part_files;
 using tavrin::testing::pdf_pages;
 using tavrin::testing::read_bytes;
@@ -27,15 +28,6 @@ using tavrin::testing::write_bytes;
 namespace {
 
 const PdfMargins default_margins{12.0, 12.0, 12.0, 12.0};
-
-QString run_tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // The page's lines that hold text, trimmed.
 QStringList text_lines(const QString& page) {

@@ -1,6 +1,7 @@
 // The preview pane: rendered off the window's thread, only when seen and only
 // for a new text, newest page wins, the notice for a long render, the text
 // browser's page made off the window's thread.
+#include "document_folder.h"
 #include "services/autosave.h"
 #include "test_files.h"
 #include "test_main.h"
@@ -24,6 +25,7 @@
 #include <stdexcept>
 
 using namespace tavrin;
+using tavrin::testing::DocumentFolder;
 using tavrin::testing::write_bytes;
 
 namespace {
@@ -71,20 +73,15 @@ struct HeldRender {
 class TestPreviewPane : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    DocumentFolder dir_;
 
     QString file(const QString& name, const QByteArray& contents) {
-        const QString path = dir_.filePath(name);
-        write_bytes(path, contents);
-        return path;
+        return dir_.file(name, contents);
     }
 
 private Q_SLOTS:
     void init() {
-        QSettings().clear();
-        QDir(AutosaveService().folder()).removeRecursively();
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
+        dir_.reset();
     }
 
     void preview_renders_only_when_seen() {

@@ -1,5 +1,6 @@
 // The split view: the editor and the preview moving between tabs and a
 // splitter, and the editor's share of the splitter's width.
+#include "document_folder.h"
 #include "editor_helpers.h"
 #include "services/autosave.h"
 #include "test_files.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 
 using namespace tavrin;
+using tavrin::testing::DocumentFolder;
 using tavrin::testing::toolbar_action;
 using tavrin::testing::type;
 using tavrin::testing::write_bytes;
@@ -25,20 +27,15 @@ using tavrin::testing::write_bytes;
 class TestSplitView : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    DocumentFolder dir_;
 
     QString file(const QString& name, const QByteArray& contents) {
-        const QString path = dir_.filePath(name);
-        write_bytes(path, contents);
-        return path;
+        return dir_.file(name, contents);
     }
 
 private Q_SLOTS:
     void init() {
-        QSettings().clear();
-        QDir(AutosaveService().folder()).removeRecursively();
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
+        dir_.reset();
     }
 
     void split_view_keeps_the_same_widgets() {

@@ -6,8 +6,6 @@
 
 namespace tavrin::testing {
 
-namespace {
-
 QString run_tool(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -16,8 +14,6 @@ QString run_tool(const QString& program, const QStringList& arguments) {
     }
     return QString::fromUtf8(process.readAllStandardOutput());
 }
-
-} // namespace
 
 QString pdf_text(const QString& path, PdfText layout) {
     QStringList arguments{path, QStringLiteral("-")};

@@ -10,6 +10,9 @@ namespace tavrin::testing {
 // What the export tests read back: a PDF through poppler's tools, the
 // temporary files an export may leave, the rows of the export dialog's list.
 
+// What a command-line tool prints; empty when it fails.
+QString run_tool(const QString& program, const QStringList& arguments);
+
 // How pdftotext lays out a PDF's text.
 enum class PdfText {
     as_printed,    // lines as they stand on the page (-layout)
