@@ -79,8 +79,8 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
 }
 
 void EditorSubWindow::make_file_keepers(const QString& file_path) {
-    // First, as the autosave store did when it was a member: a folder that
-    // cannot be made stops the construction before anything else is made.
+    // First: an autosave folder that cannot be made stops the construction
+    // before anything else is made.
     autosave_ = new AutosaveKeeper({[this] { return this->file_path(); },
                                     [this] { return is_modified(); }, [this] { return text(); },
                                     [this](const QString& message) { show_status(message); },
@@ -132,8 +132,8 @@ void EditorSubWindow::lay_out() {
     toolbar_->setMovable(false);
     create_actions();
     // The read-outs stand in a row of their own along the bottom: at the end
-    // of the toolbar they went into its overflow menu, which shows no labels,
-    // as soon as the sub-window was narrower than all the actions.
+    // of the toolbar they would go into its overflow menu, which shows no
+    // labels, whenever the sub-window is narrower than all the actions.
     readouts_ = new DocumentReadouts([this] { return editor_->toPlainText(); });
 
     auto* layout = new QVBoxLayout(this);
