@@ -55,16 +55,8 @@ class TestDocumentArea : public QObject {
 
 private Q_SLOTS:
     void init() {
-        QSettings().clear();
+        root_ = tavrin::testing::fresh_small_workspace(temp_.path());
         apply_theme(app(), QStringLiteral("light"));
-        // A copy left by an earlier test would be offered at the next start.
-        QDir(AutosaveService().folder()).removeRecursively();
-        root_ = QFileInfo(temp_.path()).canonicalFilePath() + QStringLiteral("/ws");
-        QDir(root_).removeRecursively();
-        write_bytes(path(QStringLiteral("a.md")), "# A\n");
-        write_bytes(path(QStringLiteral("B.md")), "b");
-        write_bytes(path(QStringLiteral("sub/c.md")), "c");
-        write_bytes(path(QStringLiteral("notas.txt")), "no");
     }
 
     void open_file_files_each_document_once() {

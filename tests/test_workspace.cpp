@@ -122,14 +122,7 @@ class TestWorkspace : public QObject {
 
 private Q_SLOTS:
     void init() {
-        QSettings().clear();
-        QDir(AutosaveService().folder()).removeRecursively();
-        root_ = QFileInfo(temp_.path()).canonicalFilePath() + QStringLiteral("/ws");
-        QDir(root_).removeRecursively();
-        write_bytes(path(QStringLiteral("a.md")), "# A\n");
-        write_bytes(path(QStringLiteral("B.md")), "b");
-        write_bytes(path(QStringLiteral("sub/c.md")), "c");
-        write_bytes(path(QStringLiteral("notas.txt")), "no");
+        root_ = tavrin::testing::fresh_small_workspace(temp_.path());
     }
 
     void cleanup() { set_url_opener_for_testing({}); }

@@ -46,14 +46,7 @@ class TestWorkspaceFileActions : public QObject {
 
 private Q_SLOTS:
     void init() {
-        QSettings().clear();
-        QDir(AutosaveService().folder()).removeRecursively();
-        root_ = QFileInfo(temp_.path()).canonicalFilePath() + QStringLiteral("/ws");
-        QDir(root_).removeRecursively();
-        write_bytes(path(QStringLiteral("a.md")), "# A\n");
-        write_bytes(path(QStringLiteral("B.md")), "b");
-        write_bytes(path(QStringLiteral("sub/c.md")), "c");
-        write_bytes(path(QStringLiteral("notas.txt")), "no");
+        root_ = tavrin::testing::fresh_small_workspace(temp_.path());
     }
 
     void target_folder_data() {

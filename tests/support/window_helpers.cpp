@@ -1,5 +1,7 @@
 #include "window_helpers.h"
 
+#include "services/autosave.h"
+#include "test_files.h"
 #include "test_main.h"
 #include "ui/editor_subwindow.h"
 #include "ui/file_model.h"
@@ -7,12 +9,28 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTextEdit>
 #include <QToolBar>
 
 namespace tavrin::testing {
+
+QString fresh_small_workspace(const QString& folder) {
+    QSettings().clear();
+    // A copy left by an earlier test would be offered at the next start.
+    QDir(AutosaveService().folder()).removeRecursively();
+    const QString root = QFileInfo(folder).canonicalFilePath() + QStringLiteral("/ws");
+    QDir(root).removeRecursively();
+    write_bytes(root + QStringLiteral("/a.md"), "# A\n");
+    write_bytes(root + QStringLiteral("/B.md"), "b");
+    write_bytes(root + QStringLiteral("/sub/c.md"), "c");
+    write_bytes(root + QStringLiteral("/notas.txt"), "no");
+    return root;
+}
 
 std::unique_ptr<MainWindow> make_window(const AppPreferences& prefs) {
     return std::make_unique<MainWindow>(std::make_unique<SettingsService>(), prefs);

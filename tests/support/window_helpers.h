@@ -28,6 +28,11 @@ std::unique_ptr<MainWindow> make_window(const AppPreferences& prefs = AppPrefere
 // top level loaded in the tree.
 std::unique_ptr<MainWindow> open_workspace(const QString& root);
 
+// A small workspace made afresh as "ws" below folder (a.md, B.md, sub/c.md and
+// notas.txt), with the settings cleared and no autosave copies; its canonical
+// path.
+QString fresh_small_workspace(const QString& folder);
+
 // The keys of the window's open documents, in their order.
 QStringList open_keys(const MainWindow& window);
 
