@@ -1,5 +1,6 @@
 // How the text preview's page cuts long tables into tables it can lay out in
-// steps.
+// steps, and shows the longest ones as aligned text.
+#include "services/markdown_renderer.h"
 #include "services/preview_tables.h"
 #include "test_main.h"
 
@@ -105,6 +106,44 @@ private Q_SLOTS:
             expected << QString::number(i);
         }
         QCOMPARE(all, expected);
+    }
+
+    // A table as the renderer writes it, from Markdown, so that the markup
+    // taken apart is the real one.
+    void longest_tables_become_aligned_text_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("max_rows");
+        QTest::addColumn<QString>("expected");
+        const QString table = QStringLiteral(
+            "| Nombre | Cantidad | Nota |\n|:--|--:|:-:|\n"
+            "| *año* | 3 | a \\| b |\n| `x<y` | 12345 | ñ |\n| cafe\u0301 | 1 | 漢字 |\n");
+        QTest::newRow("over the limit: padded by shown width, sides kept, markup dropped")
+            << table << 2
+            << QStringLiteral("<pre>| Nombre | Cantidad | Nota  |\n"
+                              "|--------|----------|-------|\n"
+                              "| año    |        3 | a | b |\n"
+                              "| x&lt;y    |    12345 |   ñ   |\n"
+                              "| cafe\u0301   |        1 | 漢字  |\n"
+                              "</pre>\n");
+        QTest::newRow("within the limit: stays a table") << table << 3 << QString();
+    }
+
+    void longest_tables_become_aligned_text() {
+        QFETCH(QString, markdown);
+        QFETCH(int, max_rows);
+        QFETCH(QString, expected);
+        MarkdownRenderer renderer;
+        const QString page = page_body(renderer.render_html(
+            QStringLiteral("Antes\n\n") + markdown + QStringLiteral("\nDespués\n")).html);
+        const QString shown = long_tables_as_text(page, max_rows);
+        if (expected.isEmpty()) {
+            QCOMPARE(shown, page);
+            return;
+        }
+        QVERIFY2(!shown.contains(QLatin1String("<table")), qPrintable(shown));
+        QVERIFY2(shown.contains(expected), qPrintable(shown));
+        QVERIFY(shown.contains(QLatin1String("<p>Antes</p>")));
+        QVERIFY2(shown.contains(QStringLiteral("<p>Después</p>")), qPrintable(shown));
     }
 };
 

@@ -24,7 +24,8 @@ std::unique_ptr<QTextDocument> page_document(const QString& html, const QUrl& ba
     document->setDefaultFont(font);
     // Relative links and images resolve beside the document.
     document->setBaseUrl(base);
-    document->setHtml(split_long_tables(html, text_preview_table_rows));
+    document->setHtml(split_long_tables(long_tables_as_text(html, text_preview_plain_table_rows),
+                                        text_preview_table_rows));
     document->moveToThread(window_thread);
     return document;
 }
