@@ -4,6 +4,7 @@
 #include "services/resources.h"
 #include "services/settings.h"
 #include "services/theme.h"
+#include "services/vendor_assets.h"
 #include "tools/generate_icon_assets.h"
 #include "ui/main_window.h"
 #include "ui/webengine_helpers.h"
@@ -54,7 +55,11 @@ void on_termination_signal(int number) {
 } // namespace
 
 StartupPaths detect_startup_paths() {
-    return {runtime_root(), running_from_checkout()};
+    const bool from_checkout = running_from_checkout();
+    // The build tree's program takes the copy the build laid out beside it.
+    const QString libraries = from_checkout ? QStringLiteral(TAVRIN_BUILD_LIBRARIES_DIR)
+                                            : runtime_root() + QStringLiteral("/vendor");
+    return {runtime_root(), from_checkout, libraries};
 }
 
 void set_windows_app_identity() {
@@ -116,6 +121,8 @@ std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& path
         delete translator;
     }
 
+    set_installed_libraries_folder(paths.libraries);
+
     const QString icon_path = ensure_icon(paths);
     if (!icon_path.isEmpty()) {
         QApplication::setWindowIcon(QIcon(icon_path));
@@ -140,10 +147,10 @@ std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& path
 QString startup_report(const StartupPaths& paths, const MainWindow& window) {
     const auto flag = [](bool value) { return QString::number(value ? 1 : 0); };
     return QStringLiteral("runtime_root=%1\nfrom_checkout=%2\napplication_icon=%3\n"
-                          "window_icon=%4\nwebengine=%5\n")
+                          "window_icon=%4\nwebengine=%5\nlibraries=%6\n")
         .arg(paths.runtime_root, flag(paths.from_checkout),
              flag(!QApplication::windowIcon().isNull()), flag(!window.windowIcon().isNull()),
-             flag(webengine_flag()));
+             flag(webengine_flag()), installed_libraries_folder());
 }
 
 void close_on_termination_signals(QWidget& window) {

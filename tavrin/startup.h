@@ -11,10 +11,12 @@ namespace tavrin {
 
 class MainWindow;
 
-// Where the program's own files are, and whether a missing icon may be drawn.
+// Where the program's own files are, whether a missing icon may be drawn, and
+// where the page libraries that come with the program are.
 struct StartupPaths {
     const QString runtime_root;
     const bool from_checkout;
+    const QString libraries;
 };
 
 // The paths of this process: the installation's, or the source checkout's.
@@ -47,8 +49,8 @@ void bring_forward(QWidget& window);
 std::unique_ptr<MainWindow> start_up(QApplication& app, const StartupPaths& paths);
 
 // What start-up found, one "name=value" line each: the runtime root, whether
-// it is a checkout, whether the application and the window carry an icon, and
-// the web engine flag. Lets the installation tests see an installed program's
+// it is a checkout, whether the application and the window carry an icon, the
+// web engine flag and the folder of the page libraries. Lets the installation tests see an installed program's
 // state from outside, without an option on its command line.
 QString startup_report(const StartupPaths& paths, const MainWindow& window);
 // Makes a terminate or hang-up signal (logout, shutdown, kill) close the

@@ -149,6 +149,29 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(QStringLiteral("theme icon %1").arg(size))) << icon << false;
         }
         QTest::newRow("licence") << QStringLiteral("share/doc/tavrin/copyright") << false;
+        // The page libraries, when the build could fetch them from npm.
+        if (QFileInfo::exists(QStringLiteral(TAVRIN_BUILD_DIR "/tavrin/vendor/.complete"))) {
+            for (const char* library : {"katex/katex.min.js", "katex/katex.min.css",
+                                        "katex/auto-render.min.js", "highlight/highlight.min.js",
+                                        "highlight/github.min.css", "mermaid/mermaid.min.js",
+                                        "katex/fonts/KaTeX_Main-Regular.woff2"}) {
+                QTest::newRow(library)
+                    << QStringLiteral("share/tavrin/vendor/") + QLatin1String(library) << false;
+            }
+        }
+    }
+
+    void licence_names_the_page_libraries() {
+        const QString copyright = QString::fromUtf8(
+            read_bytes(QDir(prefix_.path()).filePath(QStringLiteral("share/doc/tavrin/copyright"))));
+        QVERIFY(copyright.startsWith(QString::fromUtf8(
+            read_bytes(QStringLiteral(TAVRIN_SOURCE_DIR "/LICENSE")))));
+        for (const QString& licence : {QStringLiteral("KaTeX 0.16.10"),
+                                       QStringLiteral("Khan Academy"),
+                                       QStringLiteral("highlight.js 11.9.0"),
+                                       QStringLiteral("BSD 3-Clause"), QStringLiteral("Mermaid 10")}) {
+            QVERIFY2(copyright.contains(licence), qPrintable(licence));
+        }
     }
 
     void layout() {
@@ -258,6 +281,8 @@ private Q_SLOTS:
         QCOMPARE(report.value(QStringLiteral("application_icon")), flag(icon));
         QCOMPARE(report.value(QStringLiteral("window_icon")), flag(icon));
         QCOMPARE(report.value(QStringLiteral("webengine")), flag(webengine));
+        QCOMPARE(report.value(QStringLiteral("libraries")),
+                 QDir(prefix.path()).filePath(QStringLiteral("share/tavrin/vendor")));
         // Start-up writes nothing into the installation, nor where it started.
         QCOMPARE(snapshot(prefix.path()), before);
         QCOMPARE(snapshot(elsewhere.path()), QStringList());

@@ -4,6 +4,7 @@
 #include "page_evaluate.h"
 #include "services/markdown_renderer.h"
 #include "services/preview_update.h"
+#include "services/settings.h"
 #include "services/vendor_assets.h"
 #include "test_files.h"
 #include "test_main.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 
@@ -728,6 +730,70 @@ private Q_SLOTS:
                     .contains(QStringLiteral("Inicio")));
     }
 
+    // A first start without the network: an empty cache, the CDN forbidden,
+    // and the copy installed with the program does the work.
+    void the_installed_copy_renders_the_document() {
+        const QString mirror = QStringLiteral(TAVRIN_TEST_ASSETS_DIR);
+        const QString fonts_mirror = mirror + QString::fromLatin1(katex_fonts_cdn_path);
+        if (!QFileInfo(fonts_mirror).isDir()) {
+            QSKIP(qPrintable(QStringLiteral("The real page libraries are missing from %1; "
+                                            "`scripts/fetch-test-assets %1` puts them there.")
+                                 .arg(mirror)));
+        }
+        QTemporaryDir installed;
+        for (const VendorAsset& asset : vendor_assets()) {
+            const QString to = installed.filePath(QString::fromLatin1(asset.cache_file));
+            QVERIFY(QDir().mkpath(QFileInfo(to).absolutePath()));
+            QVERIFY(QFile::copy(mirror + QString::fromLatin1(asset.cdn_path), to));
+        }
+        const QString fonts = installed.filePath(QString::fromLatin1(katex_fonts_folder));
+        QVERIFY(QDir().mkpath(fonts));
+        for (const QString& font : QDir(fonts_mirror).entryList(QDir::Files)) {
+            QVERIFY(QFile::copy(fonts_mirror + QLatin1Char('/') + font,
+                                fonts + QLatin1Char('/') + font));
+        }
+        QVERIFY(QDir(vendor_dir()).removeRecursively());
+        set_installed_libraries_folder(installed.path());
+        SettingsService().save_use_cdn(false);
+        const auto restore = qScopeGuard([] {
+            set_installed_libraries_folder(QString());
+            SettingsService().save_use_cdn(true);
+        });
+
+        MarkdownRenderer renderer;
+        const RenderResult result = renderer.render_html(QStringLiteral(
+            "Inline math $a^2 + b^2 = c^2$ in a sentence.\n\n"
+            "```mermaid\ngraph TD\n  A[Inicio] --> B[Fin]\n```\n\n"
+            "```python\ndef saluda(nombre):\n    return f\"Hola, {nombre}\"  # comentario\n```\n"));
+        QVERIFY(!result.html.contains(QStringLiteral("='https:")));
+        const QString copy_url = QUrl::fromLocalFile(QFileInfo(installed.path()).canonicalFilePath())
+                                     .toString();
+        QCOMPARE(result.html.count(QStringLiteral("src='") + copy_url) +
+                     result.html.count(QStringLiteral("href='") + copy_url),
+                 6);
+
+        Surface surface(false);
+        QVERIFY(surface.valid());
+        WebPreview* preview = surface.preview();
+        preview->widget()->resize(900, 700);
+        QVERIFY(surface.load(result.html, base_));
+        const auto count = [preview](const char* selector) {
+            return evaluate(preview, QStringLiteral("document.querySelectorAll('%1').length")
+                                         .arg(QLatin1String(selector)))
+                .toInt();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(count(".arithmatex .katex") >= 1, libraries_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(count(".mermaid svg") >= 1, libraries_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(count("pre code.hljs span[class^=\"hljs-\"]") >= 3, libraries_ms);
+        // KaTeX's own fonts came from the copy too.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluate(preview, QStringLiteral("Array.from(document.fonts).some(function(f){return "
+                                             "f.family.indexOf('KaTeX_Main')>=0&&"
+                                             "f.status==='loaded';})"))
+                .toBool(),
+            libraries_ms);
+    }
+
     // Offline, KaTeX draws with its own fonts once the prefetch has put them
     // beside its style sheet; without them the same page falls back.
     void katex_uses_its_own_fonts_offline() {
@@ -805,7 +871,10 @@ private Q_SLOTS:
         QVERIFY(surface.load(renderer.render_html(document).html, base_));
         QTRY_VERIFY_WITH_TIMEOUT(typeset(), libraries_ms);
         QTRY_VERIFY_WITH_TIMEOUT(
-            evaluate(preview, QStringLiteral("document.fonts.check('12px KaTeX_Main')")).toBool(),
+            evaluate(preview, QStringLiteral("Array.from(document.fonts).some(function(f){return "
+                                             "f.family.indexOf('KaTeX_Main')>=0&&"
+                                             "f.status==='loaded';})"))
+                .toBool(),
             libraries_ms);
         QVERIFY2(main_faces().contains(QStringLiteral("loaded")),
                  qPrintable(main_faces().join(QLatin1Char(','))));

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -134,7 +135,8 @@ private Q_SLOTS:
                                                  "Recargar automáticamente si cambia en disco",
                                                  "Actualizar navegador al cambiar el directorio",
                                                  "Sincronizar scroll con previsualización",
-                                                 "Vista previa con el tema de la aplicación"}));
+                                                 "Vista previa con el tema de la aplicación",
+                                                 "Cargar bibliotecas de la red si faltan"}));
         QCOMPARE(button_texts(dialog), (QStringList{"Guardar", "Cancelar"}));
         QCOMPARE(dialog.autosave_interval()->minimum(), 1);
         QCOMPARE(dialog.autosave_interval()->maximum(), 120);
@@ -240,6 +242,21 @@ private Q_SLOTS:
         QCOMPARE(settings.load_tree_auto_refresh_enabled(), tree);
         QCOMPARE(settings.load_scroll_sync_enabled(), sync);
         QCOMPARE(settings.load_preview_follows_theme(), follow_theme);
+    }
+
+    // Whether pages may take a library from the network: on by default,
+    // read from the store and written back.
+    void preferences_use_cdn() {
+        PreferencesDialog fresh;
+        QVERIFY(fresh.use_cdn()->isChecked());
+        fresh.use_cdn()->setChecked(false);
+        fresh.btn_save()->click();
+        QCOMPARE(QSettings().value(QStringLiteral("pages/use_cdn")).toBool(), false);
+        PreferencesDialog again;
+        QVERIFY(!again.use_cdn()->isChecked());
+        again.use_cdn()->setChecked(true);
+        again.btn_save()->click();
+        QVERIFY(SettingsService().load_use_cdn());
     }
 
     void preferences_interval_follows_autosave() {
@@ -543,9 +560,13 @@ private Q_SLOTS:
         QCOMPARE(lines.mid(6, 6).filter(QStringLiteral("- FALTA  ")).size(), 6);
         QCOMPARE(lines.value(12), QStringLiteral("- FALTA  ") +
                                       QDir::toNativeSeparators(QStringLiteral("katex/fonts")));
-        QVERIFY(lines.value(16).startsWith(QStringLiteral("- tavrin-prefetch es un programa")));
-        QVERIFY(lines.value(17).startsWith(QStringLiteral("    ")));
-        QVERIFY(lines.value(17).contains(QStringLiteral("tavrin-prefetch")));
+        // Where each library comes from: no copy here, so the CDN.
+        QCOMPARE(lines.value(14), QStringLiteral("De dónde toman las páginas cada biblioteca:"));
+        QCOMPARE(lines.mid(15, 6).filter(QRegularExpression(QStringLiteral("^- .+: CDN$"))).size(),
+                 6);
+        QVERIFY(lines.value(24).startsWith(QStringLiteral("- tavrin-prefetch es un programa")));
+        QVERIFY(lines.value(25).startsWith(QStringLiteral("    ")));
+        QVERIFY(lines.value(25).contains(QStringLiteral("tavrin-prefetch")));
         QVERIFY(!report.endsWith(QLatin1Char('\n')));
 
         QList<QUrl> opened;
@@ -568,6 +589,8 @@ private Q_SLOTS:
         QVERIFY(renewed.contains(
             QStringLiteral("- OK  %1 (6 bytes)")
                 .arg(QDir::toNativeSeparators(QStringLiteral("katex/katex.min.css")))));
+        QVERIFY(renewed.contains(QStringLiteral("- %1: caché").arg(
+            QDir::toNativeSeparators(QStringLiteral("katex/katex.min.css")))));
 
         dialog.btn_close()->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -1,4 +1,6 @@
-// The page libraries: the local cache, the CDN in its place, and their prefetch.
+// The page libraries: the local cache, the installed copy and the CDN in that
+// order, the build's layout of the installed copy, and the prefetch.
+#include "services/resources.h"
 #include "services/text_file.h"
 #include "services/vendor_assets.h"
 #include "test_files.h"
@@ -235,6 +237,83 @@ private Q_SLOTS:
                                            QLatin1Char('/') + cache_files[i]
                                      : cdn_url(i);
             QCOMPARE(urls[i], want);
+        }
+    }
+
+    void three_sources_in_order_data() {
+        QTest::addColumn<QList<int>>("cached");
+        QTest::addColumn<QList<int>>("installed");
+        QTest::addColumn<bool>("use_cdn");
+        // One letter per field: L the cache, I the installed copy, C the CDN,
+        // N nothing.
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("cache before the installed copy, the installed copy before the CDN")
+            << QList<int>{0, 1} << QList<int>{1, 2, 3} << true << QStringLiteral("LLIICC");
+        QTest::newRow("a fresh data folder takes the installed copy")
+            << QList<int>{} << QList<int>{0, 1, 2, 3, 4, 5} << true << QStringLiteral("IIIIII");
+        QTest::newRow("the CDN forbidden: nothing where no copy is")
+            << QList<int>{5} << QList<int>{0} << false << QStringLiteral("INNNNL");
+    }
+
+    void three_sources_in_order() {
+        QFETCH(QList<int>, cached);
+        QFETCH(QList<int>, installed);
+        QFETCH(bool, use_cdn);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("datos"));
+        const QString cache = vendor_dir(data);
+        const QString copy = dir.filePath(QStringLiteral("share/tavrin/vendor"));
+        for (const int i : cached) {
+            write_bytes(QDir(cache).filePath(cache_files[i]), body_of(i));
+        }
+        for (const int i : installed) {
+            write_bytes(QDir(copy).filePath(cache_files[i]), body_of(i));
+        }
+        const QStringList urls = fields(asset_urls(data, copy, use_cdn));
+        const QHash<QChar, AssetSource> sources{{QLatin1Char('L'), AssetSource::cache},
+                                                {QLatin1Char('I'), AssetSource::installed},
+                                                {QLatin1Char('C'), AssetSource::cdn},
+                                                {QLatin1Char('N'), AssetSource::none}};
+        for (int i = 0; i < urls.size(); ++i) {
+            const QChar letter = expected[i];
+            const QString folder = letter == QLatin1Char('L') ? cache : copy;
+            const QString want =
+                letter == QLatin1Char('C')   ? cdn_url(i)
+                : letter == QLatin1Char('N') ? QString()
+                                             : QStringLiteral("file://") +
+                                                   QFileInfo(folder).canonicalFilePath() +
+                                                   QLatin1Char('/') + cache_files[i];
+            QCOMPARE(urls[i], want);
+            QCOMPARE(asset_source(vendor_assets()[i], cache, copy, use_cdn), sources[letter]);
+        }
+    }
+
+    // The build lays out the installed copy from the libraries' npm
+    // packages: every file lands where the program looks for it.
+    void the_build_lays_out_the_installed_copy() {
+        QTemporaryDir dir;
+        const QString mirror = dir.filePath(QStringLiteral("mirror"));
+        for (int i = 0; i < cdn_paths.size(); ++i) {
+            write_bytes(mirror + cdn_paths[i], body_of(i));
+        }
+        write_bytes(mirror + QStringLiteral("/npm/katex@0.16.10/dist/fonts/KaTeX_Main-Regular.woff2"),
+                    "fuente");
+        const QString copy = dir.filePath(QStringLiteral("tavrin/vendor"));
+        write_bytes(copy + QStringLiteral("/viejo.js"), "de una vez anterior");
+        QProcess script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVRIN_NO_FETCH"), QStringLiteral("1"));
+        script.setProcessEnvironment(environment);
+        script.start(repo_root() + QStringLiteral("/scripts/lay-out-libraries"), {mirror, copy});
+        QVERIFY(script.waitForFinished(60000));
+        QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
+        QStringList expected = cache_files;
+        expected << QStringLiteral(".complete") << QStringLiteral("katex/fonts/KaTeX_Main-Regular.woff2");
+        expected.sort();
+        QCOMPARE(files_below(copy), expected);
+        for (int i = 0; i < cache_files.size(); ++i) {
+            QCOMPARE(read_bytes(QDir(copy).filePath(cache_files[i])), body_of(i));
         }
     }
 

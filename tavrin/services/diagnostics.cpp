@@ -123,11 +123,16 @@ QString diagnostics_report(const DiagnosticsFacts& facts) {
     if (facts.katex_fonts.has_value()) {
         lines.append(katex_fonts_line(*facts.katex_fonts));
     }
+    if (!facts.library_sources.isEmpty()) {
+        lines.append(QStringLiteral("\nDe dónde toman las páginas cada biblioteca:"));
+        lines.append(facts.library_sources);
+    }
     lines.append(QStringLiteral("\nSin conexión a internet:"));
     lines.append(QStringLiteral(
         "- Las fórmulas (KaTeX), los diagramas (Mermaid) y el color del código (highlight.js) "
-        "de la vista previa y de las exportaciones se cargan de la copia local cuando está, y "
-        "si no, de internet. Sin las dos, se ven como texto."));
+        "de la vista previa y de las exportaciones se cargan de la copia local cuando está; si "
+        "no, de la copia instalada con el programa, y si tampoco está, de internet, cuando las "
+        "preferencias lo permiten. Sin ninguna, se ven como texto."));
     lines.append(QStringLiteral(
         "- tavrin-prefetch es un programa aparte que descarga las bibliotecas que faltan a la "
         "copia local, para trabajar después sin conexión. Se ejecuta una vez en un terminal, con "
@@ -138,6 +143,17 @@ QString diagnostics_report(const DiagnosticsFacts& facts) {
         "con ella, de un servidor espejo (de la empresa, por ejemplo) que ofrezca las mismas "
         "rutas /npm/…"));
     return lines.join(QLatin1Char('\n'));
+}
+
+QStringList library_source_lines(const QString& cache_folder, const QString& installed_folder,
+                                 bool use_cdn) {
+    QStringList lines;
+    for (const VendorAsset& asset : vendor_assets()) {
+        lines.append(QStringLiteral("- %1: %2").arg(
+            QDir::toNativeSeparators(QString::fromLatin1(asset.cache_file)),
+            asset_source_name(asset_source(asset, cache_folder, installed_folder, use_cdn))));
+    }
+    return lines;
 }
 
 QString prefetch_tool_path(const QString& executable_dir) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -58,7 +59,15 @@ struct DiagnosticsFacts {
     const QString prefetch_command;
     // Its line follows the six files when given.
     const std::optional<CacheFontsState> katex_fonts = std::nullopt;
+    // Where each library is taken from, as library_source_lines says it;
+    // a section of its own when given.
+    const QStringList library_sources = {};
 };
+
+// "- katex/katex.min.css: caché" and its kin, one line per library in the
+// order of vendor_assets(): where a page takes it from now. Reads the disk.
+QStringList library_source_lines(const QString& cache_folder, const QString& installed_folder,
+                                 bool use_cdn);
 
 // The plain-text report, lines joined with "\n" and no break after the last.
 QString diagnostics_report(const DiagnosticsFacts& facts);

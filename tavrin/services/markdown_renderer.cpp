@@ -158,6 +158,9 @@ QString content_security_policy(const AssetUrls* assets) {
         // style sheet but the copies' through.
         static const QRegularExpression plain(QStringLiteral("^https://[^\\s;,'\"]+$"));
         for (const QString& sheet : {assets->katex_css, assets->highlight_css}) {
+            if (sheet.isEmpty()) {
+                continue;
+            }
             styles.append(plain.match(sheet).hasMatch() ? sheet
                           : sheet.startsWith(QLatin1String("https:"))
                               ? QStringLiteral("https:")
@@ -201,18 +204,26 @@ QString page_head_start(const AssetUrls& assets, const QString& mermaid_theme) {
     // Only scripts that carry the nonce run: these, never a document's.
     const QString script = QStringLiteral("<script nonce='") + page_nonce() + QLatin1Char('\'');
     QString head = doctype_and_charset + policy_meta(&assets);
-    head += QStringLiteral("<link rel='stylesheet' href='") + url(assets.katex_css) +
-            QStringLiteral("'>");
-    head += script + QStringLiteral(" defer src='") + url(assets.katex_js) +
-            QStringLiteral("'></script>");
-    head += script + QStringLiteral(" defer src='") + url(assets.katex_autorender_js) +
-            QStringLiteral("'></script>");
-    head += QStringLiteral("<link rel='stylesheet' href='") + url(assets.highlight_css) +
-            QStringLiteral("'>");
-    head += script + QStringLiteral(" defer src='") + url(assets.highlight_js) +
-            QStringLiteral("'></script>");
-    head += script + QStringLiteral(" defer src='") + url(assets.mermaid_js) +
-            QStringLiteral("'></script>");
+    // A library that has no place to come from has no tag: the page shows
+    // its formulas, diagrams or code as text.
+    const auto sheet = [&](const QString& href) {
+        if (!href.isEmpty()) {
+            head += QStringLiteral("<link rel='stylesheet' href='") + url(href) +
+                    QStringLiteral("'>");
+        }
+    };
+    const auto library = [&](const QString& src) {
+        if (!src.isEmpty()) {
+            head += script + QStringLiteral(" defer src='") + url(src) +
+                    QStringLiteral("'></script>");
+        }
+    };
+    sheet(assets.katex_css);
+    library(assets.katex_js);
+    library(assets.katex_autorender_js);
+    sheet(assets.highlight_css);
+    library(assets.highlight_js);
+    library(assets.mermaid_js);
     head += script + QLatin1Char('>') + page_script(mermaid_theme) + QStringLiteral("</script>");
     // Mermaid marks a diagram it has drawn; the drawing then needs no code
     // block's ground or padding around it, whatever the page's own style.

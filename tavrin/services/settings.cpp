@@ -36,6 +36,7 @@ const QString key_autosave_enabled = QStringLiteral("editor/autosave_enabled");
 const QString key_autosave_interval = QStringLiteral("editor/autosave_interval_ms");
 const QString key_auto_reload = QStringLiteral("editor/auto_reload_enabled");
 const QString key_scroll_sync = QStringLiteral("editor/scroll_sync");
+const QString key_use_cdn = QStringLiteral("pages/use_cdn");
 const QString key_pdf_typeset_scripts = QStringLiteral("pdf/typeset_scripts");
 const QString key_open_files = QStringLiteral("workspace/open_files");
 const QString key_active_file = QStringLiteral("workspace/active_file");
@@ -302,6 +303,14 @@ bool SettingsService::load_tree_auto_refresh_enabled() const {
 
 void SettingsService::save_tree_auto_refresh_enabled(bool enabled) {
     write_flag(key_tree_auto_refresh, enabled);
+}
+
+bool SettingsService::load_use_cdn() const {
+    return read_flag(key_use_cdn, true);
+}
+
+void SettingsService::save_use_cdn(bool enabled) {
+    write_flag(key_use_cdn, enabled);
 }
 
 bool SettingsService::load_scroll_sync_enabled() const {

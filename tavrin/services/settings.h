@@ -109,6 +109,11 @@ public:
     bool load_scroll_sync_enabled() const;
     void save_scroll_sync_enabled(bool enabled);
 
+    // Whether a page may load a library from the CDN when neither the offline
+    // cache nor the installed copy has it.
+    bool load_use_cdn() const;
+    void save_use_cdn(bool enabled);
+
     // Whether a web-engine PDF of one document waits for its math, diagrams
     // and code colouring to be drawn.
     bool load_pdf_typeset_scripts() const;

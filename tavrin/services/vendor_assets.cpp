@@ -1,5 +1,6 @@
 #include "services/vendor_assets.h"
 
+#include "services/settings.h"
 #include "services/text_file.h"
 
 #include <QDir>
@@ -43,19 +44,23 @@ bool is_present(const QFileInfo& info) {
     return info.isFile() && info.size() > 0;
 }
 
-QString pick(const QString& local_path, const QString& cdn_url) {
-    try {
-        const QFileInfo info(local_path);
-        if (is_present(info)) {
-            const QString resolved = info.canonicalFilePath();
-            if (!resolved.isEmpty()) {
-                return QUrl::fromLocalFile(resolved).toString();
-            }
-        }
-    } catch (...) {
-        // A page without its local copy still works from the CDN.
+// The local file's URL, or nothing when the file is missing or empty.
+QString local_url(const QString& folder, const VendorAsset& asset) {
+    if (folder.isEmpty()) {
+        return QString();
     }
-    return cdn_url;
+    const QFileInfo info(cache_path(folder, asset));
+    if (!is_present(info)) {
+        return QString();
+    }
+    const QString resolved = info.canonicalFilePath();
+    return resolved.isEmpty() ? QString() : QUrl::fromLocalFile(resolved).toString();
+}
+
+// Written once at start, before any thread reads it.
+QString& installed_folder_setting() {
+    static QString folder;
+    return folder;
 }
 
 [[noreturn]] void download_failed(const QUrl& url, const QString& reason) {
@@ -258,16 +263,56 @@ QString vendor_dir(const QString& data_dir) {
     return folder;
 }
 
-AssetUrls asset_urls() {
-    return asset_urls(data_location());
+AssetSource asset_source(const VendorAsset& asset, const QString& cache_folder,
+                         const QString& installed_folder, bool use_cdn) {
+    if (!local_url(cache_folder, asset).isEmpty()) {
+        return AssetSource::cache;
+    }
+    if (!local_url(installed_folder, asset).isEmpty()) {
+        return AssetSource::installed;
+    }
+    return use_cdn ? AssetSource::cdn : AssetSource::none;
 }
 
-AssetUrls asset_urls(const QString& data_dir) {
+QString asset_source_name(AssetSource source) {
+    switch (source) {
+    case AssetSource::cache:
+        return QStringLiteral("caché");
+    case AssetSource::installed:
+        return QStringLiteral("instalada");
+    case AssetSource::cdn:
+        return QStringLiteral("CDN");
+    case AssetSource::none:
+        break;
+    }
+    return QStringLiteral("ninguna");
+}
+
+void set_installed_libraries_folder(const QString& folder) {
+    installed_folder_setting() = folder;
+}
+
+QString installed_libraries_folder() {
+    return installed_folder_setting();
+}
+
+AssetUrls asset_urls() {
+    return asset_urls(data_location(), installed_libraries_folder(),
+                      SettingsService().load_use_cdn());
+}
+
+AssetUrls asset_urls(const QString& data_dir, const QString& installed_folder, bool use_cdn) {
     const QString folder = vendor_dir(data_dir);
     const auto& assets = vendor_assets();
     const QString base = QString::fromLatin1(cdn_base_url);
     const auto url = [&](std::size_t i) {
-        return pick(cache_path(folder, assets[i]), asset_url(base, assets[i]));
+        for (const QString& local : {folder, installed_folder}) {
+            const QString found = local_url(local, assets[i]);
+            if (!found.isEmpty()) {
+                return found;
+            }
+        }
+        return use_cdn ? asset_url(base, assets[i]) : QString();
     };
     return AssetUrls{url(0), url(1), url(2), url(3), url(4), url(5)};
 }

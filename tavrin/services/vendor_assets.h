@@ -58,10 +58,32 @@ public:
 QString vendor_dir();
 QString vendor_dir(const QString& data_dir);
 
-// For each asset, the cache file's URL when the file is there and not empty,
-// the CDN URL otherwise. Reads the disk afresh on every call.
+// Where a page takes one library from: the user's offline cache, the copy
+// installed with the program, the CDN, or nowhere (no local copy and the CDN
+// forbidden: the page then shows formulas, diagrams and code as text).
+enum class AssetSource { cache, installed, cdn, none };
+
+// The first of the cache file (there and not empty), the installed copy's
+// file, and the CDN when use_cdn; none when none of them is. Reads the disk.
+AssetSource asset_source(const VendorAsset& asset, const QString& cache_folder,
+                         const QString& installed_folder, bool use_cdn);
+
+// "caché", "instalada", "CDN" or "ninguna", as the diagnostics report says it.
+QString asset_source_name(AssetSource source);
+
+// The copy of the page libraries that comes with the program, with the cache's
+// layout inside it: set once at start, before any page is made; empty (the
+// default) when there is none.
+void set_installed_libraries_folder(const QString& folder);
+QString installed_libraries_folder();
+
+// For each asset, the URL of its file in the first place asset_source names;
+// an empty URL for none, whose page tag is then left out. Reads the disk
+// afresh on every call. Without arguments: the application's cache, the
+// installed copy and the stored choice whether the CDN may be used.
 AssetUrls asset_urls();
-AssetUrls asset_urls(const QString& data_dir);
+AssetUrls asset_urls(const QString& data_dir, const QString& installed_folder = QString(),
+                     bool use_cdn = true);
 
 // Every asset's CDN URL: what an exported HTML file loads, since this
 // machine's cache is not there where the file is opened.

@@ -2,6 +2,7 @@
 
 #include "services/diagnostics.h"
 #include "services/file_paths.h"
+#include "services/settings.h"
 #include "services/vendor_assets.h"
 #include "ui/dialogs.h"
 
@@ -63,7 +64,9 @@ QString DiagnosticsDialog::build_report(const Probe& probe) const {
     }
     return diagnostics_report({webengine.available, webengine.reason, app_data, vendor,
                                inspect_cache_files(vendor), prefetch_command(prefetch_tool_path()),
-                               inspect_katex_fonts(vendor)});
+                               inspect_katex_fonts(vendor),
+                               library_source_lines(vendor, installed_libraries_folder(),
+                                                    SettingsService().load_use_cdn())});
 }
 
 void DiagnosticsDialog::open_vendor() {

@@ -38,6 +38,8 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
                              settings_.load_scroll_sync_enabled());
     preview_follows_theme_ = check_box(QStringLiteral("Vista previa con el tema de la aplicación"),
                                        settings_.load_preview_follows_theme());
+    use_cdn_ = check_box(QStringLiteral("Cargar bibliotecas de la red si faltan"),
+                         settings_.load_use_cdn());
 
     connect(autosave_enabled_, &QCheckBox::toggled, autosave_interval_, &QSpinBox::setEnabled);
     autosave_interval_->setEnabled(autosave.enabled);
@@ -49,6 +51,7 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     form->addRow(tree_auto_refresh_);
     form->addRow(scroll_sync_);
     form->addRow(preview_follows_theme_);
+    form->addRow(use_cdn_);
 
     const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
     btn_save_ = buttons.save;
@@ -63,6 +66,7 @@ void PreferencesDialog::save() {
     settings_.save_tree_auto_refresh_enabled(tree_auto_refresh_->isChecked());
     settings_.save_scroll_sync_enabled(scroll_sync_->isChecked());
     settings_.save_preview_follows_theme(preview_follows_theme_->isChecked());
+    settings_.save_use_cdn(use_cdn_->isChecked());
     accept();
 }
 

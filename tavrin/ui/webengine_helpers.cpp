@@ -124,14 +124,19 @@ bool prints_with_webengine(const QString& engine) {
 
 namespace {
 
-// Without a cache folder no local script or style sheet loads at all, and the
-// pages take their libraries from the CDN.
-QString library_folder() {
+// The cache (when its folder can be made) and the installed copy: no other
+// local script or style sheet loads.
+QStringList library_folders() {
+    QStringList folders;
     try {
-        return vendor_dir();
+        folders.append(vendor_dir());
     } catch (const std::exception&) {
-        return QString();
+        // The pages then take their libraries from the installed copy or the CDN.
     }
+    if (!installed_libraries_folder().isEmpty()) {
+        folders.append(installed_libraries_folder());
+    }
+    return folders;
 }
 
 } // namespace
@@ -140,14 +145,14 @@ WebPreview* create_web_preview(QWidget* parent) {
     if (!flag || create_preview == nullptr) {
         return nullptr;
     }
-    return create_preview(parent, library_folder());
+    return create_preview(parent, library_folders());
 }
 
 WebPdfPage* create_web_pdf_page(QObject* parent) {
     if (!flag || create_pdf_page == nullptr) {
         return nullptr;
     }
-    return create_pdf_page(parent, library_folder());
+    return create_pdf_page(parent, library_folders());
 }
 
 } // namespace tavrin

@@ -17,9 +17,15 @@ QString canonical_folder(const QString& folder) {
 
 } // namespace
 
-LocalFileGuard::LocalFileGuard(const QString& library_folder, QObject* parent)
-    : QWebEngineUrlRequestInterceptor(parent)
-    , library_folder_(canonical_folder(library_folder)) {}
+LocalFileGuard::LocalFileGuard(const QStringList& library_folders, QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent) {
+    for (const QString& folder : library_folders) {
+        const QString canonical = canonical_folder(folder);
+        if (!canonical.isEmpty()) {
+            library_folders_.append(canonical);
+        }
+    }
+}
 
 void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
     if (!info.requestUrl().isLocalFile()) {
@@ -42,8 +48,10 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
         // file runs as a script that defines each name. Only the offline
         // copies of the libraries load.
         const QString path = QFileInfo(info.requestUrl().toLocalFile()).canonicalFilePath();
-        if (!library_folder_.isEmpty() && path.startsWith(library_folder_)) {
-            return;
+        for (const QString& folder : library_folders_) {
+            if (path.startsWith(folder)) {
+                return;
+            }
         }
         info.block(true);
         return;
@@ -59,7 +67,7 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
 
 // On the default profile, which keeps nothing on disk (no cache, no storage):
 // a page leaves no trace for the next.
-GuardedPage::GuardedPage(const QString& library_folder, QObject* parent)
+GuardedPage::GuardedPage(const QStringList& library_folders, QObject* parent)
     : QWebEnginePage(parent) {
     QWebEngineSettings* settings = this->settings();
     // A page set with a local base URL counts as local content, which under
@@ -75,7 +83,7 @@ GuardedPage::GuardedPage(const QString& library_folder, QObject* parent)
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
     // The page does not take ownership; as its child the guard outlives every
     // request the page makes.
-    setUrlRequestInterceptor(new LocalFileGuard(library_folder, this));
+    setUrlRequestInterceptor(new LocalFileGuard(library_folders, this));
     // A link that asks for a window of its own (target="_blank") comes here
     // instead of as a navigation; a window a page opens by itself goes
     // nowhere.

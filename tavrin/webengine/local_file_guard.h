@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
@@ -18,12 +19,12 @@ namespace tavrin {
 // policy governs them.
 class LocalFileGuard final : public QWebEngineUrlRequestInterceptor {
 public:
-    // library_folder: where the offline copies of the page libraries live.
-    LocalFileGuard(const QString& library_folder, QObject* parent);
+    // library_folders: where the local copies of the page libraries live.
+    LocalFileGuard(const QStringList& library_folders, QObject* parent);
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
 private:
-    const QString library_folder_; // canonical, ending in '/'; empty for none
+    QStringList library_folders_; // canonical, each ending in '/' 
 };
 
 // A page that shows what the program gives it and nothing else. No document
@@ -32,7 +33,7 @@ private:
 // files are guarded by a LocalFileGuard, and it keeps no web storage.
 class GuardedPage final : public QWebEnginePage {
 public:
-    GuardedPage(const QString& library_folder, QObject* parent);
+    GuardedPage(const QStringList& library_folders, QObject* parent);
 
     // Called with the address of each link the user follows in the page.
     void set_link_handler(std::function<void(const QUrl&)> handler) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QStringList>
+
 class QObject;
-class QString;
 class QWidget;
 
 namespace tavrin {
@@ -19,13 +20,14 @@ namespace webengine_module {
 inline constexpr char prepare_symbol[] = "tavrin_webengine_prepare";
 using PrepareFunction = void (*)();
 
-// library_folder: the offline copies of the page libraries, the one folder
-// whose scripts and style sheets a page may load from local files.
+// library_folders: where the local copies of the page libraries are (the
+// offline cache and the installed copy), the only folders whose scripts and
+// style sheets a page may load from local files.
 inline constexpr char create_preview_symbol[] = "tavrin_webengine_create_preview";
-using CreatePreviewFunction = WebPreview* (*)(QWidget* parent, const QString& library_folder);
+using CreatePreviewFunction = WebPreview* (*)(QWidget* parent, const QStringList& library_folders);
 
 inline constexpr char create_pdf_page_symbol[] = "tavrin_webengine_create_pdf_page";
-using CreatePdfPageFunction = WebPdfPage* (*)(QObject* parent, const QString& library_folder);
+using CreatePdfPageFunction = WebPdfPage* (*)(QObject* parent, const QStringList& library_folders);
 
 } // namespace webengine_module
 

@@ -58,9 +58,9 @@ public:
     // The view makes its page, and the web engine its browser side and
     // helper processes, only when first asked for one: a document whose
     // preview is never shown costs no web engine at all.
-    PreviewView(const QString& library_folder, QWidget* parent)
+    PreviewView(const QStringList& library_folders, QWidget* parent)
         : QWebEngineView(parent)
-        , library_folder_(library_folder) {}
+        , library_folders_(library_folders) {}
 
     QWidget* widget() override { return this; }
 
@@ -125,7 +125,7 @@ protected:
 private:
     void ensure_page() {
         if (!loader_) {
-            page_ = new GuardedPage(library_folder_, this);
+            page_ = new GuardedPage(library_folders_, this);
             page_->set_link_handler(link_handler_);
             setPage(page_);
             skip_offscreen_blocks(page_);
@@ -133,7 +133,7 @@ private:
         }
     }
 
-    const QString library_folder_;
+    const QStringList library_folders_;
     std::function<void(const QUrl&)> link_handler_;
     GuardedPage* page_ = nullptr;         // the view's child, once there is one
     std::unique_ptr<PageLoader> loader_; // with the page, once there is one
@@ -141,9 +141,9 @@ private:
 
 class PdfPage final : public WebPdfPage {
 public:
-    PdfPage(const QString& library_folder, QObject* parent)
+    PdfPage(const QStringList& library_folders, QObject* parent)
         : WebPdfPage(parent)
-        , page_(new GuardedPage(library_folder, this))
+        , page_(new GuardedPage(library_folders, this))
         , loader_(page_) {
         connect(page_, &QWebEnginePage::loadFinished, this, &WebPdfPage::load_finished);
         connect(page_, &QWebEnginePage::pdfPrintingFinished, this,
@@ -200,14 +200,14 @@ Q_DECL_EXPORT void tavrin_webengine_prepare() {
     }
 }
 
-Q_DECL_EXPORT tavrin::WebPreview* tavrin_webengine_create_preview(QWidget* parent,
-                                                                   const QString& library_folder) {
-    return new tavrin::PreviewView(library_folder, parent);
+Q_DECL_EXPORT tavrin::WebPreview* tavrin_webengine_create_preview(
+    QWidget* parent, const QStringList& library_folders) {
+    return new tavrin::PreviewView(library_folders, parent);
 }
 
-Q_DECL_EXPORT tavrin::WebPdfPage* tavrin_webengine_create_pdf_page(QObject* parent,
-                                                                   const QString& library_folder) {
-    return new tavrin::PdfPage(library_folder, parent);
+Q_DECL_EXPORT tavrin::WebPdfPage* tavrin_webengine_create_pdf_page(
+    QObject* parent, const QStringList& library_folders) {
+    return new tavrin::PdfPage(library_folders, parent);
 }
 
 } // extern "C"
