@@ -180,6 +180,11 @@ void StatisticsPanel::show_goals(std::optional<qint64> document_goal, qint64 doc
                                  : QStringLiteral("Hoy: %1").arg(daily_words));
 }
 
+void StatisticsPanel::closeEvent(QCloseEvent* event) {
+    QDockWidget::closeEvent(event);
+    Q_EMIT closed();
+}
+
 QString StatisticsPanel::value(const QString& row) const {
     const auto* label = findChild<QLabel*>(row);
     return label != nullptr ? label->text() : QString();

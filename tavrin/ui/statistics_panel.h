@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QCloseEvent;
 class QFormLayout;
 class QGroupBox;
 class QLabel;
@@ -44,6 +45,11 @@ public:
 Q_SIGNALS:
     void document_goal_set(qint64 words);
     void daily_goal_set(qint64 words);
+    // The user closed the panel with its own button.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QGroupBox* make_counts_box(const QString& title, const QString& prefix);

@@ -50,7 +50,12 @@ WritingStatistics::WritingStatistics(QMainWindow& window, QMdiArea& area,
     QAction* action = panel_->toggleViewAction();
     action->setText(QStringLiteral("Estadísticas"));
     action->setObjectName(QStringLiteral("action_statistics"));
-    connect(action, &QAction::toggled, this, [this](bool on) { settings_.set_panel_visible(on); });
+    // Only the user's choice is kept: the panel also hides as the window
+    // goes.
+    connect(action, &QAction::triggered, this,
+            [this](bool on) { settings_.set_panel_visible(on); });
+    connect(panel_, &StatisticsPanel::closed, this,
+            [this] { settings_.set_panel_visible(false); });
     pause_->setSingleShot(true);
     pause_->setInterval(pause_ms);
     connect(pause_, &QTimer::timeout, this, &WritingStatistics::count_document);
