@@ -7,6 +7,7 @@
 #include "ui/document/goal_readout.h"
 #include "ui/editor_subwindow.h"
 #include "ui/main_window.h"
+#include "ui/preferences_dialog.h"
 #include "ui/statistics_panel.h"
 #include "ui/workspace/writing_statistics.h"
 
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -148,6 +150,24 @@ private Q_SLOTS:
         QTRY_COMPARE(readout->label()->text(), QStringLiteral("Hoy 10 / 10"));
         QCOMPARE(window->statusBar()->currentMessage(),
                  QStringLiteral("Objetivo diario alcanzado: 10 palabras"));
+    }
+
+    void reading_speed_from_preferences() {
+        EditorSubWindow* editor = nullptr;
+        auto window = window_with("Uno dos tres cuatro cinco.\n", &editor);
+        StatisticsPanel* panel = panel_of(*window);
+        QTRY_COMPARE(panel->value(QStringLiteral("document_reading_time")), QStringLiteral("2 s"));
+        {
+            PreferencesDialog dialog(window.get());
+            QCOMPARE(dialog.reading_wpm()->value(), 200);
+            dialog.reading_wpm()->setValue(60);
+            dialog.btn_save()->click();
+        }
+        QCOMPARE(StatisticsSettings().reading_wpm(), 60);
+        // 5 words at 60 a minute; speaking stays at 130 a minute.
+        type(*editor, QStringLiteral(" "));
+        QTRY_COMPARE(panel->value(QStringLiteral("document_reading_time")), QStringLiteral("5 s"));
+        QCOMPARE(panel->value(QStringLiteral("document_speaking_time")), QStringLiteral("3 s"));
     }
 
     void panel_shown_is_remembered() {

@@ -1,5 +1,6 @@
 #include "ui/preferences_dialog.h"
 
+#include "services/statistics_settings.h"
 #include "ui/settings_form.h"
 
 #include <QCheckBox>
@@ -50,6 +51,12 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     form->addRow(scroll_sync_);
     form->addRow(preview_follows_theme_);
 
+    reading_wpm_ = new QSpinBox;
+    reading_wpm_->setRange(50, 1000);
+    reading_wpm_->setSuffix(QStringLiteral(" palabras/min"));
+    reading_wpm_->setValue(StatisticsSettings().reading_wpm());
+    form->addRow(QStringLiteral("Velocidad de lectura"), reading_wpm_);
+
     const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
     btn_save_ = buttons.save;
     btn_cancel_ = buttons.cancel;
@@ -63,6 +70,7 @@ void PreferencesDialog::save() {
     settings_.save_tree_auto_refresh_enabled(tree_auto_refresh_->isChecked());
     settings_.save_scroll_sync_enabled(scroll_sync_->isChecked());
     settings_.save_preview_follows_theme(preview_follows_theme_->isChecked());
+    StatisticsSettings().set_reading_wpm(reading_wpm_->value());
     accept();
 }
 
