@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -87,6 +88,17 @@ private Q_SLOTS:
         cursor.clearSelection();
         text->setTextCursor(cursor);
         QTRY_VERIFY(!panel->selection_box()->isVisible());
+    }
+
+    void closing_the_last_document_empties_the_figures() {
+        EditorSubWindow* editor = nullptr;
+        auto window = window_with("Uno dos tres.\n", &editor);
+        StatisticsPanel* panel = panel_of(*window);
+        QTRY_COMPARE(panel->value(QStringLiteral("document_words")), QStringLiteral("3"));
+        QVERIFY(panel->document_goal_box()->isEnabled());
+        window->mdi_area()->closeAllSubWindows();
+        QTRY_COMPARE(panel->value(QStringLiteral("document_words")), QStringLiteral("0"));
+        QVERIFY(!panel->document_goal_box()->isEnabled());
     }
 
     void english_document_gets_flesch() {

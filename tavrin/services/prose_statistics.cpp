@@ -130,41 +130,53 @@ QString without_code_spans(const QString& text) {
     return out;
 }
 
+struct Rewrite {
+    QRegularExpression pattern;
+    QString replacement;
+    // A character every match holds: a block without it skips the pattern,
+    // which spares most blocks most patterns. Null for patterns run always.
+    QChar needs;
+};
+
 QString clean_inline(const QString& raw) {
     // In their order: what goes whole, then what keeps its words, then the
     // marks of emphasis and escapes.
-    static const QList<std::pair<QRegularExpression, QString>> rewrites = {
-        {QRegularExpression(QStringLiteral("<!--.*?-->")), QStringLiteral(" ")},
-        {QRegularExpression(QStringLiteral("\\$\\$.+?\\$\\$|\\\\\\(.+?\\\\\\)|\\\\\\[.+?\\\\\\]")),
-         QStringLiteral(" ")},
-        {QRegularExpression(QStringLiteral("(?<![\\\\$\\w])\\$(?=[^\\s$])(?:[^$]*?[^\\s$\\\\])?\\$(?!\\d)")),
-         QStringLiteral(" ")},
+    static const QList<Rewrite> rewrites = {
+        {QRegularExpression(QStringLiteral("<!--.*?-->")), QStringLiteral(" "), QLatin1Char('<')},
+        {QRegularExpression(QStringLiteral("\\$\\$.+?\\$\\$")), QStringLiteral(" "), QLatin1Char('$')},
+        {QRegularExpression(QStringLiteral("\\\\\\(.+?\\\\\\)|\\\\\\[.+?\\\\\\]")),
+         QStringLiteral(" "), QLatin1Char('\\')},
+        {QRegularExpression(
+             QStringLiteral("(?<![\\\\$\\w])\\$(?=[^\\s$])(?:[^$]*?[^\\s$\\\\])?\\$(?!\\d)")),
+         QStringLiteral(" "), QLatin1Char('$')},
         {QRegularExpression(QStringLiteral("!\\[[^\\]]*\\](?:\\([^)]*\\)|\\[[^\\]]*\\])")),
-         QStringLiteral(" ")},
-        {QRegularExpression(QStringLiteral("\\[\\^[^\\]]*\\]")), QString()},
+         QStringLiteral(" "), QLatin1Char('!')},
+        {QRegularExpression(QStringLiteral("\\[\\^[^\\]]*\\]")), QString(), QLatin1Char('[')},
         {QRegularExpression(QStringLiteral("\\[\\[(?:[^\\]|]*\\|)?([^\\]]*)\\]\\]")),
-         QStringLiteral("\\1")},
+         QStringLiteral("\\1"), QLatin1Char('[')},
         {QRegularExpression(QStringLiteral("\\[([^\\]]*)\\](?:\\([^)]*\\)|\\[[^\\]]*\\])")),
-         QStringLiteral("\\1")},
+         QStringLiteral("\\1"), QLatin1Char('[')},
         {QRegularExpression(QStringLiteral("<(?:[a-zA-Z][a-zA-Z0-9+.-]*:|[^>\\s@]+@)[^>\\s]*>")),
-         QStringLiteral(" ")},
-        {QRegularExpression(QStringLiteral("</?[A-Za-z][^>]*>")), QStringLiteral(" ")},
+         QStringLiteral(" "), QLatin1Char('<')},
+        {QRegularExpression(QStringLiteral("</?[A-Za-z][^>]*>")), QStringLiteral(" "), QLatin1Char('<')},
         {QRegularExpression(QStringLiteral(
              "\\b(?:(?:https?|ftp|file)://|www\\.)\\S*[^\\s.,;:!?)\\]»\"”']|"
              "[\\w.+-]+@[\\w-]+(?:\\.[\\w-]+)+")),
-         QStringLiteral(" ")},
-        {QRegularExpression(QStringLiteral("&nbsp;|&#160;")), QStringLiteral(" ")},
-        {QRegularExpression(QStringLiteral("&amp;")), QStringLiteral("&")},
-        {QRegularExpression(QStringLiteral("&[a-zA-Z]+;|&#\\d+;")), QStringLiteral(" ")},
-        {QRegularExpression(QStringLiteral("\\*+|~~|==|(?<!\\w)_+|_+(?!\\w)")), QString()},
-        {QRegularExpression(QStringLiteral("\\\\([!-/:-@\\[-`{-~])")), QStringLiteral("\\1")},
-        {QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")},
+         QStringLiteral(" "), QLatin1Char('.')},
+        {QRegularExpression(QStringLiteral("&nbsp;|&#160;")), QStringLiteral(" "), QLatin1Char('&')},
+        {QRegularExpression(QStringLiteral("&amp;")), QStringLiteral("&"), QLatin1Char('&')},
+        {QRegularExpression(QStringLiteral("&[a-zA-Z]+;|&#\\d+;")), QStringLiteral(" "), QLatin1Char('&')},
+        {QRegularExpression(QStringLiteral("\\*+|~~|==|(?<!\\w)_+|_+(?!\\w)")), QString(), QChar()},
+        {QRegularExpression(QStringLiteral("\\\\([!-/:-@\\[-`{-~])")), QStringLiteral("\\1"),
+         QLatin1Char('\\')},
     };
-    QString text = without_code_spans(raw);
-    for (const auto& [pattern, replacement] : rewrites) {
-        text.replace(pattern, replacement);
+    QString text = raw.contains(QLatin1Char('`')) ? without_code_spans(raw) : raw;
+    for (const Rewrite& rewrite : rewrites) {
+        if (rewrite.needs.isNull() || text.contains(rewrite.needs)) {
+            text.replace(rewrite.pattern, rewrite.replacement);
+        }
     }
-    return text.trimmed();
+    return text.simplified();
 }
 
 // Skips front matter between "---" (or "+++") lines at the very start.

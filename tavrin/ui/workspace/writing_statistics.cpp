@@ -79,7 +79,8 @@ void WritingStatistics::follow(QMdiSubWindow* sub) {
     auto* editor = sub != nullptr ? qobject_cast<EditorSubWindow*>(sub->widget()) : nullptr;
     // The area reports no window in front also while the main window is
     // inactive (a dialog on top); the document stays the one in front.
-    if (editor == current_ || (editor == nullptr && area_->currentSubWindow() != nullptr)) {
+    if ((editor != nullptr && editor == current_) ||
+        (editor == nullptr && area_->currentSubWindow() != nullptr)) {
         return;
     }
     if (current_ && pause_->isActive()) {
