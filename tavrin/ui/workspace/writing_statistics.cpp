@@ -47,13 +47,19 @@ WritingStatistics::WritingStatistics(QMainWindow& window, QMdiArea& area,
     clock_.start();
     window.addDockWidget(Qt::RightDockWidgetArea, panel_);
     panel_->setVisible(settings_.panel_visible());
-    QAction* action = panel_->toggleViewAction();
-    action->setText(QStringLiteral("Estadísticas"));
-    action->setObjectName(QStringLiteral("action_statistics"));
+    // The window's own action, kept in step with the dock, which its close
+    // button and a restored layout also show or hide.
+    toggle_ = new QAction(QStringLiteral("Estadísticas"), &window);
+    toggle_->setObjectName(QStringLiteral("action_statistics"));
+    toggle_->setCheckable(true);
+    toggle_->setChecked(settings_.panel_visible());
+    connect(panel_->toggleViewAction(), &QAction::toggled, toggle_, &QAction::setChecked);
     // Only the user's choice is kept: the panel also hides as the window
     // goes.
-    connect(action, &QAction::triggered, this,
-            [this](bool on) { settings_.set_panel_visible(on); });
+    connect(toggle_, &QAction::triggered, this, [this](bool on) {
+        panel_->setVisible(on);
+        settings_.set_panel_visible(on);
+    });
     connect(panel_, &StatisticsPanel::closed, this,
             [this] { settings_.set_panel_visible(false); });
     pause_->setSingleShot(true);
@@ -72,7 +78,7 @@ WritingStatistics::WritingStatistics(QMainWindow& window, QMdiArea& area,
 WritingStatistics::~WritingStatistics() = default;
 
 QAction* WritingStatistics::toggle_action() const {
-    return panel_->toggleViewAction();
+    return toggle_;
 }
 
 void WritingStatistics::follow(QMdiSubWindow* sub) {

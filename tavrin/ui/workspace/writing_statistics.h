@@ -60,6 +60,7 @@ private:
     QMdiArea* area_ = nullptr;
     StatisticsSettings settings_;
     StatisticsPanel* panel_ = nullptr;
+    QAction* toggle_ = nullptr;
     QPointer<EditorSubWindow> current_;
     QString current_path_;
     QMetaObject::Connection edits_;
