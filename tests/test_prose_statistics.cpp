@@ -75,19 +75,19 @@ private Q_SLOTS:
         QTest::newRow("etc. before a capital ends the sentence")
             << "Compré pan, leche, etc. Luego volví."
             << QStringList{"Compré pan, leche, etc.", "Luego volví."};
-        QTest::newRow("etc. inside a sentence")
-            << "Compré pan, leche, etc. y volví." << QStringList{"Compré pan, leche, etc. y volví."};
-        QTest::newRow("ellipses")
-            << "Pensé... y lo olvidé. Bueno… Mañana será otro día."
-            << QStringList{"Pensé... y lo olvidé.", "Bueno…", "Mañana será otro día."};
-        QTest::newRow("decimals")
-            << "El valor es 3.5 y baja a 2.75. Después sube."
-            << QStringList{"El valor es 3.5 y baja a 2.75.", "Después sube."};
+        QTest::newRow("etc. inside a sentence") << "Compré pan, leche, etc. y volví."
+                                                << QStringList{"Compré pan, leche, etc. y volví."};
+        QTest::newRow("ellipses") << "Pensé... y lo olvidé. Bueno… Mañana será otro día."
+                                  << QStringList{"Pensé... y lo olvidé.", "Bueno…",
+                                                 "Mañana será otro día."};
+        QTest::newRow("decimals") << "El valor es 3.5 y baja a 2.75. Después sube."
+                                  << QStringList{"El valor es 3.5 y baja a 2.75.", "Después sube."};
         QTest::newRow("initials") << "J. R. R. Tolkien escribió mucho."
                                   << QStringList{"J. R. R. Tolkien escribió mucho."};
         QTest::newRow("closing quotes stay with their sentence")
             << "Dijo: «Ya voy.» Y se fue." << QStringList{"Dijo: «Ya voy.»", "Y se fue."};
-        QTest::newRow("no final stop") << "Una frase sin punto" << QStringList{"Una frase sin punto"};
+        QTest::newRow("no final stop")
+            << "Una frase sin punto" << QStringList{"Una frase sin punto"};
         QTest::newRow("punctuation alone is no sentence") << "… ?" << QStringList{};
     }
     void sentences() {
@@ -99,45 +99,46 @@ private Q_SLOTS:
     void not_prose_data() {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QStringList>("blocks");
-        QTest::newRow("front matter") << "---\ntitle: Hola mundo\n---\nTexto aquí."
-                                      << QStringList{"Texto aquí."};
+        QTest::newRow("front matter")
+            << "---\ntitle: Hola mundo\n---\nTexto aquí." << QStringList{"Texto aquí."};
         QTest::newRow("fenced code")
             << "Antes.\n\n```python\ncódigo que no cuenta\n```\n\n~~~\nmás código\n~~~\nDespués."
             << QStringList{"Antes.", "Después."};
-        QTest::newRow("unclosed fence runs to the end") << "Antes.\n```\nnada\n\nnada más"
-                                                        << QStringList{"Antes."};
-        QTest::newRow("indented code") << "Texto.\n\n    int x = 1;\n    return x;\n\nMás."
-                                       << QStringList{"Texto.", "Más."};
+        QTest::newRow("unclosed fence runs to the end")
+            << "Antes.\n```\nnada\n\nnada más" << QStringList{"Antes."};
+        QTest::newRow("indented code")
+            << "Texto.\n\n    int x = 1;\n    return x;\n\nMás." << QStringList{"Texto.", "Más."};
         QTest::newRow("indented list continuation is prose")
             << "- uno\n\n    sigue el uno" << QStringList{"uno", "sigue el uno"};
-        QTest::newRow("code spans") << "Usa `git status` o ``a ` b`` ahora."
-                                    << QStringList{"Usa o ahora."};
+        QTest::newRow("code spans")
+            << "Usa `git status` o ``a ` b`` ahora." << QStringList{"Usa o ahora."};
         QTest::newRow("inline mathematics") << "La fórmula $E = mc^2$ y \\(x\\) son famosas."
                                             << QStringList{"La fórmula y son famosas."};
-        QTest::newRow("dollars that are prices") << "Cuesta $5 y $10." << QStringList{"Cuesta $5 y $10."};
-        QTest::newRow("display mathematics") << "Texto.\n\n$$\nx^2 + y^2\n$$\n\n\\[\nz\n\\]\nFin."
-                                             << QStringList{"Texto.", "Fin."};
+        QTest::newRow("dollars that are prices")
+            << "Cuesta $5 y $10." << QStringList{"Cuesta $5 y $10."};
+        QTest::newRow("display mathematics")
+            << "Texto.\n\n$$\nx^2 + y^2\n$$\n\n\\[\nz\n\\]\nFin." << QStringList{"Texto.", "Fin."};
         QTest::newRow("a link keeps its words")
             << "Lee [la guía](https://example.org/guia) y [esto][ref] hoy.\n\n[ref]: https://x.org"
             << QStringList{"Lee la guía y esto hoy."};
         QTest::newRow("an image goes") << "![Un gato](gato.png) Texto." << QStringList{"Texto."};
-        QTest::newRow("addresses")
-            << "Visita https://example.org/a?b=1, www.example.es o <mailto:x@y.es> y ana@example.org hoy."
-            << QStringList{"Visita , o y hoy."};
+        QTest::newRow("addresses") << "Visita https://example.org/a?b=1, www.example.es o "
+                                      "<mailto:x@y.es> y ana@example.org hoy."
+                                   << QStringList{"Visita , o y hoy."};
         QTest::newRow("headings and emphasis")
             << "# Título #\n\nUn *texto* con **negrita** y ~~tachado~~.\n\nOtro\n====="
             << QStringList{"Título", "Un texto con negrita y tachado.", "Otro"};
-        QTest::newRow("list items are blocks") << "- uno\n* [x] dos\n1. tres\n   sigue"
-                                               << QStringList{"uno", "dos", "tres sigue"};
+        QTest::newRow("list items are blocks")
+            << "- uno\n* [x] dos\n1. tres\n   sigue" << QStringList{"uno", "dos", "tres sigue"};
         QTest::newRow("HTML tags and comments")
             << "<div>Hola</div> <!-- nota --> mundo\n\n<!--\nlargo\ncomentario\n-->\nFin."
             << QStringList{"Hola mundo", "Fin."};
-        QTest::newRow("table rows") << "| a | b |\n|---|:--:|\n| uno | dos |"
-                                    << QStringList{"a b", "uno dos"};
-        QTest::newRow("quotes and rules") << "> Citado aquí.\n\n---\n\n***\nFin."
-                                          << QStringList{"Citado aquí.", "Fin."};
-        QTest::newRow("snake_case keeps its underscores") << "La variable mi_valor _cursiva_."
-                                                           << QStringList{"La variable mi_valor cursiva."};
+        QTest::newRow("table rows")
+            << "| a | b |\n|---|:--:|\n| uno | dos |" << QStringList{"a b", "uno dos"};
+        QTest::newRow("quotes and rules")
+            << "> Citado aquí.\n\n---\n\n***\nFin." << QStringList{"Citado aquí.", "Fin."};
+        QTest::newRow("snake_case keeps its underscores")
+            << "La variable mi_valor _cursiva_." << QStringList{"La variable mi_valor cursiva."};
     }
     void not_prose() {
         QFETCH(QString, markdown);
@@ -152,9 +153,9 @@ private Q_SLOTS:
         QTest::addColumn<qsizetype>("chars_no_spaces");
         QTest::addColumn<qsizetype>("sentences");
         QTest::addColumn<qsizetype>("paragraphs");
-        QTest::newRow("two paragraphs") << "Hola, mundo. ¿Qué tal?\n\nBien." << qsizetype(5)
-                                        << qsizetype(22 + 5) << qsizetype(19 + 5) << qsizetype(3)
-                                        << qsizetype(2);
+        QTest::newRow("two paragraphs")
+            << "Hola, mundo. ¿Qué tal?\n\nBien." << qsizetype(5) << qsizetype(22 + 5)
+            << qsizetype(19 + 5) << qsizetype(3) << qsizetype(2);
         QTest::newRow("a list: each item a sentence")
             << "Compra:\n\n- pan\n- leche\n- fruta" << qsizetype(4) << qsizetype(20)
             << qsizetype(20) << qsizetype(4) << qsizetype(4);
@@ -186,8 +187,8 @@ private Q_SLOTS:
         // FH = 206.84 − 0.60·150 − 1.02·25 = 91.34
         // SP = 206.835 − 62.3·12/8 − 8/2 = 109.385
         QTest::newRow("short sentences, short words")
-            << "El gato come pan. La casa es azul." << qsizetype(8) << qsizetype(12)
-            << qsizetype(2) << 91.34 << 109.385 << "Muy fácil";
+            << "El gato come pan. La casa es azul." << qsizetype(8) << qsizetype(12) << qsizetype(2)
+            << 91.34 << 109.385 << "Muy fácil";
         // Mi(1) her-ma-no(3) tra-ba-ja(3) en(1) u-na(2) o-fi-ci-na(4)
         // gran-de(2) del(1) cen-tro(2) de(1) la(1) ciu-dad(2) = 12 words, 23;
         // Ca-da(2) ma-ña-na(3) to-ma(2) el(1) au-to-bús(3) tem-pra-no(3)
@@ -208,8 +209,7 @@ private Q_SLOTS:
         QTest::newRow("long words")
             << "La administración pública española necesita procedimientos electrónicos "
                "interoperables."
-            << qsizetype(8) << qsizetype(33) << qsizetype(1) << -53.41 << -58.153
-            << "Muy difícil";
+            << qsizetype(8) << qsizetype(33) << qsizetype(1) << -53.41 << -58.153 << "Muy difícil";
     }
     void readability() {
         QFETCH(QString, text);
@@ -245,8 +245,8 @@ private Q_SLOTS:
     void flesch_for_english() {
         // The(1) cat(1) sat(1) on(1) the(1) mat(1): 6 words, 6 syllables,
         // 1 sentence: 206.835 − 1.015·6 − 84.6·1 = 116.145
-        const ProseCounts counts = count_prose(QStringLiteral("The cat sat on the mat."),
-                                               ProseLanguage::english);
+        const ProseCounts counts =
+            count_prose(QStringLiteral("The cat sat on the mat."), ProseLanguage::english);
         QCOMPARE(counts.syllables, qsizetype(6));
         QVERIFY(qAbs(flesch_reading_ease(counts) - 116.145) < 0.001);
         QCOMPARE(fernandez_huerta(ProseCounts{}), 0.0);
@@ -259,7 +259,8 @@ private Q_SLOTS:
         QTest::newRow("English by its frequent words")
             << "The house is on the hill and it was built by the river." << QStringList{} << true;
         QTest::newRow("Spanish by its frequent words")
-            << "La casa de la colina es muy antigua y se ve desde el río." << QStringList{} << false;
+            << "La casa de la colina es muy antigua y se ve desde el río." << QStringList{}
+            << false;
         QTest::newRow("the first spelling language decides")
             << "La casa de la colina." << QStringList{"en_GB", "es_ES"} << true;
         QTest::newRow("a Spanish first language leaves it to the text")
@@ -277,10 +278,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("wpm");
         QTest::addColumn<QString>("duration");
         QTest::addColumn<QString>("pages");
-        QTest::newRow("under a minute rounds up") << qsizetype(1) << 200 << "1 s" << "0,0";
-        QTest::newRow("minutes and seconds") << qsizetype(300) << 200 << "1 min 30 s" << "1,2";
-        QTest::newRow("whole minutes") << qsizetype(130) << 130 << "1 min" << "0,5";
-        QTest::newRow("hours") << qsizetype(26000) << 200 << "2 h 10 min" << "104,0";
+        QTest::newRow("under a minute rounds up") << qsizetype(1) << 200 << "1 s"
+                                                  << "0,0";
+        QTest::newRow("minutes and seconds") << qsizetype(300) << 200 << "1 min 30 s"
+                                             << "1,2";
+        QTest::newRow("whole minutes") << qsizetype(130) << 130 << "1 min"
+                                       << "0,5";
+        QTest::newRow("hours") << qsizetype(26000) << 200 << "2 h 10 min"
+                               << "104,0";
     }
     void times_and_pages() {
         QFETCH(qsizetype, words);
@@ -299,7 +304,7 @@ private Q_SLOTS:
         session.forget(QStringLiteral("b.md"));
         QCOMPARE(session.observe(QStringLiteral("b.md"), 500), qint64(0));
         session.edited(1000);
-        session.edited(3000);                                 // 2 s typing
+        session.edited(3000);                                     // 2 s typing
         session.edited(3000 + WritingSession::typing_gap_ms + 1); // away
         session.edited(3000 + WritingSession::typing_gap_ms + 4001);
         QCOMPARE(session.typing_ms(), qint64(6000));

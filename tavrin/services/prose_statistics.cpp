@@ -15,7 +15,8 @@ namespace tavrin {
 namespace {
 
 bool is_blank(QStringView line) {
-    return std::all_of(line.begin(), line.end(), [](QChar c) { return is_count_space(c.unicode()); });
+    return std::all_of(line.begin(), line.end(),
+                       [](QChar c) { return is_count_space(c.unicode()); });
 }
 
 // Columns of leading white space, a tab counting as four.
@@ -143,7 +144,8 @@ QString clean_inline(const QString& raw) {
     // marks of emphasis and escapes.
     static const QList<Rewrite> rewrites = {
         {QRegularExpression(QStringLiteral("<!--.*?-->")), QStringLiteral(" "), QLatin1Char('<')},
-        {QRegularExpression(QStringLiteral("\\$\\$.+?\\$\\$")), QStringLiteral(" "), QLatin1Char('$')},
+        {QRegularExpression(QStringLiteral("\\$\\$.+?\\$\\$")), QStringLiteral(" "),
+         QLatin1Char('$')},
         {QRegularExpression(QStringLiteral("\\\\\\(.+?\\\\\\)|\\\\\\[.+?\\\\\\]")),
          QStringLiteral(" "), QLatin1Char('\\')},
         {QRegularExpression(
@@ -158,14 +160,17 @@ QString clean_inline(const QString& raw) {
          QStringLiteral("\\1"), QLatin1Char('[')},
         {QRegularExpression(QStringLiteral("<(?:[a-zA-Z][a-zA-Z0-9+.-]*:|[^>\\s@]+@)[^>\\s]*>")),
          QStringLiteral(" "), QLatin1Char('<')},
-        {QRegularExpression(QStringLiteral("</?[A-Za-z][^>]*>")), QStringLiteral(" "), QLatin1Char('<')},
-        {QRegularExpression(QStringLiteral(
-             "\\b(?:(?:https?|ftp|file)://|www\\.)\\S*[^\\s.,;:!?)\\]»\"”']|"
-             "[\\w.+-]+@[\\w-]+(?:\\.[\\w-]+)+")),
+        {QRegularExpression(QStringLiteral("</?[A-Za-z][^>]*>")), QStringLiteral(" "),
+         QLatin1Char('<')},
+        {QRegularExpression(
+             QStringLiteral("\\b(?:(?:https?|ftp|file)://|www\\.)\\S*[^\\s.,;:!?)\\]»\"”']|"
+                            "[\\w.+-]+@[\\w-]+(?:\\.[\\w-]+)+")),
          QStringLiteral(" "), QLatin1Char('.')},
-        {QRegularExpression(QStringLiteral("&nbsp;|&#160;")), QStringLiteral(" "), QLatin1Char('&')},
+        {QRegularExpression(QStringLiteral("&nbsp;|&#160;")), QStringLiteral(" "),
+         QLatin1Char('&')},
         {QRegularExpression(QStringLiteral("&amp;")), QStringLiteral("&"), QLatin1Char('&')},
-        {QRegularExpression(QStringLiteral("&[a-zA-Z]+;|&#\\d+;")), QStringLiteral(" "), QLatin1Char('&')},
+        {QRegularExpression(QStringLiteral("&[a-zA-Z]+;|&#\\d+;")), QStringLiteral(" "),
+         QLatin1Char('&')},
         {QRegularExpression(QStringLiteral("\\*+|~~|==|(?<!\\w)_+|_+(?!\\w)")), QString(), QChar()},
         {QRegularExpression(QStringLiteral("\\\\([!-/:-@\\[-`{-~])")), QStringLiteral("\\1"),
          QLatin1Char('\\')},
@@ -243,19 +248,19 @@ qsizetype after_html_block(const QStringList& lines, qsizetype at) {
 const QSet<QString>& titles() {
     // Abbreviations that a name follows: their full stop ends no sentence.
     static const QSet<QString> set = {
-        QStringLiteral("sr"),   QStringLiteral("sra"),   QStringLiteral("srta"),
-        QStringLiteral("sres"), QStringLiteral("sras"),  QStringLiteral("dr"),
-        QStringLiteral("dra"),  QStringLiteral("drs"),   QStringLiteral("dras"),
-        QStringLiteral("lic"),  QStringLiteral("ing"),   QStringLiteral("arq"),
-        QStringLiteral("prof"), QStringLiteral("profa"), QStringLiteral("d"),
-        QStringLiteral("dña"),  QStringLiteral("sto"),   QStringLiteral("sta"),
-        QStringLiteral("fr"),   QStringLiteral("mons"),  QStringLiteral("excmo"),
-        QStringLiteral("excma"), QStringLiteral("ilmo"), QStringLiteral("ilma"),
-        QStringLiteral("mr"),   QStringLiteral("mrs"),   QStringLiteral("ms"),
-        QStringLiteral("st"),   QStringLiteral("ud"),    QStringLiteral("uds"),
-        QStringLiteral("vd"),   QStringLiteral("vds"),   QStringLiteral("ee"),
-        QStringLiteral("p"),    QStringLiteral("pp"),    QStringLiteral("av"),
-        QStringLiteral("avda"), QStringLiteral("c"),     QStringLiteral("vs"),
+        QStringLiteral("sr"),    QStringLiteral("sra"),   QStringLiteral("srta"),
+        QStringLiteral("sres"),  QStringLiteral("sras"),  QStringLiteral("dr"),
+        QStringLiteral("dra"),   QStringLiteral("drs"),   QStringLiteral("dras"),
+        QStringLiteral("lic"),   QStringLiteral("ing"),   QStringLiteral("arq"),
+        QStringLiteral("prof"),  QStringLiteral("profa"), QStringLiteral("d"),
+        QStringLiteral("dña"),   QStringLiteral("sto"),   QStringLiteral("sta"),
+        QStringLiteral("fr"),    QStringLiteral("mons"),  QStringLiteral("excmo"),
+        QStringLiteral("excma"), QStringLiteral("ilmo"),  QStringLiteral("ilma"),
+        QStringLiteral("mr"),    QStringLiteral("mrs"),   QStringLiteral("ms"),
+        QStringLiteral("st"),    QStringLiteral("ud"),    QStringLiteral("uds"),
+        QStringLiteral("vd"),    QStringLiteral("vds"),   QStringLiteral("ee"),
+        QStringLiteral("p"),     QStringLiteral("pp"),    QStringLiteral("av"),
+        QStringLiteral("avda"),  QStringLiteral("c"),     QStringLiteral("vs"),
     };
     return set;
 }
@@ -341,7 +346,8 @@ QStringList prose_blocks(const QString& markdown) {
             previous_blank = false;
             continue;
         }
-        if (const qsizetype next = std::max(after_display_math(lines, i), after_html_block(lines, i));
+        if (const qsizetype next =
+                std::max(after_display_math(lines, i), after_html_block(lines, i));
             next != i) {
             flush();
             i = next;
@@ -370,7 +376,8 @@ QStringList prose_blocks(const QString& markdown) {
             continue;
         }
         if (text.startsWith(QLatin1Char('#'))) {
-            static const QRegularExpression heading(QStringLiteral("^#{1,6}(?:\\s+|$)(.*?)(?:\\s+#+)?\\s*$"));
+            static const QRegularExpression heading(
+                QStringLiteral("^#{1,6}(?:\\s+|$)(.*?)(?:\\s+#+)?\\s*$"));
             const QRegularExpressionMatch match = heading.match(text);
             if (match.hasMatch()) {
                 flush();
@@ -451,16 +458,16 @@ QStringList prose_words(QStringView text) {
 
 ProseCounts count_prose(const QString& markdown, ProseLanguage language) {
     ProseCounts counts;
-    const auto syllables_of = language == ProseLanguage::spanish ? spanish_syllables
-                                                                 : english_syllables;
+    const auto syllables_of =
+        language == ProseLanguage::spanish ? spanish_syllables : english_syllables;
     for (const QString& block : prose_blocks(markdown)) {
         ++counts.paragraphs;
         const TextCounts text = count_text(block);
         counts.chars += qsizetype(text.chars);
-        counts.chars_no_spaces += qsizetype(text.chars) -
-                                  std::count_if(block.begin(), block.end(), [](QChar c) {
-                                      return is_count_space(c.unicode());
-                                  });
+        counts.chars_no_spaces +=
+            qsizetype(text.chars) - std::count_if(block.begin(), block.end(), [](QChar c) {
+                return is_count_space(c.unicode());
+            });
         counts.sentences += split_sentences(block).size();
         for (const QString& word : prose_words(block)) {
             ++counts.words;
@@ -484,13 +491,13 @@ ProseLanguage guess_prose_language(QStringView text, const QStringList& spell_la
         QStringLiteral("y"),    QStringLiteral("muy"),  QStringLiteral("está"),
     };
     static const QSet<QString> english = {
-        QStringLiteral("the"),  QStringLiteral("of"),   QStringLiteral("and"),
-        QStringLiteral("to"),   QStringLiteral("is"),   QStringLiteral("that"),
-        QStringLiteral("it"),   QStringLiteral("for"),  QStringLiteral("was"),
-        QStringLiteral("with"), QStringLiteral("as"),   QStringLiteral("on"),
-        QStringLiteral("be"),   QStringLiteral("are"),  QStringLiteral("this"),
-        QStringLiteral("by"),   QStringLiteral("not"),  QStringLiteral("you"),
-        QStringLiteral("he"),   QStringLiteral("at"),   QStringLiteral("from"),
+        QStringLiteral("the"),  QStringLiteral("of"),  QStringLiteral("and"),
+        QStringLiteral("to"),   QStringLiteral("is"),  QStringLiteral("that"),
+        QStringLiteral("it"),   QStringLiteral("for"), QStringLiteral("was"),
+        QStringLiteral("with"), QStringLiteral("as"),  QStringLiteral("on"),
+        QStringLiteral("be"),   QStringLiteral("are"), QStringLiteral("this"),
+        QStringLiteral("by"),   QStringLiteral("not"), QStringLiteral("you"),
+        QStringLiteral("he"),   QStringLiteral("at"),  QStringLiteral("from"),
     };
     // The start of a text tells its language as well as the whole.
     constexpr qsizetype sample = 20000;
@@ -509,7 +516,8 @@ double fernandez_huerta(const ProseCounts& counts) {
         return 0.0;
     }
     const double p = 100.0 * double(counts.syllables) / double(counts.words);
-    const double f = 100.0 * double(std::max<qsizetype>(counts.sentences, 1)) / double(counts.words);
+    const double f =
+        100.0 * double(std::max<qsizetype>(counts.sentences, 1)) / double(counts.words);
     return 206.84 - 0.60 * p - 1.02 * f;
 }
 
@@ -562,8 +570,9 @@ QString duration_text(qint64 seconds) {
         return QStringLiteral("%1 s").arg(seconds);
     }
     if (seconds < 3600) {
-        return seconds % 60 == 0 ? QStringLiteral("%1 min").arg(seconds / 60)
-                                 : QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+        return seconds % 60 == 0
+                   ? QStringLiteral("%1 min").arg(seconds / 60)
+                   : QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
     }
     return QStringLiteral("%1 h %2 min")
         .arg(seconds / 3600)

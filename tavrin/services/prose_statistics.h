@@ -27,11 +27,11 @@ enum class ProseLanguage { spanish, english };
 
 struct ProseCounts {
     qsizetype words = 0;
-    qsizetype chars = 0;            // code points of the prose, spaces within blocks too
+    qsizetype chars = 0; // code points of the prose, spaces within blocks too
     qsizetype chars_no_spaces = 0;
     qsizetype sentences = 0;
     qsizetype paragraphs = 0;
-    qsizetype syllables = 0;        // by the rules of the language counted in
+    qsizetype syllables = 0; // by the rules of the language counted in
 };
 
 ProseCounts count_prose(const QString& markdown, ProseLanguage language);

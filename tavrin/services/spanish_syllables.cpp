@@ -66,9 +66,9 @@ int spanish_syllables(QStringView word) {
         if (kind == Vowel::y) {
             // A y before a vowel is a consonant ("ayer", "yo"); at the end
             // or before a consonant it sounds as i ("hoy", "buey", "y").
-            const bool before_vowel =
-                i + 1 < word.size() && spanish_vowel(word[i + 1]) != Vowel::none &&
-                spanish_vowel(word[i + 1]) != Vowel::y;
+            const bool before_vowel = i + 1 < word.size() &&
+                                      spanish_vowel(word[i + 1]) != Vowel::none &&
+                                      spanish_vowel(word[i + 1]) != Vowel::y;
             kind = before_vowel ? Vowel::none : Vowel::weak;
         }
         if (kind == Vowel::strong) {

@@ -75,8 +75,9 @@ void StatisticsSettings::set_document_goal(const QString& file_path, qint64 word
 
 QStringList StatisticsSettings::spell_languages() const {
     const QVariant value = store_.value(key_spell_languages);
-    return value.typeId() == QMetaType::QString ? value.toString().split(QLatin1Char(','), Qt::SkipEmptyParts)
-                                                : value.toStringList();
+    return value.typeId() == QMetaType::QString
+               ? value.toString().split(QLatin1Char(','), Qt::SkipEmptyParts)
+               : value.toStringList();
 }
 
 QString document_goal_key(const QString& file_path) {

@@ -12,7 +12,9 @@
 namespace tavrin {
 
 GoalReadout::GoalReadout(QWidget* parent)
-    : QWidget(parent), label_(new QLabel(this)), bar_(new QProgressBar(this)) {
+    : QWidget(parent)
+    , label_(new QLabel(this))
+    , bar_(new QProgressBar(this)) {
     setObjectName(QStringLiteral("goal_readout"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

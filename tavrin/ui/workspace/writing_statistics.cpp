@@ -60,8 +60,7 @@ WritingStatistics::WritingStatistics(QMainWindow& window, QMdiArea& area,
         panel_->setVisible(on);
         settings_.set_panel_visible(on);
     });
-    connect(panel_, &StatisticsPanel::closed, this,
-            [this] { settings_.set_panel_visible(false); });
+    connect(panel_, &StatisticsPanel::closed, this, [this] { settings_.set_panel_visible(false); });
     pause_->setSingleShot(true);
     pause_->setInterval(pause_ms);
     connect(pause_, &QTimer::timeout, this, &WritingStatistics::count_document);
@@ -175,12 +174,11 @@ void WritingStatistics::take_document_counts(const QString& document, const Pros
         notify_(QStringLiteral("Objetivo del documento alcanzado: %1 palabras")
                     .arg(settings_.document_goal(document)));
     } else if (goal_reached(daily_before.words, daily.words, settings_.daily_goal())) {
-        notify_(QStringLiteral("Objetivo diario alcanzado: %1 palabras")
-                    .arg(settings_.daily_goal()));
+        notify_(
+            QStringLiteral("Objetivo diario alcanzado: %1 palabras").arg(settings_.daily_goal()));
     }
     panel_->show_document(counts, language, settings_.reading_wpm());
-    panel_->show_session(session_.net_words(), session_.typing_ms(),
-                         session_.words_per_minute());
+    panel_->show_session(session_.net_words(), session_.typing_ms(), session_.words_per_minute());
     show_goals();
 }
 
