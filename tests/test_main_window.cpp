@@ -93,6 +93,8 @@ private Q_SLOTS:
         QTest::newRow("preferences") << "action_preferences" << "Preferencias…"
                                      << QKeySequence(QStringLiteral("Ctrl+,")) << false;
         QTest::newRow("tabs") << "action_mdi_tabs" << "Modo pestañas" << QKeySequence() << true;
+        QTest::newRow("statistics") << "action_statistics" << "Estadísticas" << QKeySequence()
+                                    << true;
     }
 
     void actions() {
@@ -109,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(action->isCheckable(), checkable);
         QCOMPARE(window->findChildren<QAction*>(QRegularExpression(QStringLiteral("^action_")))
                      .size(),
-                 13);
+                 14);
     }
 
     void menus_and_toolbar() {
@@ -123,7 +125,7 @@ private Q_SLOTS:
                               "---", "Salir"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ver"))->actions()),
                  (QStringList{"Tema oscuro", "Fuente…", "Márgenes PDF…", "Preferencias…",
-                              "Modo pestañas"}));
+                              "Modo pestañas", "Estadísticas"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ventana"))->actions()),
                  (QStringList{"Mosaico", "Cascada"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ayuda"))->actions()),

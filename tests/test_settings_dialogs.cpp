@@ -136,7 +136,8 @@ private Q_SLOTS:
                                                  "Actualizar navegador al cambiar el directorio",
                                                  "Sincronizar scroll con previsualización",
                                                  "Vista previa con el tema de la aplicación",
-                                                 "Cargar bibliotecas de la red si faltan"}));
+                                                 "Cargar bibliotecas de la red si faltan",
+                                                 "Velocidad de lectura"}));
         QCOMPARE(button_texts(dialog), (QStringList{"Guardar", "Cancelar"}));
         QCOMPARE(dialog.autosave_interval()->minimum(), 1);
         QCOMPARE(dialog.autosave_interval()->maximum(), 120);

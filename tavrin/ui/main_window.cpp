@@ -13,6 +13,7 @@
 #include "ui/search_in_files_dialog.h"
 #include "ui/window_place.h"
 #include "ui/workspace/workspace_file_actions.h"
+#include "ui/workspace/writing_statistics.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,6 +109,8 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
         QStringLiteral("Abre un directorio para empezar: Archivo → Abrir directorio…"));
 
     create_actions();
+    statistics_ = new WritingStatistics(
+        *this, *mdi_, [this](const QString& message) { statusBar()->showMessage(message, 5000); });
     create_menu();
     create_toolbar();
     create_dock();
@@ -131,6 +134,7 @@ MainWindow::~MainWindow() {
     // widget goes activates its sub-windows one last time, and the tree must
     // not be asked to follow them then.
     disconnect(mdi_, nullptr, this, nullptr);
+    disconnect(mdi_, nullptr, statistics_, nullptr);
 }
 
 void MainWindow::create_actions() {
@@ -203,6 +207,7 @@ void MainWindow::create_menu() {
     view_menu->addAction(action_pdf_margins_);
     view_menu->addAction(action_preferences_);
     view_menu->addAction(action_mdi_tabs_);
+    view_menu->addAction(statistics_->toggle_action());
 
     QMenu* window_menu = menuBar()->addMenu(QStringLiteral("Ventana"));
     window_menu->addAction(QStringLiteral("Mosaico"), mdi_, &QMdiArea::tileSubWindows);

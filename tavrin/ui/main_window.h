@@ -26,6 +26,7 @@ namespace tavrin {
 class DocumentAreaHint;
 class EditorSubWindow;
 class MarkdownFileSystemModel;
+class WritingStatistics;
 
 // The program's one top-level window: menus, toolbar, status bar and the
 // document area. Entry point of every command that concerns more than one
@@ -110,6 +111,8 @@ public:
     const QStringList& recent_files() const { return recent_.files(); }
     QMdiArea* mdi_area() const { return mdi_; }
     QMenu* recent_menu() const { return recent_.menu(); }
+    // The statistics panel and the writing goals.
+    WritingStatistics* statistics() const { return statistics_; }
     SettingsService& settings() { return *settings_; }
 
 protected:
@@ -167,6 +170,8 @@ private:
 
     // The dock, the tree and its model, the folder watcher and its timer.
     WorkspaceTree* workspace_ = nullptr;
+    // The statistics dock and the writing goals of the document in front.
+    WritingStatistics* statistics_ = nullptr;
 
     QAction* action_open_dir_ = nullptr;
     QAction* action_reopen_last_dir_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/preferences_dialog.h"
 
+#include "services/statistics_settings.h"
 #include "ui/settings_form.h"
 
 #include <QCheckBox>
@@ -53,6 +54,12 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     form->addRow(preview_follows_theme_);
     form->addRow(use_cdn_);
 
+    reading_wpm_ = new QSpinBox;
+    reading_wpm_->setRange(50, 1000);
+    reading_wpm_->setSuffix(QStringLiteral(" palabras/min"));
+    reading_wpm_->setValue(StatisticsSettings().reading_wpm());
+    form->addRow(QStringLiteral("Velocidad de lectura"), reading_wpm_);
+
     const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
     btn_save_ = buttons.save;
     btn_cancel_ = buttons.cancel;
@@ -67,6 +74,7 @@ void PreferencesDialog::save() {
     settings_.save_scroll_sync_enabled(scroll_sync_->isChecked());
     settings_.save_preview_follows_theme(preview_follows_theme_->isChecked());
     settings_.save_use_cdn(use_cdn_->isChecked());
+    StatisticsSettings().set_reading_wpm(reading_wpm_->value());
     accept();
 }
 

@@ -25,6 +25,7 @@ public:
     QCheckBox* scroll_sync() const { return scroll_sync_; }
     QCheckBox* preview_follows_theme() const { return preview_follows_theme_; }
     QCheckBox* use_cdn() const { return use_cdn_; }
+    QSpinBox* reading_wpm() const { return reading_wpm_; }
     QPushButton* btn_save() const { return btn_save_; }
     QPushButton* btn_cancel() const { return btn_cancel_; }
 
@@ -39,6 +40,8 @@ private:
     QCheckBox* scroll_sync_ = nullptr;
     QCheckBox* preview_follows_theme_ = nullptr;
     QCheckBox* use_cdn_ = nullptr;
+    // Words a minute for the statistics' reading time.
+    QSpinBox* reading_wpm_ = nullptr;
     QPushButton* btn_save_ = nullptr;
     QPushButton* btn_cancel_ = nullptr;
 };

@@ -66,6 +66,10 @@ void DocumentReadouts::count_if_due(const QString& text) {
     }
 }
 
+void DocumentReadouts::add_readout(QWidget* readout) {
+    layout()->addWidget(readout);
+}
+
 void DocumentReadouts::show_counts(const TextCounts& counts) {
     counts_->setText(
         QStringLiteral("Palabras %1 | Caracteres %2").arg(counts.words).arg(counts.chars));

@@ -42,6 +42,8 @@ public:
     // due: a caller that has just taken a long text spares the count its own
     // copy.
     void count_if_due(const QString& text);
+    // Puts another read-out at the row's end.
+    void add_readout(QWidget* readout);
 
 private:
     void show_counts(const TextCounts& counts);
