@@ -1,9 +1,11 @@
 #include "ui/preferences_dialog.h"
 
+#include "services/writing_settings.h"
 #include "ui/settings_form.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QSettings>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -50,6 +52,14 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     form->addRow(scroll_sync_);
     form->addRow(preview_follows_theme_);
 
+    const WritingAidsOptions writing = load_writing_aids(QSettings());
+    continue_lists_ =
+        check_box(QStringLiteral("Continuar listas y citas al pulsar Intro"), writing.continue_lists);
+    close_pairs_ = check_box(QStringLiteral("Cerrar paréntesis, comillas y signos ¿ ¡ «"),
+                             writing.close_pairs);
+    form->addRow(continue_lists_);
+    form->addRow(close_pairs_);
+
     const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
     btn_save_ = buttons.save;
     btn_cancel_ = buttons.cancel;
@@ -63,6 +73,8 @@ void PreferencesDialog::save() {
     settings_.save_tree_auto_refresh_enabled(tree_auto_refresh_->isChecked());
     settings_.save_scroll_sync_enabled(scroll_sync_->isChecked());
     settings_.save_preview_follows_theme(preview_follows_theme_->isChecked());
+    QSettings store;
+    save_writing_aids(store, {continue_lists_->isChecked(), close_pairs_->isChecked()});
     accept();
 }
 

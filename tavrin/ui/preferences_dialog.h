@@ -24,6 +24,9 @@ public:
     QCheckBox* tree_auto_refresh() const { return tree_auto_refresh_; }
     QCheckBox* scroll_sync() const { return scroll_sync_; }
     QCheckBox* preview_follows_theme() const { return preview_follows_theme_; }
+    // The editor's writing aids.
+    QCheckBox* continue_lists() const { return continue_lists_; }
+    QCheckBox* close_pairs() const { return close_pairs_; }
     QPushButton* btn_save() const { return btn_save_; }
     QPushButton* btn_cancel() const { return btn_cancel_; }
 
@@ -37,6 +40,8 @@ private:
     QCheckBox* tree_auto_refresh_ = nullptr;
     QCheckBox* scroll_sync_ = nullptr;
     QCheckBox* preview_follows_theme_ = nullptr;
+    QCheckBox* continue_lists_ = nullptr;
+    QCheckBox* close_pairs_ = nullptr;
     QPushButton* btn_save_ = nullptr;
     QPushButton* btn_cancel_ = nullptr;
 };

@@ -1,0 +1,287 @@
+#include "ui/document/writing_keys.h"
+
+#include "ui/markdown_highlighter.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+// The block's text and the cursor's anchor and position in it; nothing when
+// the selection leaves the block.
+struct InLine {
+    QTextBlock block;
+    int anchor = 0;
+    int position = 0;
+};
+
+std::optional<InLine> cursor_in_line(const QTextCursor& cursor) {
+    const QTextBlock block = cursor.block();
+    const int base = block.position();
+    if (cursor.anchor() < base || cursor.anchor() >= base + block.length()) {
+        return std::nullopt;
+    }
+    return InLine{block, cursor.anchor() - base, cursor.position() - base};
+}
+
+bool is_key(const QKeyEvent& event, const QKeySequence& key) {
+    return QKeySequence(event.keyCombination()) == key;
+}
+
+// The whole lines the cursor's selection touches, from the first one's start.
+struct Lines {
+    QTextBlock first;
+    QString text;
+};
+
+Lines selected_lines(const QTextCursor& cursor) {
+    QTextDocument& document = *cursor.document();
+    const QTextBlock first = document.findBlock(cursor.selectionStart());
+    const QTextBlock last = document.findBlock(cursor.selectionEnd());
+    QTextCursor range(first);
+    range.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    // The selection's paragraph separators (U+2029) stand for line feeds.
+    return {first, range.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'))};
+}
+
+} // namespace
+
+WritingKeys::WritingKeys(QTextEdit& editor)
+    : editor_(editor) {}
+
+QKeySequence WritingKeys::bold_key() {
+    return QKeySequence(Qt::CTRL | Qt::Key_B);
+}
+
+QKeySequence WritingKeys::italic_key() {
+    return QKeySequence(Qt::CTRL | Qt::Key_I);
+}
+
+// Ctrl+K deletes to the end of the line in Qt's text editors on X11.
+QKeySequence WritingKeys::link_key() {
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K);
+}
+
+bool WritingKeys::key_press(QKeyEvent& event) {
+    if (editor_.isReadOnly()) {
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const int key = event.key();
+    if (is_key(event, bold_key()) || is_key(event, italic_key()) || is_key(event, link_key())) {
+        emphasise(is_key(event, bold_key())     ? Emphasis::bold
+                  : is_key(event, italic_key()) ? Emphasis::italic
+                                                : Emphasis::link);
+        return true;
+    }
+    if (modifiers == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        return options_.continue_lists && enter();
+    }
+    if ((key == Qt::Key_Tab && modifiers == Qt::NoModifier) || key == Qt::Key_Backtab) {
+        return options_.continue_lists && shift(key == Qt::Key_Backtab);
+    }
+    if (key == Qt::Key_Backspace && modifiers == Qt::NoModifier) {
+        return options_.close_pairs && backspace();
+    }
+    if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) != 0) {
+        return false;
+    }
+    return options_.close_pairs && typed(event.text());
+}
+
+bool WritingKeys::input_method(QInputMethodEvent& event) {
+    if (editor_.isReadOnly() || !options_.close_pairs || !event.preeditString().isEmpty() ||
+        event.replacementLength() != 0) {
+        return false;
+    }
+    return typed(event.commitString());
+}
+
+bool WritingKeys::typed(const QString& text) {
+    if (text.size() != 1) {
+        return false;
+    }
+    const QTextCursor cursor = editor_.textCursor();
+    const std::optional<InLine> line = cursor_in_line(cursor);
+    if (!line) {
+        return false;
+    }
+    const std::optional<TextChange> change =
+        type_in_line(line->block.text(), line->anchor, line->position, text,
+                     closer_inserted_at(cursor.position()));
+    if (!change) {
+        return false;
+    }
+    if (change->from == change->to && change->text.isEmpty()) {
+        // Stepped over: typing that character again types it.
+        forget_closer_at(cursor.position());
+    }
+    apply(line->block.position(), *change);
+    return true;
+}
+
+bool WritingKeys::enter() {
+    const QTextCursor cursor = editor_.textCursor();
+    if (cursor.hasSelection() || inside_fenced_code(cursor.block())) {
+        return false;
+    }
+    const QTextBlock block = cursor.block();
+    const std::optional<TextChange> change =
+        enter_in_line(block.text(), cursor.position() - block.position());
+    if (!change) {
+        return false;
+    }
+    apply(block.position(), *change);
+    return true;
+}
+
+bool WritingKeys::shift(bool outdent) {
+    const QTextCursor cursor = editor_.textCursor();
+    if (inside_fenced_code(editor_.document()->findBlock(cursor.selectionStart()))) {
+        return false;
+    }
+    const Lines lines = selected_lines(cursor);
+    const int base = lines.first.position();
+    const std::optional<TextChange> change =
+        shift_lines(lines.text, cursor.anchor() - base, cursor.position() - base, outdent);
+    if (!change) {
+        return false;
+    }
+    apply(base, *change);
+    return true;
+}
+
+bool WritingKeys::backspace() {
+    const QTextCursor cursor = editor_.textCursor();
+    if (cursor.hasSelection()) {
+        return false;
+    }
+    const QTextBlock block = cursor.block();
+    const std::optional<TextChange> change =
+        backspace_in_line(block.text(), cursor.position() - block.position());
+    if (!change) {
+        return false;
+    }
+    apply(block.position(), *change);
+    return true;
+}
+
+void WritingKeys::emphasise(Emphasis kind) {
+    QTextCursor cursor = editor_.textCursor();
+    if (!cursor_in_line(cursor)) {
+        // Over several lines the marks go around the selection's first line.
+        cursor.setPosition(cursor.selectionStart());
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    }
+    const QTextBlock block = cursor.block();
+    const int base = block.position();
+    apply(base, emphasise_in_line(block.text(), cursor.anchor() - base,
+                                  cursor.position() - base, kind));
+}
+
+void WritingKeys::apply(int base, const TextChange& change) {
+    QTextCursor edit(editor_.document());
+    edit.setPosition(base + change.from);
+    edit.setPosition(base + change.to, QTextCursor::KeepAnchor);
+    if (edit.selectedText() != change.text) {
+        edit.beginEditBlock();
+        edit.insertText(change.text);
+        edit.endEditBlock();
+    }
+    if (change.inserted_closer >= 0) {
+        QTextCursor closer(editor_.document());
+        closer.setPosition(base + change.inserted_closer);
+        closers_.push_back(closer);
+    }
+    QTextCursor selection(editor_.document());
+    selection.setPosition(base + change.anchor);
+    selection.setPosition(base + change.position, QTextCursor::KeepAnchor);
+    editor_.setTextCursor(selection);
+    editor_.ensureCursorVisible();
+}
+
+// The closers kept are those still in the cursor's line and still where they
+// were put; the rest are forgotten.
+bool WritingKeys::closer_inserted_at(int position) {
+    const QTextBlock block = editor_.document()->findBlock(position);
+    std::erase_if(closers_, [&block](const QTextCursor& closer) {
+        return closer.block() != block || closer.atBlockEnd();
+    });
+    return std::any_of(closers_.begin(), closers_.end(),
+                       [position](const QTextCursor& closer) { return closer.position() == position; });
+}
+
+void WritingKeys::forget_closer_at(int position) {
+    std::erase_if(closers_,
+                  [position](const QTextCursor& closer) { return closer.position() == position; });
+}
+
+bool align_table_at_cursor(QTextEdit& editor) {
+    const QTextCursor cursor = editor.textCursor();
+    QTextBlock first = cursor.block();
+    if (inside_fenced_code(first) || !is_table_row(first.text())) {
+        return false;
+    }
+    while (first.previous().isValid() && is_table_row(first.previous().text())) {
+        first = first.previous();
+    }
+    QTextBlock last = cursor.block();
+    while (last.next().isValid() && is_table_row(last.next().text())) {
+        last = last.next();
+    }
+    QStringList rows;
+    int row = 0;
+    for (QTextBlock block = first;; block = block.next()) {
+        // The header is the row above the first delimiter row.
+        rows.append(block.text());
+        if (block == cursor.block()) {
+            row = static_cast<int>(rows.size()) - 1;
+        }
+        if (block == last) {
+            break;
+        }
+    }
+    // Rows above the header (a paragraph with a pipe) belong to no table.
+    int header = 0;
+    while (header + 1 < rows.size() && !align_table(rows.mid(header, 2), 0, 0)) {
+        ++header;
+    }
+    if (header > row) {
+        return false;
+    }
+    const std::optional<AlignedTable> table =
+        align_table(rows.mid(header), row - header, cursor.position() - cursor.block().position());
+    if (!table) {
+        return false;
+    }
+    QTextBlock header_block = first;
+    for (int i = 0; i < header; ++i) {
+        header_block = header_block.next();
+    }
+    const int base = header_block.position();
+    const int length = last.position() + last.length() - 1 - base;
+    int position = base;
+    for (int i = 0; i < table->row; ++i) {
+        position += static_cast<int>(table->rows[i].size()) + 1;
+    }
+    position += table->column;
+    QTextCursor edit(editor.document());
+    edit.setPosition(base);
+    edit.setPosition(base + length, QTextCursor::KeepAnchor);
+    edit.beginEditBlock();
+    edit.insertText(table->rows.join(QLatin1Char('\n')));
+    edit.endEditBlock();
+    edit.setPosition(position);
+    editor.setTextCursor(edit);
+    return true;
+}
+
+} // namespace tavrin
