@@ -508,6 +508,10 @@ std::optional<TextChange> type_in_line(const QString& line, int anchor, int posi
     return change;
 }
 
+bool is_pair_character(QChar c) {
+    return !closer_of(c).isNull() || is_closer(c);
+}
+
 std::optional<TextChange> backspace_in_line(const QString& line, int cursor) {
     if (cursor <= 0 || cursor >= line.size()) {
         return std::nullopt;

@@ -55,6 +55,10 @@ std::optional<TextChange> shift_lines(const QString& lines, int anchor, int posi
 std::optional<TextChange> type_in_line(const QString& line, int anchor, int position,
                                        const QString& typed, bool closer_was_inserted);
 
+// Whether type_in_line can do anything with the character: an opener, a
+// closer or a mark that wraps a selection. Cheap, for every keystroke.
+bool is_pair_character(QChar c);
+
 // Backspace with the cursor between an opener and its closer with nothing
 // between: both go.
 std::optional<TextChange> backspace_in_line(const QString& line, int cursor);

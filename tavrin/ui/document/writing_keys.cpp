@@ -106,7 +106,8 @@ bool WritingKeys::input_method(QInputMethodEvent& event) {
 }
 
 bool WritingKeys::typed(const QString& text) {
-    if (text.size() != 1) {
+    // Most keys are letters: they leave without a look at the line.
+    if (text.size() != 1 || !is_pair_character(text.front())) {
         return false;
     }
     const QTextCursor cursor = editor_.textCursor();
@@ -164,13 +165,19 @@ bool WritingKeys::backspace() {
     if (cursor.hasSelection()) {
         return false;
     }
-    const QTextBlock block = cursor.block();
-    const std::optional<TextChange> change =
-        backspace_in_line(block.text(), cursor.position() - block.position());
+    // The two characters around the cursor decide; a long line is not copied
+    // for every Backspace.
+    const QTextDocument& document = *editor_.document();
+    const int position = cursor.position();
+    if (cursor.atBlockStart() || cursor.atBlockEnd()) {
+        return false;
+    }
+    const QString around = QString(document.characterAt(position - 1)) + document.characterAt(position);
+    const std::optional<TextChange> change = backspace_in_line(around, 1);
     if (!change) {
         return false;
     }
-    apply(block.position(), *change);
+    apply(position - 1, *change);
     return true;
 }
 
