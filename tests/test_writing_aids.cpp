@@ -119,15 +119,15 @@ private Q_SLOTS:
         QTest::newRow("middle of item splits it") << "- uno| dos"
                                                   << "- uno\n- |dos";
         QTest::newRow("empty item ends list") << "- |"
-                                              << "|";
+                                              << "\n|";
         QTest::newRow("empty nested ordered item") << "  12. |"
-                                                   << "|";
+                                                   << "\n|";
         QTest::newRow("empty task item") << "- [ ] |"
-                                         << "|";
+                                         << "\n|";
         QTest::newRow("empty item in quote keeps quote") << "> - |"
-                                                         << "> |";
+                                                         << "> \n> |";
         QTest::newRow("empty quote line ends quote") << "> |"
-                                                     << "|";
+                                                     << "\n|";
         QTest::newRow("paragraph") << "texto|"
                                    << "";
         QTest::newRow("thematic break") << "* * *|"
@@ -356,7 +356,7 @@ private Q_SLOTS:
         type_keys(editor, QStringLiteral("cuatro"));
         QTest::keyClick(&editor, Qt::Key_Return);
         QTest::keyClick(&editor, Qt::Key_Return);
-        QCOMPARE(marked_of(editor), QStringLiteral("- uno\n  - dos\n  - tres\n- cuatro\n|"));
+        QCOMPARE(marked_of(editor), QStringLiteral("- uno\n  - dos\n  - tres\n- cuatro\n\n|"));
     }
 
     void each_aid_undoes_in_one_step_data() {
@@ -366,7 +366,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("after");
         QTest::newRow("continued item") << "- uno|" << int(Qt::Key_Return) << 0 << "" << "- uno\n- |";
-        QTest::newRow("ended list") << "- a\n- |" << int(Qt::Key_Return) << 0 << "" << "- a\n|";
+        QTest::newRow("ended list") << "- a\n- |" << int(Qt::Key_Return) << 0 << "" << "- a\n\n|";
         QTest::newRow("moved item") << "- a\n- b|" << int(Qt::Key_Tab) << 0 << "" << "- a\n  - b|";
         QTest::newRow("closed pair") << "x |" << int(Qt::Key_ParenLeft) << 0 << "(" << "x (|)";
         QTest::newRow("wrapped selection") << "^uno|" << int(Qt::Key_Asterisk) << 0 << "*"

@@ -423,9 +423,15 @@ std::optional<TextChange> enter_in_line(const QString& line, int cursor) {
     }
     const int length = static_cast<int>(line.size());
     if (QStringView(line).mid(shape.content_start).trimmed().isEmpty()) {
-        // The innermost container ends: the item's marker, or else the quote.
+        // The innermost container ends: the item's marker goes, or else the
+        // quote's. The line stays, blank within what holds it, so that what
+        // comes next is a paragraph of its own.
         const int keep = shape.list ? shape.quote_end : 0;
-        return TextChange{keep, length, QString(), keep, keep};
+        LineShape quote;
+        quote.quote_end = shape.quote_end;
+        const QString outer = shape.list ? next_item_prefix(line, quote) : QString();
+        const int after = keep + 1 + static_cast<int>(outer.size());
+        return TextChange{keep, length, QLatin1Char('\n') + outer, after, after};
     }
     const QString prefix = QLatin1Char('\n') + next_item_prefix(line, shape);
     // The text after the cursor becomes the new item's, without the blanks

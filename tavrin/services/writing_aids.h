@@ -28,9 +28,10 @@ struct TextChange {
 // line, the line breaks there and the new line starts with the same quote
 // depth, indentation and marker: the next number with the same delimiter for
 // an ordered item, an unchecked box for a task item. On an item or a quote
-// line with no text, its innermost marker goes (the list or quote ends and
-// the line stays, blank or with the outer quote). Nothing (a plain Enter)
-// elsewhere, and with the cursor before the item's text.
+// line with no text, its innermost marker goes and the list or quote ends:
+// the line stays, blank (or an empty line of the outer quote), and the
+// cursor goes to a new line after it. Nothing (a plain Enter) elsewhere, and
+// with the cursor before the item's text.
 std::optional<TextChange> enter_in_line(const QString& line, int cursor);
 
 // Tab (outdent false) or Shift+Tab on whole lines joined by '\n', with the
