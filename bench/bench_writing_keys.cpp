@@ -57,7 +57,9 @@ void writing_keys_1mb(benchmark::State& state) {
     editor.setTextCursor(cursor);
 
     const int key = kind == 0 ? Qt::Key_X : kind == 1 ? Qt::Key_ParenLeft : Qt::Key_Return;
-    const QString text = kind == 0 ? QStringLiteral("x") : kind == 1 ? QStringLiteral("(") : QString();
+    const QString text = kind == 0   ? QStringLiteral("x")
+                         : kind == 1 ? QStringLiteral("(")
+                                     : QString();
     constexpr int keystrokes = 200;
     std::vector<double> times;
     for (auto _ : state) {

@@ -1,4 +1,5 @@
-// The editor's writing aids: lists and quotes that continue, pairs that close, tables that line up, their keys and their settings.
+// The editor's writing aids: lists and quotes that continue, pairs that close, tables that line up,
+// their keys and their settings.
 #include "services/writing_aids.h"
 #include "services/writing_settings.h"
 #include "test_main.h"
@@ -162,8 +163,7 @@ private Q_SLOTS:
         QTest::newRow("selected lines follow the item above")
             << "^- a\n  texto\n\n10. b|" << false << "^  - a\n    texto\n\n    10. b|";
         QTest::newRow("selected lines out") << "  - ^a\n    - b|" << true << "- ^a\n  - b|";
-        QTest::newRow("selection ending at line start") << "^- a\n|- b" << false
-                                                        << "^  - a\n|- b";
+        QTest::newRow("selection ending at line start") << "^- a\n|- b" << false << "^  - a\n|- b";
         QTest::newRow("selected paragraph by four") << "^uno|" << false << "^    uno|";
     }
 
@@ -181,31 +181,52 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("closer_inserted");
         QTest::addColumn<QString>("after");
-        QTest::newRow("parenthesis") << "|" << "(" << false << "(|)";
-        QTest::newRow("bracket before space") << "| x" << "[" << false << "[|] x";
-        QTest::newRow("brace") << "a |" << "{" << false << "a {|}";
-        QTest::newRow("quote after space") << "dijo |" << "\"" << false << "dijo \"|\"";
-        QTest::newRow("backtick") << "|" << "`" << false << "`|`";
-        QTest::newRow("inverted question mark") << "|" << "¿" << false << "¿|?";
-        QTest::newRow("inverted exclamation mark") << "Dijo: |" << "¡" << false << "Dijo: ¡|!";
-        QTest::newRow("guillemets") << "|" << "«" << false << "«|»";
-        QTest::newRow("before a word alone") << "|palabra" << "(" << false << "";
-        QTest::newRow("quote after a letter alone") << "it|" << "\"" << false << "";
-        QTest::newRow("apostrophe alone") << "l|" << "'" << false << "";
-        QTest::newRow("third backtick opens a fence") << "``|" << "`" << false << "";
-        QTest::newRow("closer steps over") << "(abc|)" << ")" << true << "(abc)|";
-        QTest::newRow("question mark steps over") << "¿qué|?" << "?" << true << "¿qué?|";
-        QTest::newRow("quote steps over") << "\"it's|\"" << "\"" << true << "\"it's\"|";
-        QTest::newRow("user's own closer is typed") << "(abc|)" << ")" << false << "";
-        QTest::newRow("selection in parentheses")
-            << "una ^palabra| más" << "(" << false << "una (^palabra|) más";
-        QTest::newRow("selection in stars") << "^negrita|" << "*" << false << "*^negrita|*";
-        QTest::newRow("selection in question") << "^qué tal|" << "¿" << false << "¿^qué tal|?";
-        QTest::newRow("selection backwards keeps direction")
-            << "|palabra^" << "_" << false << "_|palabra^_";
-        QTest::newRow("selection in tildes") << "^x|" << "~" << false << "~^x|~";
-        QTest::newRow("star without selection") << "|" << "*" << false << "";
-        QTest::newRow("letter") << "|" << "a" << false << "";
+        QTest::newRow("parenthesis") << "|"
+                                     << "(" << false << "(|)";
+        QTest::newRow("bracket before space") << "| x"
+                                              << "[" << false << "[|] x";
+        QTest::newRow("brace") << "a |"
+                               << "{" << false << "a {|}";
+        QTest::newRow("quote after space") << "dijo |"
+                                           << "\"" << false << "dijo \"|\"";
+        QTest::newRow("backtick") << "|"
+                                  << "`" << false << "`|`";
+        QTest::newRow("inverted question mark") << "|"
+                                                << "¿" << false << "¿|?";
+        QTest::newRow("inverted exclamation mark") << "Dijo: |"
+                                                   << "¡" << false << "Dijo: ¡|!";
+        QTest::newRow("guillemets") << "|"
+                                    << "«" << false << "«|»";
+        QTest::newRow("before a word alone") << "|palabra"
+                                             << "(" << false << "";
+        QTest::newRow("quote after a letter alone") << "it|"
+                                                    << "\"" << false << "";
+        QTest::newRow("apostrophe alone") << "l|"
+                                          << "'" << false << "";
+        QTest::newRow("third backtick opens a fence") << "``|"
+                                                      << "`" << false << "";
+        QTest::newRow("closer steps over") << "(abc|)"
+                                           << ")" << true << "(abc)|";
+        QTest::newRow("question mark steps over") << "¿qué|?"
+                                                  << "?" << true << "¿qué?|";
+        QTest::newRow("quote steps over") << "\"it's|\""
+                                          << "\"" << true << "\"it's\"|";
+        QTest::newRow("user's own closer is typed") << "(abc|)"
+                                                    << ")" << false << "";
+        QTest::newRow("selection in parentheses") << "una ^palabra| más"
+                                                  << "(" << false << "una (^palabra|) más";
+        QTest::newRow("selection in stars") << "^negrita|"
+                                            << "*" << false << "*^negrita|*";
+        QTest::newRow("selection in question") << "^qué tal|"
+                                               << "¿" << false << "¿^qué tal|?";
+        QTest::newRow("selection backwards keeps direction") << "|palabra^"
+                                                             << "_" << false << "_|palabra^_";
+        QTest::newRow("selection in tildes") << "^x|"
+                                             << "~" << false << "~^x|~";
+        QTest::newRow("star without selection") << "|"
+                                                << "*" << false << "";
+        QTest::newRow("letter") << "|"
+                                << "a" << false << "";
     }
 
     void typed_characters() {
@@ -247,14 +268,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("before");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("after");
-        QTest::newRow("bold selection") << "^dos palabras|" << int(Emphasis::bold)
-                                        << "**^dos palabras|**";
-        QTest::newRow("italic word at cursor") << "una pal|abra" << int(Emphasis::italic)
-                                               << "una *^palabra|*";
-        QTest::newRow("bold accented word") << "el can|ción." << int(Emphasis::bold)
-                                            << "el **^canción|**.";
-        QTest::newRow("link selection") << "ver ^aquí|" << int(Emphasis::link)
-                                        << "ver [aquí](|)";
+        QTest::newRow("bold selection")
+            << "^dos palabras|" << int(Emphasis::bold) << "**^dos palabras|**";
+        QTest::newRow("italic word at cursor")
+            << "una pal|abra" << int(Emphasis::italic) << "una *^palabra|*";
+        QTest::newRow("bold accented word")
+            << "el can|ción." << int(Emphasis::bold) << "el **^canción|**.";
+        QTest::newRow("link selection") << "ver ^aquí|" << int(Emphasis::link) << "ver [aquí](|)";
         QTest::newRow("bold nothing") << "a | b" << int(Emphasis::bold) << "a **|** b";
         QTest::newRow("link nothing") << "|" << int(Emphasis::link) << "[|]()";
     }
@@ -365,13 +385,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("after");
-        QTest::newRow("continued item") << "- uno|" << int(Qt::Key_Return) << 0 << "" << "- uno\n- |";
-        QTest::newRow("ended list") << "- a\n- |" << int(Qt::Key_Return) << 0 << "" << "- a\n\n|";
-        QTest::newRow("moved item") << "- a\n- b|" << int(Qt::Key_Tab) << 0 << "" << "- a\n  - b|";
-        QTest::newRow("closed pair") << "x |" << int(Qt::Key_ParenLeft) << 0 << "(" << "x (|)";
+        QTest::newRow("continued item") << "- uno|" << int(Qt::Key_Return) << 0 << ""
+                                        << "- uno\n- |";
+        QTest::newRow("ended list") << "- a\n- |" << int(Qt::Key_Return) << 0 << ""
+                                    << "- a\n\n|";
+        QTest::newRow("moved item") << "- a\n- b|" << int(Qt::Key_Tab) << 0 << ""
+                                    << "- a\n  - b|";
+        QTest::newRow("closed pair") << "x |" << int(Qt::Key_ParenLeft) << 0 << "("
+                                     << "x (|)";
         QTest::newRow("wrapped selection") << "^uno|" << int(Qt::Key_Asterisk) << 0 << "*"
                                            << "*^uno|*";
-        QTest::newRow("deleted pair") << "«|»" << int(Qt::Key_Backspace) << 0 << "" << "|";
+        QTest::newRow("deleted pair") << "«|»" << int(Qt::Key_Backspace) << 0 << ""
+                                      << "|";
         QTest::newRow("bold") << "pa|so" << int(Qt::Key_B) << int(Qt::ControlModifier) << ""
                               << "**^paso|**";
         QTest::newRow("italic") << "^paso|" << int(Qt::Key_I) << int(Qt::ControlModifier) << ""
@@ -448,10 +473,14 @@ private Q_SLOTS:
         editor.undo();
         QCOMPARE(editor.toPlainText(), original);
 
-        cursor.setPosition(editor.document()->characterCount() - 1);
-        editor.setTextCursor(cursor);
-        QVERIFY(!align_table_at_cursor(editor));
-        QCOMPARE(editor.toPlainText(), original);
+        // Neither the paragraph with a pipe above the table nor the text
+        // below it is in the table.
+        for (const int outside : {0, editor.document()->characterCount() - 1}) {
+            cursor.setPosition(outside);
+            editor.setTextCursor(cursor);
+            QVERIFY(!align_table_at_cursor(editor));
+            QCOMPARE(editor.toPlainText(), original);
+        }
     }
 
     // The editor's own commands must not take a key the text editor already
@@ -481,8 +510,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pairs_on");
         QTest::newRow("never stored") << QVariant() << QVariant() << true << true;
         QTest::newRow("stored off") << QVariant(0) << QVariant(1) << false << true;
-        QTest::newRow("hand-edited nonsense") << QVariant("quizá") << QVariant("0") << true
-                                              << false;
+        QTest::newRow("hand-edited nonsense")
+            << QVariant("quizá") << QVariant("0") << true << false;
     }
 
     void settings_read_back() {

@@ -167,8 +167,8 @@ int marker_width(const LineShape& shape) {
 constexpr int default_shift = 4;
 
 struct LineShift {
-    int at = 0;      // where the indentation changes
-    int removed = 0; // code units taken away there
+    int at = 0;       // where the indentation changes
+    int removed = 0;  // code units taken away there
     int inserted = 0; // spaces put in there
 };
 
@@ -361,8 +361,8 @@ std::optional<Align> delimiter_align(QStringView cell) {
     const QStringView text = cell.trimmed();
     const bool left = text.startsWith(QLatin1Char(':'));
     const bool right = text.endsWith(QLatin1Char(':'));
-    const QStringView dashes = text.mid(left ? 1 : 0, text.size() - (left ? 1 : 0) -
-                                                          (right && text.size() > 1 ? 1 : 0));
+    const QStringView dashes =
+        text.mid(left ? 1 : 0, text.size() - (left ? 1 : 0) - (right && text.size() > 1 ? 1 : 0));
     if (dashes.isEmpty() ||
         std::any_of(dashes.begin(), dashes.end(), [](QChar c) { return c != QLatin1Char('-'); })) {
         return std::nullopt;
@@ -497,10 +497,7 @@ std::optional<TextChange> type_in_line(const QString& line, int anchor, int posi
         }
         const QString inner = line.mid(start, end - start);
         const bool forward = position >= anchor;
-        return TextChange{start,
-                          end,
-                          c + inner + closer,
-                          forward ? start + 1 : end + 1,
+        return TextChange{start, end, c + inner + closer, forward ? start + 1 : end + 1,
                           forward ? end + 1 : start + 1};
     }
     if (closer_was_inserted && is_closer(c) && start < line.size() && line[start] == c) {
@@ -556,8 +553,7 @@ int display_width(QStringView text) {
     int width = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t code = text[i].unicode();
-        if (QChar::isHighSurrogate(code) && i + 1 < text.size() &&
-            text[i + 1].isLowSurrogate()) {
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             code = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }
@@ -600,7 +596,8 @@ std::optional<AlignedTable> align_table(const QStringList& rows, int row, int co
     }
     std::vector<Align> aligns;
     for (const CellSpan& span : delimiter.cells) {
-        const auto align = delimiter_align(QStringView(rows[1]).mid(span.start, span.end - span.start));
+        const auto align =
+            delimiter_align(QStringView(rows[1]).mid(span.start, span.end - span.start));
         if (!align) {
             return std::nullopt;
         }
@@ -636,7 +633,9 @@ std::optional<AlignedTable> align_table(const QStringList& rows, int row, int co
                 text = delimiter_cell(aligns[c], widths[c]);
             } else {
                 const int room = widths[c] - display_width(text);
-                before = aligns[c] == Align::right ? room : aligns[c] == Align::center ? room / 2 : 0;
+                before = aligns[c] == Align::right    ? room
+                         : aligns[c] == Align::center ? room / 2
+                                                      : 0;
                 text = QString(before, QLatin1Char(' ')) + text +
                        QString(room - before, QLatin1Char(' '));
             }

@@ -39,8 +39,7 @@ std::optional<TextChange> enter_in_line(const QString& line, int cursor);
 // width ("- " two columns, "10. " four); another line of a selection by the
 // width of the item above it in the selection, or four columns. Without a
 // selection only a list item moves; nothing (a plain Tab) elsewhere.
-std::optional<TextChange> shift_lines(const QString& lines, int anchor, int position,
-                                      bool outdent);
+std::optional<TextChange> shift_lines(const QString& lines, int anchor, int position, bool outdent);
 
 // The character typed in a line with anchor..position selected (both in
 // the line). closer_was_inserted says whether the character after the

@@ -53,8 +53,8 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     form->addRow(preview_follows_theme_);
 
     const WritingAidsOptions writing = load_writing_aids(QSettings());
-    continue_lists_ =
-        check_box(QStringLiteral("Continuar listas y citas al pulsar Intro"), writing.continue_lists);
+    continue_lists_ = check_box(QStringLiteral("Continuar listas y citas al pulsar Intro"),
+                                writing.continue_lists);
     close_pairs_ = check_box(QStringLiteral("Cerrar paréntesis, comillas y signos ¿ ¡ «"),
                              writing.close_pairs);
     form->addRow(continue_lists_);

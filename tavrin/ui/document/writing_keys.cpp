@@ -172,7 +172,8 @@ bool WritingKeys::backspace() {
     if (cursor.atBlockStart() || cursor.atBlockEnd()) {
         return false;
     }
-    const QString around = QString(document.characterAt(position - 1)) + document.characterAt(position);
+    const QString around =
+        QString(document.characterAt(position - 1)) + document.characterAt(position);
     const std::optional<TextChange> change = backspace_in_line(around, 1);
     if (!change) {
         return false;
@@ -190,8 +191,8 @@ void WritingKeys::emphasise(Emphasis kind) {
     }
     const QTextBlock block = cursor.block();
     const int base = block.position();
-    apply(base, emphasise_in_line(block.text(), cursor.anchor() - base,
-                                  cursor.position() - base, kind));
+    apply(base,
+          emphasise_in_line(block.text(), cursor.anchor() - base, cursor.position() - base, kind));
 }
 
 void WritingKeys::apply(int base, const TextChange& change) {
@@ -222,8 +223,9 @@ bool WritingKeys::closer_inserted_at(int position) {
     std::erase_if(closers_, [&block](const QTextCursor& closer) {
         return closer.block() != block || closer.atBlockEnd();
     });
-    return std::any_of(closers_.begin(), closers_.end(),
-                       [position](const QTextCursor& closer) { return closer.position() == position; });
+    return std::any_of(closers_.begin(), closers_.end(), [position](const QTextCursor& closer) {
+        return closer.position() == position;
+    });
 }
 
 void WritingKeys::forget_closer_at(int position) {
@@ -231,58 +233,71 @@ void WritingKeys::forget_closer_at(int position) {
                   [position](const QTextCursor& closer) { return closer.position() == position; });
 }
 
-bool align_table_at_cursor(QTextEdit& editor) {
-    const QTextCursor cursor = editor.textCursor();
-    QTextBlock first = cursor.block();
-    if (inside_fenced_code(first) || !is_table_row(first.text())) {
-        return false;
+namespace {
+
+// The rows of the pipe table the cursor is in, from its header on, and the
+// cursor's row among them.
+struct TableAtCursor {
+    QTextBlock header;
+    QTextBlock last;
+    QStringList rows;
+    int row = 0;
+};
+
+std::optional<TableAtCursor> table_at(const QTextCursor& cursor) {
+    const QTextBlock here = cursor.block();
+    if (inside_fenced_code(here) || !is_table_row(here.text())) {
+        return std::nullopt;
     }
+    // The run of lines with pipes around the cursor...
+    QTextBlock first = here;
     while (first.previous().isValid() && is_table_row(first.previous().text())) {
         first = first.previous();
     }
-    QTextBlock last = cursor.block();
-    while (last.next().isValid() && is_table_row(last.next().text())) {
-        last = last.next();
+    TableAtCursor table{first, here, {}, 0};
+    while (table.last.next().isValid() && is_table_row(table.last.next().text())) {
+        table.last = table.last.next();
     }
-    QStringList rows;
-    int row = 0;
-    for (QTextBlock block = first;; block = block.next()) {
-        // The header is the row above the first delimiter row.
-        rows.append(block.text());
-        if (block == cursor.block()) {
-            row = static_cast<int>(rows.size()) - 1;
-        }
-        if (block == last) {
+    // ...of which the table starts at the row above the first delimiter row:
+    // a paragraph line with a pipe above it belongs to no table.
+    for (QTextBlock block = first; block != here; block = block.next()) {
+        if (align_table({block.text(), block.next().text()}, 0, 0)) {
             break;
         }
+        table.header = block.next();
     }
-    // Rows above the header (a paragraph with a pipe) belong to no table.
-    int header = 0;
-    while (header + 1 < rows.size() && !align_table(rows.mid(header, 2), 0, 0)) {
-        ++header;
+    for (QTextBlock block = table.header;; block = block.next()) {
+        if (block == here) {
+            table.row = static_cast<int>(table.rows.size());
+        }
+        table.rows.append(block.text());
+        if (block == table.last) {
+            return table;
+        }
     }
-    if (header > row) {
+}
+
+} // namespace
+
+bool align_table_at_cursor(QTextEdit& editor) {
+    const QTextCursor cursor = editor.textCursor();
+    const std::optional<TableAtCursor> found = table_at(cursor);
+    if (!found) {
         return false;
     }
     const std::optional<AlignedTable> table =
-        align_table(rows.mid(header), row - header, cursor.position() - cursor.block().position());
+        align_table(found->rows, found->row, cursor.position() - cursor.block().position());
     if (!table) {
         return false;
     }
-    QTextBlock header_block = first;
-    for (int i = 0; i < header; ++i) {
-        header_block = header_block.next();
-    }
-    const int base = header_block.position();
-    const int length = last.position() + last.length() - 1 - base;
-    int position = base;
+    const int base = found->header.position();
+    int position = base + table->column;
     for (int i = 0; i < table->row; ++i) {
         position += static_cast<int>(table->rows[i].size()) + 1;
     }
-    position += table->column;
     QTextCursor edit(editor.document());
     edit.setPosition(base);
-    edit.setPosition(base + length, QTextCursor::KeepAnchor);
+    edit.setPosition(found->last.position() + found->last.length() - 1, QTextCursor::KeepAnchor);
     edit.beginEditBlock();
     edit.insertText(table->rows.join(QLatin1Char('\n')));
     edit.endEditBlock();
