@@ -1,9 +1,11 @@
 // The editor's writing aids: lists and quotes that continue, pairs that close, tables that line up,
 // their keys and their settings.
+#include "document_folder.h"
 #include "services/writing_aids.h"
 #include "services/writing_settings.h"
 #include "test_main.h"
 #include "ui/document/writing_keys.h"
+#include "ui/editor_subwindow.h"
 #include "ui/markdown_highlighter.h"
 #include "ui/markdown_text_edit.h"
 #include "ui/preferences_dialog.h"
@@ -526,6 +528,24 @@ private Q_SLOTS:
             store.setValue(QStringLiteral("editor/close_pairs"), close_pairs);
         }
         QCOMPARE(load_writing_aids(store), (WritingAidsOptions{lists_on, pairs_on}));
+    }
+
+    // A document follows the stored switches when it opens and when the
+    // preferences change.
+    void documents_follow_the_switches() {
+        const testing::DocumentFolder folder;
+        folder.reset();
+        QSettings store;
+        save_writing_aids(store, {true, false});
+        EditorSubWindow document(folder.file(QStringLiteral("nota.md"), ""));
+        QTextEdit& editor = *document.editor();
+        type_keys(editor, QStringLiteral("("));
+        QCOMPARE(marked_of(editor), QStringLiteral("(|"));
+
+        save_writing_aids(store, {true, true});
+        document.apply_preferences();
+        type_keys(editor, QStringLiteral("("));
+        QCOMPARE(marked_of(editor), QStringLiteral("((|)"));
     }
 
     void preferences_store_the_aids() {
