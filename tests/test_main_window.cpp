@@ -117,7 +117,7 @@ private Q_SLOTS:
     void menus_and_toolbar() {
         const auto window = make_window();
         QCOMPARE(texts(window->menuBar()->actions()),
-                 (QStringList{"Archivo", "Ver", "Ventana", "Ayuda"}));
+                 (QStringList{"Archivo", "Ver", "Formato", "Ventana", "Ayuda"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Archivo"))->actions()),
                  (QStringList{"Abrir directorio…", "Reabrir última carpeta", "Buscar en directorio…",
                               "Recientes", "Exportar directorio a PDF…",
@@ -126,6 +126,8 @@ private Q_SLOTS:
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ver"))->actions()),
                  (QStringList{"Tema oscuro", "Fuente…", "Márgenes PDF…", "Preferencias…",
                               "Modo pestañas", "Estadísticas"}));
+        QCOMPARE(texts(menu_titled(*window, QStringLiteral("Formato"))->actions()),
+                 (QStringList{"Alinear tabla"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ventana"))->actions()),
                  (QStringList{"Mosaico", "Cascada"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ayuda"))->actions()),

@@ -137,7 +137,9 @@ private Q_SLOTS:
                                                  "Sincronizar scroll con previsualización",
                                                  "Vista previa con el tema de la aplicación",
                                                  "Cargar bibliotecas de la red si faltan",
-                                                 "Velocidad de lectura"}));
+                                                 "Velocidad de lectura",
+                                                 "Continuar listas y citas al pulsar Intro",
+                                                 "Cerrar paréntesis, comillas y signos ¿ ¡ «"}));
         QCOMPARE(button_texts(dialog), (QStringList{"Guardar", "Cancelar"}));
         QCOMPARE(dialog.autosave_interval()->minimum(), 1);
         QCOMPARE(dialog.autosave_interval()->maximum(), 120);

@@ -4,6 +4,7 @@
 #include "services/file_paths.h"
 #include "services/text_stats.h"
 #include "services/theme.h"
+#include "services/writing_settings.h"
 #include "ui/dialogs.h"
 #include "ui/document/autosave_keeper.h"
 #include "ui/document/background_load.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -596,6 +598,9 @@ const QString& EditorSubWindow::file_path() const {
 
 void EditorSubWindow::apply_runtime_settings() {
     autosave_->apply_settings();
+    if (auto* text = qobject_cast<MarkdownTextEdit*>(editor_)) {
+        text->writing_keys().set_options(load_writing_aids(QSettings()));
+    }
 }
 
 void EditorSubWindow::autosave_if_needed() {

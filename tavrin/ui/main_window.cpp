@@ -12,6 +12,7 @@
 #include "ui/preferences_dialog.h"
 #include "ui/search_in_files_dialog.h"
 #include "ui/window_place.h"
+#include "ui/workspace/format_menu.h"
 #include "ui/workspace/workspace_file_actions.h"
 #include "ui/workspace/writing_statistics.h"
 
@@ -208,6 +209,12 @@ void MainWindow::create_menu() {
     view_menu->addAction(action_preferences_);
     view_menu->addAction(action_mdi_tabs_);
     view_menu->addAction(statistics_->toggle_action());
+
+    add_format_menu(*menuBar(), [this]() -> QTextEdit* {
+        QMdiSubWindow* front = mdi_->activeSubWindow();
+        auto* editor = front != nullptr ? qobject_cast<EditorSubWindow*>(front->widget()) : nullptr;
+        return editor != nullptr ? editor->editor() : nullptr;
+    });
 
     QMenu* window_menu = menuBar()->addMenu(QStringLiteral("Ventana"));
     window_menu->addAction(QStringLiteral("Mosaico"), mdi_, &QMdiArea::tileSubWindows);

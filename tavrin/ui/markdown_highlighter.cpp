@@ -128,6 +128,11 @@ const QTextCharFormat& MarkdownHighlighter::style_format(MarkdownStyle style) co
     return formats_[index(style)];
 }
 
+bool inside_fenced_code(const QTextBlock& block) {
+    const QTextBlock previous = block.previous();
+    return previous.isValid() && previous.userState() == inside_fence;
+}
+
 void MarkdownHighlighter::highlightBlock(const QString& text) {
     // Qt gives -1 for a line before the first and for one not yet
     // highlighted; both count as outside a fence.

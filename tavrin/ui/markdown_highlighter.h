@@ -7,9 +7,15 @@
 
 #include <array>
 
+class QTextBlock;
 class QTextDocument;
 
 namespace tavrin {
+
+// Whether the block lies inside a fenced code block, its closing fence
+// included, as the highlighter of its document last coloured it; false in a
+// document that has none.
+bool inside_fenced_code(const QTextBlock& block);
 
 // Colours the Markdown source of an editor's document line by line: headings
 // by level, quotes, list markers, inline code, links, bold, italic and whole

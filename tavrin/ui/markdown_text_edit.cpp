@@ -3,6 +3,8 @@
 #include "services/text_stats.h"
 #include "ui/dialogs.h"
 
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -58,6 +60,22 @@ void MarkdownTextEdit::insertFromMimeData(const QMimeData* source) {
     unwrap_unbreakable_lines(*document(), from, textCursor().position());
     step.endEditBlock();
     ensureCursorVisible();
+}
+
+void MarkdownTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (writing_keys_.key_press(*event)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void MarkdownTextEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (writing_keys_.input_method(*event)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::inputMethodEvent(event);
 }
 
 } // namespace tavrin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/document/writing_keys.h"
+
 #include <QTextEdit>
 
 class QTextDocument;
@@ -28,9 +30,16 @@ class MarkdownTextEdit : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
 
+    WritingKeys& writing_keys() { return writing_keys_; }
+
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    WritingKeys writing_keys_{*this};
 };
 
 } // namespace tavrin

@@ -1,10 +1,12 @@
 #include "ui/preferences_dialog.h"
 
 #include "services/statistics_settings.h"
+#include "services/writing_settings.h"
 #include "ui/settings_form.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QSettings>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -60,6 +62,14 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     reading_wpm_->setValue(StatisticsSettings().reading_wpm());
     form->addRow(QStringLiteral("Velocidad de lectura"), reading_wpm_);
 
+    const WritingAidsOptions writing = load_writing_aids(QSettings());
+    continue_lists_ = check_box(QStringLiteral("Continuar listas y citas al pulsar Intro"),
+                                writing.continue_lists);
+    close_pairs_ = check_box(QStringLiteral("Cerrar paréntesis, comillas y signos ¿ ¡ «"),
+                             writing.close_pairs);
+    form->addRow(continue_lists_);
+    form->addRow(close_pairs_);
+
     const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
     btn_save_ = buttons.save;
     btn_cancel_ = buttons.cancel;
@@ -75,6 +85,8 @@ void PreferencesDialog::save() {
     settings_.save_preview_follows_theme(preview_follows_theme_->isChecked());
     settings_.save_use_cdn(use_cdn_->isChecked());
     StatisticsSettings().set_reading_wpm(reading_wpm_->value());
+    QSettings store;
+    save_writing_aids(store, {continue_lists_->isChecked(), close_pairs_->isChecked()});
     accept();
 }
 

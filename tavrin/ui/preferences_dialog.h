@@ -26,6 +26,9 @@ public:
     QCheckBox* preview_follows_theme() const { return preview_follows_theme_; }
     QCheckBox* use_cdn() const { return use_cdn_; }
     QSpinBox* reading_wpm() const { return reading_wpm_; }
+    // The editor's writing aids.
+    QCheckBox* continue_lists() const { return continue_lists_; }
+    QCheckBox* close_pairs() const { return close_pairs_; }
     QPushButton* btn_save() const { return btn_save_; }
     QPushButton* btn_cancel() const { return btn_cancel_; }
 
@@ -42,6 +45,8 @@ private:
     QCheckBox* use_cdn_ = nullptr;
     // Words a minute for the statistics' reading time.
     QSpinBox* reading_wpm_ = nullptr;
+    QCheckBox* continue_lists_ = nullptr;
+    QCheckBox* close_pairs_ = nullptr;
     QPushButton* btn_save_ = nullptr;
     QPushButton* btn_cancel_ = nullptr;
 };
