@@ -13,6 +13,7 @@
 #include "ui/search_in_files_dialog.h"
 #include "ui/window_place.h"
 #include "ui/workspace/workspace_file_actions.h"
+#include "ui/workspace/writing_modes_menu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -203,6 +204,10 @@ void MainWindow::create_menu() {
     view_menu->addAction(action_pdf_margins_);
     view_menu->addAction(action_preferences_);
     view_menu->addAction(action_mdi_tabs_);
+    writing_modes_ = new WritingModesMenu(*this, *mdi_, *view_menu, [this] {
+        documents_->editors().for_each_live(
+            [](const QString&, EditorSubWindow& editor) { editor.apply_writing_modes(); });
+    });
 
     QMenu* window_menu = menuBar()->addMenu(QStringLiteral("Ventana"));
     window_menu->addAction(QStringLiteral("Mosaico"), mdi_, &QMdiArea::tileSubWindows);
@@ -296,6 +301,8 @@ void MainWindow::save_all() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // What is stored is the window as the user laid it out.
+    writing_modes_->leave_full_screen();
     documents_->store_open_files();
     store_window_layout();
     const QStringList unsaved = documents_->write_autosave_copies();

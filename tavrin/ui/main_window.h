@@ -26,6 +26,7 @@ namespace tavrin {
 class DocumentAreaHint;
 class EditorSubWindow;
 class MarkdownFileSystemModel;
+class WritingModesMenu;
 
 // The program's one top-level window: menus, toolbar, status bar and the
 // document area. Entry point of every command that concerns more than one
@@ -167,6 +168,8 @@ private:
 
     // The dock, the tree and its model, the folder watcher and its timer.
     WorkspaceTree* workspace_ = nullptr;
+    // Focus mode, typewriter scrolling and full screen without distractions.
+    WritingModesMenu* writing_modes_ = nullptr;
 
     QAction* action_open_dir_ = nullptr;
     QAction* action_reopen_last_dir_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/preferences_dialog.h"
 
+#include "services/writing_modes.h"
 #include "ui/settings_form.h"
 
 #include <QCheckBox>
@@ -49,6 +50,11 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     form->addRow(tree_auto_refresh_);
     form->addRow(scroll_sync_);
     form->addRow(preview_follows_theme_);
+    column_width_ = new QSpinBox;
+    column_width_->setRange(min_column_width, max_column_width);
+    column_width_->setSuffix(QStringLiteral(" caracteres"));
+    column_width_->setValue(load_writing_modes().column_width);
+    form->addRow(QStringLiteral("Ancho del texto sin distracciones"), column_width_);
 
     const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
     btn_save_ = buttons.save;
@@ -63,6 +69,7 @@ void PreferencesDialog::save() {
     settings_.save_tree_auto_refresh_enabled(tree_auto_refresh_->isChecked());
     settings_.save_scroll_sync_enabled(scroll_sync_->isChecked());
     settings_.save_preview_follows_theme(preview_follows_theme_->isChecked());
+    save_column_width(column_width_->value());
     accept();
 }
 
