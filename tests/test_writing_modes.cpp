@@ -366,6 +366,14 @@ private Q_SLOTS:
         QVERIFY(!editor->split_mode());
         QVERIFY(!editor->preview()->isVisible());
         QVERIFY(editor->editor()->isVisible());
+        // Once laid out, nothing above or beside the editor: no title bar,
+        // no tabs.
+        const auto on_window = [&] {
+            return QRect(editor->editor()->mapTo(window.get(), QPoint(0, 0)),
+                         editor->editor()->size());
+        };
+        QTRY_VERIFY(on_window().top() <= 3);
+        QVERIFY(on_window().left() <= 3 && on_window().right() >= window->width() - 4);
         // The text stands in a centred column about 40 characters wide.
         const QMargins margins = editor->editor()->contentsMargins() - editor_margins;
         QVERIFY(margins.left() > 0);

@@ -8,7 +8,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QToolBar>
 
 namespace tavrin {
@@ -17,11 +16,6 @@ namespace {
 
 EditorSubWindow* document_of(QMdiSubWindow* sub) {
     return sub != nullptr ? qobject_cast<EditorSubWindow*>(sub->widget()) : nullptr;
-}
-
-// The document area's own tab bar, present in its tabbed view.
-QTabBar* area_tabs(QMdiArea& area) {
-    return area.findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace
@@ -55,13 +49,12 @@ void DistractionFree::enter(int column_width) {
     active_ = true;
     escape_->setEnabled(true);
     hide_window_parts();
-    // The tabbed view shows the front document alone and frameless; its
-    // tabs go too.
-    area_.setViewMode(QMdiArea::TabbedView);
-    if (QTabBar* tabs = area_tabs(area_)) {
-        tabs->hide();
-    }
-    follow_front(area_.activeSubWindow());
+    // The tabbed view keeps room for its tabs even when they are hidden: the
+    // front document is shown maximised and frameless among sub-windows
+    // instead.
+    QMdiSubWindow* front = area_.activeSubWindow();
+    area_.setViewMode(QMdiArea::SubWindowView);
+    follow_front(front);
     window_.showFullScreen();
 }
 
@@ -85,6 +78,8 @@ void DistractionFree::follow_front(QMdiSubWindow* front) {
     if (document == document_) {
         return;
     }
+    restore_frame();
+    strip_frame(front);
     if (document_) {
         document_->leave_distraction_free();
     }
@@ -92,6 +87,30 @@ void DistractionFree::follow_front(QMdiSubWindow* front) {
     if (document_) {
         document_->enter_distraction_free(column_width_);
     }
+}
+
+void DistractionFree::strip_frame(QMdiSubWindow* sub) {
+    if (sub == nullptr) {
+        return;
+    }
+    stripped_ = sub;
+    stripped_flags_ = sub->windowFlags();
+    // New flags hide a widget until it is shown again.
+    sub->setWindowFlags(stripped_flags_ | Qt::FramelessWindowHint);
+    sub->showMaximized();
+}
+
+void DistractionFree::restore_frame() {
+    if (!stripped_) {
+        return;
+    }
+    const bool front = stripped_ == area_.activeSubWindow();
+    stripped_->setWindowFlags(stripped_flags_);
+    stripped_->showNormal();
+    if (front) {
+        area_.setActiveSubWindow(stripped_);
+    }
+    stripped_ = nullptr;
 }
 
 void DistractionFree::leave() {
@@ -105,10 +124,8 @@ void DistractionFree::leave() {
     active_ = false;
     escape_->setEnabled(false);
     QMdiSubWindow* front = area_.activeSubWindow();
+    restore_frame();
     area_.setViewMode(before_.view_mode);
-    if (QTabBar* tabs = area_tabs(area_)) {
-        tabs->show();
-    }
     if (before_.view_mode == QMdiArea::SubWindowView) {
         for (const SubWindowPlace& place : before_.sub_windows) {
             if (place.sub) {

@@ -41,6 +41,9 @@ private:
     // that was in front before as it was.
     void follow_front(QMdiSubWindow* front);
     void hide_window_parts();
+    // Shows the sub-window maximised without its frame, or as it was.
+    void strip_frame(QMdiSubWindow* sub);
+    void restore_frame();
 
     QMainWindow& window_;
     QMdiArea& area_;
@@ -48,6 +51,9 @@ private:
     bool active_ = false;
     int column_width_ = 80;
     QPointer<EditorSubWindow> document_;
+    // The sub-window shown without its frame, and its flags before.
+    QPointer<QMdiSubWindow> stripped_;
+    Qt::WindowFlags stripped_flags_;
 
     struct SubWindowPlace {
         QPointer<QMdiSubWindow> sub;

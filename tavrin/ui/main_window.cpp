@@ -132,6 +132,7 @@ MainWindow::~MainWindow() {
     // widget goes activates its sub-windows one last time, and the tree must
     // not be asked to follow them then.
     disconnect(mdi_, nullptr, this, nullptr);
+    writing_modes_->leave_full_screen();
 }
 
 void MainWindow::create_actions() {
