@@ -90,8 +90,9 @@ void keystroke_with_focus(benchmark::State& state) {
             const bool stop = i % 30 == 29;
             const bool space = i % 6 == 5;
             const Qt::Key key = stop ? Qt::Key_Period : space ? Qt::Key_Space : Qt::Key_X;
-            const QString typed = stop ? QStringLiteral(".") : space ? QStringLiteral(" ")
-                                                                     : QStringLiteral("x");
+            const QString typed = stop    ? QStringLiteral(".")
+                                  : space ? QStringLiteral(" ")
+                                          : QStringLiteral("x");
             QElapsedTimer clock;
             clock.start();
             const double cpu_start = thread_cpu_ms();

@@ -13,9 +13,7 @@ class TestSentences : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        QSettings().clear();
-    }
+    void init() { QSettings().clear(); }
 
     void splits_sentences_data() {
         QTest::addColumn<QString>("text");
@@ -27,8 +25,7 @@ private Q_SLOTS:
             }
             return out;
         };
-        QTest::newRow("two plain") << QStringLiteral("Hola. Adiós.")
-                                   << list({"Hola.", "Adiós."});
+        QTest::newRow("two plain") << QStringLiteral("Hola. Adiós.") << list({"Hola.", "Adiós."});
         QTest::newRow("question alone") << QStringLiteral("¿Vienes?") << list({"¿Vienes?"});
         QTest::newRow("question and answer")
             << QStringLiteral("¿Vienes? Sí.") << list({"¿Vienes?", "Sí."});
@@ -37,15 +34,16 @@ private Q_SLOTS:
         QTest::newRow("abbreviation inside a question")
             << QStringLiteral("¿Viene el Sr. López? Creo que no.")
             << list({"¿Viene el Sr. López?", "Creo que no."});
-        QTest::newRow("question inside a sentence")
-            << QStringLiteral("Si llueve, ¿vienes? Dímelo.")
-            << list({"Si llueve, ¿vienes?", "Dímelo."});
+        QTest::newRow("open question holds its full stops")
+            << QStringLiteral("¿Vienes con Ana. La de arriba? No.")
+            << list({"¿Vienes con Ana. La de arriba?", "No."});
+        QTest::newRow("question inside a sentence") << QStringLiteral("Si llueve, ¿vienes? Dímelo.")
+                                                    << list({"Si llueve, ¿vienes?", "Dímelo."});
         QTest::newRow("question followed by small letter")
             << QStringLiteral("¿Vienes?, preguntó. Nadie contestó.")
             << list({"¿Vienes?, preguntó.", "Nadie contestó."});
-        QTest::newRow("mark then a small letter")
-            << QStringLiteral("¡Ay! dijo ella. Luego calló.")
-            << list({"¡Ay! dijo ella.", "Luego calló."});
+        QTest::newRow("mark then a small letter") << QStringLiteral("¡Ay! dijo ella. Luego calló.")
+                                                  << list({"¡Ay! dijo ella.", "Luego calló."});
         QTest::newRow("titles") << QStringLiteral("La Sra. Gil y el Dr. Ruiz llegaron. Tarde.")
                                 << list({"La Sra. Gil y el Dr. Ruiz llegaron.", "Tarde."});
         QTest::newRow("p. ej. and etc.")
@@ -59,22 +57,21 @@ private Q_SLOTS:
             << QStringLiteral("Bueno… No sé. Quizá.") << list({"Bueno…", "No sé.", "Quizá."});
         QTest::newRow("ellipsis that goes on")
             << QStringLiteral("Pues… no sé. Quizá.") << list({"Pues… no sé.", "Quizá."});
-        QTest::newRow("three dots") << QStringLiteral("Esperó... Nadie vino.")
-                                    << list({"Esperó...", "Nadie vino."});
-        QTest::newRow("closing quote and emphasis")
-            << QStringLiteral("Dijo «basta.» *Fin.* Otra.")
-            << list({"Dijo «basta.»", "*Fin.*", "Otra."});
+        QTest::newRow("three dots")
+            << QStringLiteral("Esperó... Nadie vino.") << list({"Esperó...", "Nadie vino."});
+        QTest::newRow("closing quote and emphasis") << QStringLiteral("Dijo «basta.» *Fin.* Otra.")
+                                                    << list({"Dijo «basta.»", "*Fin.*", "Otra."});
         QTest::newRow("soft-wrapped lines")
             << QStringLiteral("Una frase que\nsigue en otra línea. Y otra\nmás.")
             << list({"Una frase que\nsigue en otra línea.", "Y otra\nmás."});
         QTest::newRow("list items without full stops")
-            << QStringLiteral("- pan\n- leche\n1. huevos") << list({"- pan", "- leche", "1. huevos"});
+            << QStringLiteral("- pan\n- leche\n1. huevos")
+            << list({"- pan", "- leche", "1. huevos"});
         QTest::newRow("list item after prose")
             << QStringLiteral("Compra esto:\n- pan. Del bueno.\n- sal")
             << list({"Compra esto:", "- pan.", "Del bueno.", "- sal"});
-        QTest::newRow("numbered item")
-            << QStringLiteral("1. Huevos frescos. Dos.\n2. Sal")
-            << list({"1. Huevos frescos.", "Dos.", "2. Sal"});
+        QTest::newRow("numbered item") << QStringLiteral("1. Huevos frescos. Dos.\n2. Sal")
+                                       << list({"1. Huevos frescos.", "Dos.", "2. Sal"});
         QTest::newRow("heading") << QStringLiteral("# Título\nTexto aquí. Más.")
                                  << list({"# Título", "Texto aquí.", "Más."});
         QTest::newRow("no end") << QStringLiteral("sin punto final") << list({"sin punto final"});
@@ -171,15 +168,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected_focus");
         QTest::addColumn<int>("expected_width");
         QTest::newRow("nothing stored") << QVariant() << QVariant() << int(FocusUnit::off) << 80;
-        QTest::newRow("paragraph")
-            << QVariant(QStringLiteral("Paragraph")) << QVariant(100)
-            << int(FocusUnit::paragraph) << 100;
+        QTest::newRow("paragraph") << QVariant(QStringLiteral("Paragraph")) << QVariant(100)
+                                   << int(FocusUnit::paragraph) << 100;
         QTest::newRow("unknown unit, width as text")
             << QVariant(QStringLiteral("palabra")) << QVariant(QStringLiteral("72"))
             << int(FocusUnit::off) << 72;
-        QTest::newRow("width out of bounds")
-            << QVariant(QStringLiteral("line")) << QVariant(3) << int(FocusUnit::line)
-            << min_column_width;
+        QTest::newRow("width out of bounds") << QVariant(QStringLiteral("line")) << QVariant(3)
+                                             << int(FocusUnit::line) << min_column_width;
         QTest::newRow("width not a number")
             << QVariant(QStringLiteral("sentence")) << QVariant(QStringLiteral("ancho"))
             << int(FocusUnit::sentence) << 80;

@@ -20,8 +20,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -36,14 +36,13 @@ using tavrin::testing::menu_titled;
 
 namespace {
 
-const QString two_paragraphs = QStringLiteral(
-    "# Viaje\n"
-    "\n"
-    "Llegamos tarde. ¿Vienes? Sí, con el Sr. Gómez.\n"
-    "Luego cenamos.\n"
-    "\n"
-    "- pan\n"
-    "- vino. Del bueno.");
+const QString two_paragraphs = QStringLiteral("# Viaje\n"
+                                              "\n"
+                                              "Llegamos tarde. ¿Vienes? Sí, con el Sr. Gómez.\n"
+                                              "Luego cenamos.\n"
+                                              "\n"
+                                              "- pan\n"
+                                              "- vino. Del bueno.");
 
 QString lit_text(const QTextEdit& editor, const FocusMode& focus) {
     const std::optional<TextSpan> lit = focus.lit_span();
@@ -142,8 +141,7 @@ private Q_SLOTS:
         row("sentence: question alone", FocusUnit::sentence, "¿Vienes", 3, "¿Vienes?");
         row("sentence: after an abbreviation", FocusUnit::sentence, "Gómez", 2,
             "Sí, con el Sr. Gómez.");
-        row("sentence: on the next line", FocusUnit::sentence, "Luego", 0,
-            "Luego cenamos.");
+        row("sentence: on the next line", FocusUnit::sentence, "Luego", 0, "Luego cenamos.");
         row("sentence: heading", FocusUnit::sentence, "Viaje", 1, "# Viaje");
         row("sentence: list item", FocusUnit::sentence, "Del", 0, "Del bueno.");
         row("paragraph: prose over two lines", FocusUnit::paragraph, "tarde", 0,
@@ -432,8 +430,8 @@ private Q_SLOTS:
         editor->editor()->moveCursor(QTextCursor::End);
         QVERIFY(!editor->editor()->extraSelections().isEmpty());
 
-        QAction* typewriter = testing::action_labelled(
-            view, QStringLiteral("Desplazamiento de máquina de escribir"));
+        QAction* typewriter =
+            testing::action_labelled(view, QStringLiteral("Desplazamiento de máquina de escribir"));
         QVERIFY(typewriter != nullptr);
         typewriter->trigger();
         QCOMPARE(QSettings().value(QStringLiteral("editor/typewriter")).toInt(), 1);

@@ -27,21 +27,21 @@ bool is_space(QChar c) {
 // Words that a full stop follows without ending the sentence, lower case.
 bool is_abbreviation(QStringView word) {
     static const std::array<QString, 46> words = {
-        QStringLiteral("sr"),    QStringLiteral("sra"),   QStringLiteral("srta"),
-        QStringLiteral("sres"),  QStringLiteral("sras"),  QStringLiteral("dr"),
-        QStringLiteral("dra"),   QStringLiteral("dres"),  QStringLiteral("dña"),
-        QStringLiteral("ud"),    QStringLiteral("uds"),   QStringLiteral("vd"),
-        QStringLiteral("vds"),   QStringLiteral("etc"),   QStringLiteral("pág"),
-        QStringLiteral("págs"),  QStringLiteral("pag"),   QStringLiteral("pp"),
-        QStringLiteral("ej"),    QStringLiteral("núm"),   QStringLiteral("num"),
-        QStringLiteral("art"),   QStringLiteral("cap"),   QStringLiteral("vol"),
-        QStringLiteral("fig"),   QStringLiteral("ed"),    QStringLiteral("aprox"),
-        QStringLiteral("av"),    QStringLiteral("avda"),  QStringLiteral("prof"),
-        QStringLiteral("profa"), QStringLiteral("lic"),   QStringLiteral("ing"),
-        QStringLiteral("tel"),   QStringLiteral("dpto"),  QStringLiteral("depto"),
-        QStringLiteral("admón"), QStringLiteral("cía"),   QStringLiteral("vs"),
-        QStringLiteral("cf"),    QStringLiteral("ee"),    QStringLiteral("uu"),
-        QStringLiteral("izq"),   QStringLiteral("dcha"),  QStringLiteral("máx"),
+        QStringLiteral("sr"),    QStringLiteral("sra"),  QStringLiteral("srta"),
+        QStringLiteral("sres"),  QStringLiteral("sras"), QStringLiteral("dr"),
+        QStringLiteral("dra"),   QStringLiteral("dres"), QStringLiteral("dña"),
+        QStringLiteral("ud"),    QStringLiteral("uds"),  QStringLiteral("vd"),
+        QStringLiteral("vds"),   QStringLiteral("etc"),  QStringLiteral("pág"),
+        QStringLiteral("págs"),  QStringLiteral("pag"),  QStringLiteral("pp"),
+        QStringLiteral("ej"),    QStringLiteral("núm"),  QStringLiteral("num"),
+        QStringLiteral("art"),   QStringLiteral("cap"),  QStringLiteral("vol"),
+        QStringLiteral("fig"),   QStringLiteral("ed"),   QStringLiteral("aprox"),
+        QStringLiteral("av"),    QStringLiteral("avda"), QStringLiteral("prof"),
+        QStringLiteral("profa"), QStringLiteral("lic"),  QStringLiteral("ing"),
+        QStringLiteral("tel"),   QStringLiteral("dpto"), QStringLiteral("depto"),
+        QStringLiteral("admón"), QStringLiteral("cía"),  QStringLiteral("vs"),
+        QStringLiteral("cf"),    QStringLiteral("ee"),   QStringLiteral("uu"),
+        QStringLiteral("izq"),   QStringLiteral("dcha"), QStringLiteral("máx"),
         QStringLiteral("mín"),
     };
     if (word.size() == 1) {
@@ -175,8 +175,7 @@ QList<TextSpan> sentence_spans(QStringView text) {
         if (c == QLatin1Char('\n')) {
             const bool next_opens = opens_block(line_from(text, i + 1));
             // A line of nothing but spaces belongs to the sentence before.
-            if ((heading_line || next_opens) &&
-                !is_blank_line(text.mid(start, i - start))) {
+            if ((heading_line || next_opens) && !is_blank_line(text.mid(start, i - start))) {
                 cut(i + 1);
             }
             heading_line = is_heading(line_from(text, i + 1));

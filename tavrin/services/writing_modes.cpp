@@ -21,8 +21,7 @@ QColor mix(const QColor& from, const QColor& to, double share_of_to) {
     const auto blend = [share_of_to](int x, int y) {
         return int(std::lround(x + (y - x) * share_of_to));
     };
-    return QColor(blend(a.red(), b.red()), blend(a.green(), b.green()),
-                  blend(a.blue(), b.blue()));
+    return QColor(blend(a.red(), b.red()), blend(a.green(), b.green()), blend(a.blue(), b.blue()));
 }
 
 } // namespace

@@ -40,9 +40,13 @@ void DistractionFree::enter(int column_width) {
     if (active_) {
         return;
     }
-    before_ = {window_.geometry(),               window_.saveState(),
-               window_.windowState(),            !window_.menuBar()->isHidden(),
-               !window_.statusBar()->isHidden(), area_.viewMode(), {}};
+    before_ = {window_.geometry(),
+               window_.saveState(),
+               window_.windowState(),
+               !window_.menuBar()->isHidden(),
+               !window_.statusBar()->isHidden(),
+               area_.viewMode(),
+               {}};
     for (QMdiSubWindow* sub : area_.subWindowList()) {
         before_.sub_windows.append({sub, sub->geometry(), sub->windowState()});
     }

@@ -8,9 +8,9 @@
 #include "ui/dialogs.h"
 #include "ui/document/autosave_keeper.h"
 #include "ui/document/background_load.h"
+#include "ui/document/distraction_free_view.h"
 #include "ui/document/document_export.h"
 #include "ui/document/document_file.h"
-#include "ui/document/distraction_free_view.h"
 #include "ui/document/document_navigation.h"
 #include "ui/document/focus_mode.h"
 #include "ui/document/scroll_sync.h"
@@ -75,10 +75,12 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     connect_editor();
     focus_ = new FocusMode(editor_, this);
     typewriter_ = new TypewriterScroll(editor_, this);
-    distraction_free_ = new DistractionFreeView(
-        {toolbar_, outline_, tabs_, editor_, readouts_, [this] { return split_mode(); },
-         [this](bool on) { toggle_split_view(on); }},
-        this);
+    distraction_free_ = new DistractionFreeView({toolbar_, outline_, tabs_, editor_, readouts_,
+                                                 [this] { return split_mode(); },
+                                                 [this](bool on) {
+                                                     toggle_split_view(on);
+                                                 }},
+                                                this);
     apply_writing_modes();
 
     update_cursor_label();

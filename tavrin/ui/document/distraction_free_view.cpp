@@ -32,14 +32,10 @@ void DistractionFreeView::enter(int column_width) {
         return;
     }
     QTextEdit* editor = parts_.editor;
-    before_ = {!parts_.toolbar->isHidden(),
-               !parts_.outline->isHidden(),
-               parts_.split_on(),
-               parts_.tabs->currentIndex(),
-               !parts_.tabs->tabBar()->isHidden(),
-               editor->contentsMargins(),
-               editor->autoFillBackground(),
-               int(editor->backgroundRole())};
+    before_ = {
+        !parts_.toolbar->isHidden(),  !parts_.outline->isHidden(),        parts_.split_on(),
+        parts_.tabs->currentIndex(),  !parts_.tabs->tabBar()->isHidden(), editor->contentsMargins(),
+        editor->autoFillBackground(), int(editor->backgroundRole())};
     active_ = true;
     parts_.toolbar->hide();
     parts_.outline->hide();

@@ -20,13 +20,15 @@ WritingModesMenu::WritingModesMenu(QMainWindow& window, QMdiArea& area, QMenu& v
     view_menu.addSeparator();
     add_focus_menu(view_menu);
 
-    QAction* typewriter = view_menu.addAction(QStringLiteral("Desplazamiento de máquina de escribir"));
+    QAction* typewriter =
+        view_menu.addAction(QStringLiteral("Desplazamiento de máquina de escribir"));
     typewriter->setObjectName(QStringLiteral("action_typewriter"));
     typewriter->setCheckable(true);
     typewriter->setChecked(modes.typewriter);
     connect(typewriter, &QAction::toggled, this, &WritingModesMenu::set_typewriter);
 
-    action_full_screen_ = view_menu.addAction(QStringLiteral("Pantalla completa sin distracciones"));
+    action_full_screen_ =
+        view_menu.addAction(QStringLiteral("Pantalla completa sin distracciones"));
     action_full_screen_->setObjectName(QStringLiteral("action_full_screen"));
     action_full_screen_->setCheckable(true);
     action_full_screen_->setShortcut(QKeySequence(Qt::Key_F11));
