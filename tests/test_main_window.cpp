@@ -109,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(action->isCheckable(), checkable);
         QCOMPARE(window->findChildren<QAction*>(QRegularExpression(QStringLiteral("^action_")))
                      .size(),
-                 13);
+                 20);
     }
 
     void menus_and_toolbar() {
@@ -123,7 +123,9 @@ private Q_SLOTS:
                               "---", "Salir"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ver"))->actions()),
                  (QStringList{"Tema oscuro", "Fuente…", "Márgenes PDF…", "Preferencias…",
-                              "Modo pestañas"}));
+                              "Modo pestañas", "---", "Modo concentración",
+                              "Desplazamiento de máquina de escribir",
+                              "Pantalla completa sin distracciones"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ventana"))->actions()),
                  (QStringList{"Mosaico", "Cascada"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ayuda"))->actions()),

@@ -10,7 +10,9 @@ namespace tavrin {
 // text scrolls so that the cursor's line stands at the middle of the
 // editor's height, the last line too. The editor's scroll range reaches half
 // a page past the end of the text for that; the document itself, whose
-// margins are part of its undo history, stays as it is.
+// margins are part of its undo history, stays as it is. A click or a drag
+// with the mouse leaves the text where it is, under the pointer; the next
+// key brings the cursor's line to the middle.
 class TypewriterScroll : public QObject {
     Q_OBJECT
 
