@@ -398,6 +398,30 @@ private Q_SLOTS:
         QVERIFY(after == before);
     }
 
+    // A large file's text arrives in a document made off the window's
+    // thread: the fade and the middle line follow it there.
+    void modes_follow_a_document_loaded_in_the_background() {
+        save_focus_unit(FocusUnit::sentence);
+        save_typewriter(true);
+        const QString path =
+            dir_.file(QStringLiteral("grande.md"), testing::large_markdown("Última línea. Fin."));
+        EditorSubWindow editor(path);
+        editor.resize(700, 500);
+        editor.show();
+        QVERIFY(editor.is_loading());
+        QTRY_VERIFY(!editor.is_loading());
+        QTextEdit* text = editor.editor();
+        text->moveCursor(QTextCursor::End);
+        QVERIFY(text->document()->lastBlock().text().endsWith(QStringLiteral("Fin.")));
+        const QList<TextSpan> faded = faded_spans(*text);
+        QCOMPARE(faded.size(), 1);
+        QCOMPARE(faded.front().start, 0);
+        const QTextBlock last = text->document()->lastBlock();
+        QCOMPARE(faded.front().end,
+                 last.position() + int(last.text().indexOf(QStringLiteral("Fin."))));
+        QVERIFY(std::abs(cursor_off_middle(*text)) <= 2);
+    }
+
     void preferences_set_the_column_width() {
         save_column_width(72);
         PreferencesDialog dialog;
