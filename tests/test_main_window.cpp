@@ -111,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(action->isCheckable(), checkable);
         QCOMPARE(window->findChildren<QAction*>(QRegularExpression(QStringLiteral("^action_")))
                      .size(),
-                 14);
+                 21);
     }
 
     void menus_and_toolbar() {
@@ -125,7 +125,9 @@ private Q_SLOTS:
                               "---", "Salir"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ver"))->actions()),
                  (QStringList{"Tema oscuro", "Fuente…", "Márgenes PDF…", "Preferencias…",
-                              "Modo pestañas", "Estadísticas"}));
+                              "Modo pestañas", "Estadísticas", "---", "Modo concentración",
+                              "Desplazamiento de máquina de escribir",
+                              "Pantalla completa sin distracciones"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Formato"))->actions()),
                  (QStringList{"Alinear tabla"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ventana"))->actions()),

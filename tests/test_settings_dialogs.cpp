@@ -139,7 +139,8 @@ private Q_SLOTS:
                                                  "Cargar bibliotecas de la red si faltan",
                                                  "Velocidad de lectura",
                                                  "Continuar listas y citas al pulsar Intro",
-                                                 "Cerrar paréntesis, comillas y signos ¿ ¡ «"}));
+                                                 "Cerrar paréntesis, comillas y signos ¿ ¡ «",
+                                                 "Ancho del texto sin distracciones"}));
         QCOMPARE(button_texts(dialog), (QStringList{"Guardar", "Cancelar"}));
         QCOMPARE(dialog.autosave_interval()->minimum(), 1);
         QCOMPARE(dialog.autosave_interval()->maximum(), 120);

@@ -5,14 +5,18 @@
 #include "services/text_stats.h"
 #include "services/theme.h"
 #include "services/writing_settings.h"
+#include "services/writing_modes.h"
 #include "ui/dialogs.h"
 #include "ui/document/autosave_keeper.h"
 #include "ui/document/background_load.h"
+#include "ui/document/distraction_free_view.h"
 #include "ui/document/document_export.h"
 #include "ui/document/document_file.h"
 #include "ui/document/document_navigation.h"
+#include "ui/document/focus_mode.h"
 #include "ui/document/scroll_sync.h"
 #include "ui/document/split_view.h"
+#include "ui/document/typewriter_scroll.h"
 #include "ui/markdown_highlighter.h"
 #include "ui/markdown_text_edit.h"
 #include "ui/webengine_helpers.h"
@@ -71,6 +75,15 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     load_file(recovery == RecoveryQuestion::at_once);
     attach_watcher();
     connect_editor();
+    focus_ = new FocusMode(editor_, this);
+    typewriter_ = new TypewriterScroll(editor_, this);
+    distraction_free_ = new DistractionFreeView({toolbar_, outline_, tabs_, editor_, readouts_,
+                                                 [this] { return split_mode(); },
+                                                 [this](bool on) {
+                                                     toggle_split_view(on);
+                                                 }},
+                                                this);
+    apply_writing_modes();
 
     update_cursor_label();
     // A document still on its way is counted and outlined when it arrives.
@@ -304,6 +317,20 @@ void EditorSubWindow::set_split_ratio(double editor_share) {
     split_->set_editor_share(editor_share);
 }
 
+void EditorSubWindow::apply_writing_modes() {
+    const WritingModes modes = load_writing_modes();
+    focus_->set_unit(modes.focus);
+    typewriter_->set_enabled(modes.typewriter);
+}
+
+void EditorSubWindow::enter_distraction_free(int column_width) {
+    distraction_free_->enter(column_width);
+}
+
+void EditorSubWindow::leave_distraction_free() {
+    distraction_free_->leave();
+}
+
 bool EditorSubWindow::split_mode() const {
     return split_->is_on();
 }
@@ -453,6 +480,8 @@ void EditorSubWindow::adopt_document(MarkdownHighlighter* highlighter, const QSt
     // a copy of it.
     readouts_->count(text, DocumentReadouts::Counting::off_the_thread);
     outline_->refresh_later(text);
+    focus_->refresh();
+    typewriter_->centre();
 }
 
 bool EditorSubWindow::ask_to_recover(const std::optional<QString>& workspace_root) {

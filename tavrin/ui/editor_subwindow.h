@@ -36,9 +36,12 @@ class BackgroundLoad;
 class DocumentExport;
 class DocumentFile;
 class DocumentNavigation;
+class DistractionFreeView;
+class FocusMode;
 class MarkdownHighlighter;
 class ScrollSync;
 class SplitView;
+class TypewriterScroll;
 class WebPreview;
 
 // From this many characters on, an opened file's text is made into the
@@ -125,6 +128,13 @@ public:
     // Gives the editor that share of the split view, when it is on, and
     // keeps it as the view's width changes until the user moves the handle.
     void set_split_ratio(double editor_share);
+    // Follows focus mode and typewriter scrolling as they are stored now.
+    void apply_writing_modes();
+    // Shows the editor alone, its text in a centred column of column_width
+    // characters; leaving puts the toolbar, the outline and the preview back
+    // as they were.
+    void enter_distraction_free(int column_width);
+    void leave_distraction_free();
     void open_find();
     void open_replace();
     void find_next();
@@ -249,6 +259,11 @@ private:
     // The export commands; made with the sub-window, gone before its
     // widgets.
     std::unique_ptr<DocumentExport> export_;
+    // The ways of writing: the faded text around the cursor's unit, the
+    // cursor's line kept at the middle, and the editor shown alone.
+    FocusMode* focus_ = nullptr;
+    TypewriterScroll* typewriter_ = nullptr;
+    DistractionFreeView* distraction_free_ = nullptr;
 };
 
 } // namespace tavrin

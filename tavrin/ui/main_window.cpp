@@ -14,6 +14,7 @@
 #include "ui/window_place.h"
 #include "ui/workspace/format_menu.h"
 #include "ui/workspace/workspace_file_actions.h"
+#include "ui/workspace/writing_modes_menu.h"
 #include "ui/workspace/writing_statistics.h"
 
 #include <QAction>
@@ -136,6 +137,7 @@ MainWindow::~MainWindow() {
     // not be asked to follow them then.
     disconnect(mdi_, nullptr, this, nullptr);
     disconnect(mdi_, nullptr, statistics_, nullptr);
+    writing_modes_->leave_full_screen();
 }
 
 void MainWindow::create_actions() {
@@ -209,6 +211,10 @@ void MainWindow::create_menu() {
     view_menu->addAction(action_preferences_);
     view_menu->addAction(action_mdi_tabs_);
     view_menu->addAction(statistics_->toggle_action());
+    writing_modes_ = new WritingModesMenu(*this, *mdi_, *view_menu, [this] {
+        documents_->editors().for_each_live(
+            [](const QString&, EditorSubWindow& editor) { editor.apply_writing_modes(); });
+    });
 
     add_format_menu(*menuBar(), [this]() -> QTextEdit* {
         QMdiSubWindow* front = mdi_->activeSubWindow();
@@ -308,6 +314,8 @@ void MainWindow::save_all() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // What is stored is the window as the user laid it out.
+    writing_modes_->leave_full_screen();
     documents_->store_open_files();
     store_window_layout();
     const QStringList unsaved = documents_->write_autosave_copies();

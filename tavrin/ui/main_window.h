@@ -27,6 +27,7 @@ class DocumentAreaHint;
 class EditorSubWindow;
 class MarkdownFileSystemModel;
 class WritingStatistics;
+class WritingModesMenu;
 
 // The program's one top-level window: menus, toolbar, status bar and the
 // document area. Entry point of every command that concerns more than one
@@ -172,6 +173,8 @@ private:
     WorkspaceTree* workspace_ = nullptr;
     // The statistics dock and the writing goals of the document in front.
     WritingStatistics* statistics_ = nullptr;
+    // Focus mode, typewriter scrolling and full screen without distractions.
+    WritingModesMenu* writing_modes_ = nullptr;
 
     QAction* action_open_dir_ = nullptr;
     QAction* action_reopen_last_dir_ = nullptr;

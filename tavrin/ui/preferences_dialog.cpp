@@ -2,6 +2,7 @@
 
 #include "services/statistics_settings.h"
 #include "services/writing_settings.h"
+#include "services/writing_modes.h"
 #include "ui/settings_form.h"
 
 #include <QCheckBox>
@@ -69,6 +70,11 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
                              writing.close_pairs);
     form->addRow(continue_lists_);
     form->addRow(close_pairs_);
+    column_width_ = new QSpinBox;
+    column_width_->setRange(min_column_width, max_column_width);
+    column_width_->setSuffix(QStringLiteral(" caracteres"));
+    column_width_->setValue(load_writing_modes().column_width);
+    form->addRow(QStringLiteral("Ancho del texto sin distracciones"), column_width_);
 
     const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
     btn_save_ = buttons.save;
@@ -87,6 +93,7 @@ void PreferencesDialog::save() {
     StatisticsSettings().set_reading_wpm(reading_wpm_->value());
     QSettings store;
     save_writing_aids(store, {continue_lists_->isChecked(), close_pairs_->isChecked()});
+    save_column_width(column_width_->value());
     accept();
 }
 

@@ -29,6 +29,8 @@ public:
     // The editor's writing aids.
     QCheckBox* continue_lists() const { return continue_lists_; }
     QCheckBox* close_pairs() const { return close_pairs_; }
+    // The width of the text in full screen without distractions.
+    QSpinBox* column_width() const { return column_width_; }
     QPushButton* btn_save() const { return btn_save_; }
     QPushButton* btn_cancel() const { return btn_cancel_; }
 
@@ -47,6 +49,7 @@ private:
     QSpinBox* reading_wpm_ = nullptr;
     QCheckBox* continue_lists_ = nullptr;
     QCheckBox* close_pairs_ = nullptr;
+    QSpinBox* column_width_ = nullptr;
     QPushButton* btn_save_ = nullptr;
     QPushButton* btn_cancel_ = nullptr;
 };
