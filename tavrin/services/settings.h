@@ -109,6 +109,12 @@ public:
     bool load_scroll_sync_enabled() const;
     void save_scroll_sync_enabled(bool enabled);
 
+    // How the preview follows the editor: "lines" (by source lines, the
+    // default) or "ratio" (by the part of how far each scrolls); anything
+    // else stored reads as "lines".
+    QString load_scroll_sync_mode() const;
+    void save_scroll_sync_mode(const QString& mode);
+
     // Whether a web-engine PDF of one document waits for its math, diagrams
     // and code colouring to be drawn.
     bool load_pdf_typeset_scripts() const;
