@@ -4,7 +4,13 @@
 #include "services/markdown_renderer.h"
 #include "services/preview_hold.h"
 #include "services/preview_update.h"
+#include "services/settings.h"
 #include "test_main.h"
+#include "ui/preferences_dialog.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSettings>
 
 #include <QRegularExpression>
 
@@ -147,6 +153,35 @@ private Q_SLOTS:
         const EditorPlace place = tavrin::editor_place(value, maximum, 12.5, by_lines);
         QCOMPARE(place.ratio, ratio);
         QCOMPARE(place.line, line);
+    }
+
+    // Lines unless the user chose the ratio; the choice is kept by "Guardar".
+    void preferences_keep_the_way_to_sync_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("nothing stored: lines")
+            << QString() << QStringLiteral("líneas del documento") << QStringLiteral("proporción");
+        QTest::newRow("ratio stored")
+            << QStringLiteral("ratio") << QStringLiteral("proporción")
+            << QStringLiteral("líneas del documento");
+    }
+
+    void preferences_keep_the_way_to_sync() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, chosen);
+        QSettings().clear();
+        if (!stored.isEmpty()) {
+            SettingsService().save_scroll_sync_mode(stored);
+        }
+        PreferencesDialog dialog;
+        QCOMPARE(dialog.scroll_sync_mode()->currentText(), shown);
+        dialog.scroll_sync_mode()->setCurrentText(chosen);
+        dialog.btn_save()->click();
+        QCOMPARE(SettingsService().load_scroll_sync_mode(),
+                 chosen == QStringLiteral("proporción") ? QStringLiteral("ratio")
+                                                       : QStringLiteral("lines"));
     }
 };
 

@@ -134,6 +134,7 @@ private Q_SLOTS:
                                                  "Recargar automáticamente si cambia en disco",
                                                  "Actualizar navegador al cambiar el directorio",
                                                  "Sincronizar scroll con previsualización",
+                                                 "Sincronizar por:",
                                                  "Vista previa con el tema de la aplicación"}));
         QCOMPARE(button_texts(dialog), (QStringList{"Guardar", "Cancelar"}));
         QCOMPARE(dialog.autosave_interval()->minimum(), 1);

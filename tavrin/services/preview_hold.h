@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 namespace tavrin {
 
 // Where the preview stands while a new page settles: a page grows after it
@@ -29,6 +31,13 @@ struct EditorPlace {
     double ratio = 0.0;
     double line = 0.0;
 };
+
+} // namespace tavrin
+
+// Carried by ScrollSync's signal.
+Q_DECLARE_METATYPE(tavrin::EditorPlace)
+
+namespace tavrin {
 
 // With sync on the preview stands at the editor's ratio; with sync off at
 // kept_y, where the page before it stood.
