@@ -61,7 +61,7 @@ private Q_SLOTS:
                     "`</script>`, \u2028 separador, \t tab, \x01 control y \U0001F600\n"))
                 .html;
         // The call's arguments follow the function's closing brace: the two
-        // bodies, then the serial and the kept sources' serial.
+        // bodies, then the serial, the kept sources' serial and the line map.
         const auto arguments = [](const QString& script) {
             const qsizetype start = script.indexOf(QStringLiteral("})([")) + 3;
             const qsizetype end = script.lastIndexOf(QStringLiteral("],")) + 1;
@@ -73,12 +73,12 @@ private Q_SLOTS:
 
         const auto [sent, sent_tail] = arguments(in_place_update_script(shown, next, 42));
         QCOMPARE(sent, (QJsonArray{page_body(shown), page_body(next)}));
-        QCOMPARE(sent_tail, QStringLiteral("42,0);"));
+        QCOMPARE(sent_tail, QStringLiteral("42,0,null);"));
 
         const auto [kept, kept_tail] =
             arguments(in_place_update_script(*preview_page(shown), *preview_page(next), 43, 42));
         QCOMPARE(kept, (QJsonArray{QJsonValue::Null, page_body(next)}));
-        QCOMPARE(kept_tail, QStringLiteral("43,42);"));
+        QCOMPARE(kept_tail, QStringLiteral("43,42,null);"));
     }
 
     // The preview keeps the page it shows, and its body for the next render,

@@ -33,7 +33,7 @@ namespace {
 QList<double> ratios(const QSignalSpy& moves) {
     QList<double> sent;
     for (const QList<QVariant>& move : moves) {
-        sent.append(move.at(0).toDouble());
+        sent.append(move.at(0).value<EditorPlace>().ratio);
     }
     return sent;
 }

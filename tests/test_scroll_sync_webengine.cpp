@@ -1,5 +1,6 @@
-// Scroll sync in the web preview: a new page, loaded or put in place, stands
-// at the editor's ratio with sync on and where the page stood with sync off.
+// Scroll sync by ratio in the web preview: a new page, loaded or put in place,
+// stands at the editor's ratio with sync on and where the page stood with
+// sync off.
 #include "page_evaluate.h"
 #include "services/settings.h"
 #include "test_main.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
         QFETCH(bool, sync);
         QSettings().clear();
         SettingsService().save_scroll_sync_enabled(sync);
+        SettingsService().save_scroll_sync_mode(QStringLiteral("ratio"));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("largo.md"));
         QFile file(path);

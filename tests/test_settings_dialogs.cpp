@@ -135,6 +135,7 @@ private Q_SLOTS:
                                                  "Recargar automáticamente si cambia en disco",
                                                  "Actualizar navegador al cambiar el directorio",
                                                  "Sincronizar scroll con previsualización",
+                                                 "Sincronizar por:",
                                                  "Vista previa con el tema de la aplicación",
                                                  "Cargar bibliotecas de la red si faltan",
                                                  "Velocidad de lectura",

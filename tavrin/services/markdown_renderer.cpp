@@ -107,7 +107,7 @@ QString postprocess_mermaid(const QString& html_body) {
         return html_body;
     }
     static const QRegularExpression fence(
-        QStringLiteral("<pre><code class=\"language-mermaid\">([\\s\\S]*?)</code></pre>"),
+        QStringLiteral("<pre( data-tavrin-line)?><code class=\"language-mermaid\">([\\s\\S]*?)</code></pre>"),
         QRegularExpression::CaseInsensitiveOption);
     QString out;
     out.reserve(html_body.size());
@@ -118,8 +118,9 @@ QString postprocess_mermaid(const QString& html_body) {
         out += QStringView(html_body).mid(last, m.capturedStart() - last);
         // The references come out as the text they stand for, and only what
         // HTML needs is escaped: Mermaid reads the markup and decodes it.
-        out += QStringLiteral("<pre class='mermaid'>") +
-               escape_html(decode_html_entities(m.captured(1))) + QStringLiteral("</pre>");
+        // A live preview's block mark stays with the diagram.
+        out += QStringLiteral("<pre class='mermaid'") + m.captured(1) + QLatin1Char('>') +
+               escape_html(decode_html_entities(m.captured(2))) + QStringLiteral("</pre>");
         last = m.capturedEnd();
     }
     out += QStringView(html_body).mid(last);
@@ -241,13 +242,14 @@ RenderResult MarkdownRenderer::render_html(const QString& text, const QString& t
 
 RenderResult MarkdownRenderer::render_html(const QString& text, const QString& theme,
                                            const AssetUrls& assets, PageUse use) {
-    const markdown::Conversion conversion = converter_->convert(text);
+    const bool with_lines = use == PageUse::live_preview_with_lines;
+    const markdown::Conversion conversion = converter_->convert(text, with_lines);
     const bool mermaid = mentions_mermaid(conversion.body);
     const bool dark = is_dark_theme(theme);
 
     QString head =
         page_head_start(assets, dark ? QStringLiteral("dark") : QStringLiteral("default"));
-    const bool live = use == PageUse::live_preview;
+    const bool live = use != PageUse::exported;
     if (live) {
         head += QStringLiteral("<script nonce='") + page_nonce() + QStringLiteral("'>") +
                 missing_libraries_script() + QStringLiteral("</script>");
@@ -303,7 +305,25 @@ RenderResult MarkdownRenderer::render_html(const QString& text, const QString& t
         html.truncate(out - html.constData());
         html.squeeze();
     }
-    return {html, conversion.toc_html};
+    return {html, conversion.toc_html,
+            with_lines ? line_map_json(conversion.block_lines, text.count(QLatin1Char('\n')) + 1)
+                       : QString()};
+}
+
+QString line_map_json(const std::vector<int>& block_lines, qsizetype line_count) {
+    QString json;
+    json.reserve(static_cast<qsizetype>(block_lines.size()) * 6 + 32);
+    json += QLatin1String("{\"lines\":[");
+    for (std::size_t i = 0; i < block_lines.size(); ++i) {
+        if (i > 0) {
+            json += QLatin1Char(',');
+        }
+        json += QString::number(block_lines[i]);
+    }
+    json += QLatin1String("],\"count\":");
+    json += QString::number(line_count);
+    json += QLatin1Char('}');
+    return json;
 }
 
 } // namespace tavrin

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace tavrin {
 
@@ -17,12 +18,22 @@ class Converter;
 struct RenderResult {
     const QString html;
     const QString toc_html;
+    // For a live preview with lines: where the page's marked blocks start in
+    // the source, as the page reads it (see line_map_json); empty otherwise.
+    const QString line_map = QString();
 };
 
 // Where a page is shown. The live preview tells the user when formulas or
 // diagrams stay as text because their libraries did not load; a page that is
 // exported never carries that notice.
-enum class PageUse { exported, live_preview };
+// A live preview with lines also marks its blocks and gives their source
+// lines apart, for scroll sync by lines; its page is otherwise the live
+// preview's.
+enum class PageUse { exported, live_preview, live_preview_with_lines };
+
+// The line map the page reads: {"lines":[start line of each marked block, in
+// the page's order],"count":lines of the text}.
+QString line_map_json(const std::vector<int>& block_lines, qsizetype line_count);
 
 // The notice the live preview shows above a document that has formulas or
 // diagrams while their libraries are missing.

@@ -19,6 +19,16 @@ QString preview_hold_script(const PreviewHold& hold);
 // A scroll of the editor: the page goes to the ratio of its height that it
 // can scroll, and holds there.
 QString preview_follow_script(double ratio);
+// The same, standing at the editor's top line where the page has a line map.
+QString preview_follow_script(const EditorPlace& editor);
+
+// Gives the page its line map (RenderResult::line_map; empty for none).
+QString preview_line_map_script(const QString& line_map);
+
+// Evaluates to the source line at the page's top (a number with a fraction)
+// once the user has scrolled the page; to null while it stands at a hold, or
+// when the page has no line map.
+QString preview_top_line_script();
 
 // Sync turned off: the page stops following, late height changes included.
 QString preview_release_script();

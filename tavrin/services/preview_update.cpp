@@ -30,7 +30,12 @@ QStringView head_of(const QString& page) {
 // (null) and name that serial instead: the body is sent, parsed and compared
 // once per update instead of twice. Kept sources of another serial make the
 // script answer false with the page untouched.
-constexpr char update_script[] = R"js((function(bodies, serial, kept){
+//
+// A live preview with lines gets the new line map after the body, kept in
+// window.__tavrin_map, for the page to find where each source line stands:
+// its blocks carry no lines of their own, so an edit that shifts the lines of
+// every later block replaces only the blocks it changed.
+constexpr char update_script[] = R"js((function(bodies, serial, kept, map){
 var parse = function(html){ var t = document.createElement('template'); t.innerHTML = html; return Array.prototype.slice.call(t.content.childNodes); };
 var key = function(n){ return n.nodeType === 1 ? n.outerHTML : n.nodeType + ':' + n.nodeValue; };
 var isTooltip = function(n){ return n.nodeType === 1 && n.classList.contains('mermaidTooltip'); };
@@ -88,6 +93,7 @@ diagrams.forEach(function(d){
 window.__tavrin_diagrams = reused;
 window.scrollTo(x, y);
 window.__tavrin_replaced = arriving.length;
+window.__tavrin_map = map;
 var done = function(){ window.__tavrin_update = serial; };
 if (fresh.length > 0 && window.mermaid && mermaid.run) {
   try{ mermaid.run({nodes: fresh, suppressErrors: true}).then(done, done); }catch(e){ done(); }
@@ -178,11 +184,12 @@ void append_string_literal(QString& out, QStringView text) {
 
 // Without a shown body (kept not 0) the page's kept sources stand for it.
 QString update_script_for(QStringView shown_body, QStringView next_body, quint64 serial,
-                          quint64 kept) {
+                          quint64 kept, const QString& line_map) {
     const bool send_shown = kept == 0;
     QString script;
     script.reserve(qsizetype(sizeof(update_script)) +
-                   ((send_shown ? shown_body.size() : 0) + next_body.size()) * 11 / 10 + 64);
+                   ((send_shown ? shown_body.size() : 0) + next_body.size()) * 11 / 10 +
+                   line_map.size() + 64);
     script += QLatin1String(update_script);
     script += QLatin1String("([");
     if (send_shown) {
@@ -196,6 +203,9 @@ QString update_script_for(QStringView shown_body, QStringView next_body, quint64
     script += QString::number(serial);
     script += QLatin1Char(',');
     script += QString::number(kept);
+    script += QLatin1Char(',');
+    // The map is JSON made by the renderer, which reads as JavaScript.
+    script += line_map.isEmpty() ? QStringLiteral("null") : line_map;
     script += QLatin1String(");");
     return script;
 }
@@ -207,13 +217,13 @@ bool can_update_in_place(const QString& shown, const QString& next) {
 }
 
 QString in_place_update_script(const QString& shown, const QString& next, quint64 serial) {
-    return update_script_for(page_body(shown), page_body(next), serial, 0);
+    return update_script_for(page_body(shown), page_body(next), serial, 0, QString());
 }
 
-std::shared_ptr<const PreviewPage> preview_page(const QString& html) {
+std::shared_ptr<const PreviewPage> preview_page(const QString& html, const QString& line_map) {
     const QStringView body = page_body_view(html);
     const qsizetype from = body.isNull() ? 0 : body.data() - html.constData();
-    return std::make_shared<const PreviewPage>(PreviewPage{html, from, body.size()});
+    return std::make_shared<const PreviewPage>(PreviewPage{html, from, body.size(), line_map});
 }
 
 bool can_update_in_place(const PreviewPage& shown, const PreviewPage& next) {
@@ -222,7 +232,7 @@ bool can_update_in_place(const PreviewPage& shown, const PreviewPage& next) {
 
 QString in_place_update_script(const PreviewPage& shown, const PreviewPage& next, quint64 serial,
                                quint64 kept) {
-    return update_script_for(shown.body(), next.body(), serial, kept);
+    return update_script_for(shown.body(), next.body(), serial, kept, next.line_map);
 }
 
 } // namespace tavrin

@@ -32,14 +32,19 @@ struct PreviewPage {
     const QString html;
     const qsizetype body_from = 0;
     const qsizetype body_size = 0;
+    // Where the blocks of a live preview with lines start in the source
+    // (RenderResult::line_map); empty for other pages.
+    const QString line_map = QString();
     QStringView body() const { return QStringView(html).mid(body_from, body_size); }
 };
-std::shared_ptr<const PreviewPage> preview_page(const QString& html);
+std::shared_ptr<const PreviewPage> preview_page(const QString& html,
+                                                const QString& line_map = QString());
 
 // As above, for pages already cut. The page keeps the sources it was given
 // by an update: kept, when not 0, is the serial of the update that brought
 // shown into the page, whose sources then stand for shown's body, which is
 // not sent again. A page that kept no such sources answers false, untouched.
+// next's line map, if any, goes to the page with its body.
 bool can_update_in_place(const PreviewPage& shown, const PreviewPage& next);
 QString in_place_update_script(const PreviewPage& shown, const PreviewPage& next, quint64 serial,
                                quint64 kept = 0);

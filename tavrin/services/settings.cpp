@@ -37,6 +37,7 @@ const QString key_autosave_interval = QStringLiteral("editor/autosave_interval_m
 const QString key_auto_reload = QStringLiteral("editor/auto_reload_enabled");
 const QString key_scroll_sync = QStringLiteral("editor/scroll_sync");
 const QString key_use_cdn = QStringLiteral("pages/use_cdn");
+const QString key_scroll_sync_mode = QStringLiteral("editor/scroll_sync_mode");
 const QString key_pdf_typeset_scripts = QStringLiteral("pdf/typeset_scripts");
 const QString key_open_files = QStringLiteral("workspace/open_files");
 const QString key_active_file = QStringLiteral("workspace/active_file");
@@ -319,6 +320,15 @@ bool SettingsService::load_scroll_sync_enabled() const {
 
 void SettingsService::save_scroll_sync_enabled(bool enabled) {
     write_flag(key_scroll_sync, enabled);
+}
+
+QString SettingsService::load_scroll_sync_mode() const {
+    const QString mode = store_.value(key_scroll_sync_mode).toString();
+    return mode == QLatin1String("ratio") ? mode : QStringLiteral("lines");
+}
+
+void SettingsService::save_scroll_sync_mode(const QString& mode) {
+    store_.setValue(key_scroll_sync_mode, mode);
 }
 
 bool SettingsService::load_pdf_typeset_scripts() const {

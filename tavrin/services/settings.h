@@ -113,6 +113,11 @@ public:
     // cache nor the installed copy has it.
     bool load_use_cdn() const;
     void save_use_cdn(bool enabled);
+    // How the preview follows the editor: "lines" (by source lines, the
+    // default) or "ratio" (by the part of how far each scrolls); anything
+    // else stored reads as "lines".
+    QString load_scroll_sync_mode() const;
+    void save_scroll_sync_mode(const QString& mode);
 
     // Whether a web-engine PDF of one document waits for its math, diagrams
     // and code colouring to be drawn.

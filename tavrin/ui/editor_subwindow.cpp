@@ -117,12 +117,18 @@ void EditorSubWindow::make_views(const PreviewRendering& rendering) {
         [this] { return preview_is_visible(); }, this);
     preview_ = PreviewPane::create(
         rendering, [this] { return document_base_url(); },
-        [sync = scroll_sync_] { return sync->followed_ratio(); });
+        [sync = scroll_sync_] { return sync->followed_place(); });
     connect(preview_.get(), &PreviewPane::link_followed, this, &EditorSubWindow::link_followed);
     connect(preview_.get(), &PreviewPane::page_in_place, scroll_sync_,
             &ScrollSync::follow_after_render);
     connect(scroll_sync_, &ScrollSync::move_preview, preview_.get(), &PreviewPane::follow);
     connect(scroll_sync_, &ScrollSync::release_preview, preview_.get(), &PreviewPane::let_go);
+    scroll_sync_->set_by_lines(settings_.load_scroll_sync_mode() == QLatin1String("lines"),
+                               [this] { return top_source_line(editor_); });
+    connect(preview_.get(), &PreviewPane::user_scrolled, scroll_sync_,
+            &ScrollSync::preview_scrolled);
+    connect(scroll_sync_, &ScrollSync::move_editor, editor_,
+            [this](double line) { scroll_to_source_line(editor_, line); });
     // Before the text is loaded, so that loading colours every line.
     highlighter_ = new MarkdownHighlighter(editor_->document(), theme_);
     outline_ = new OutlinePanel([this] { return editor_->toPlainText(); });
@@ -371,6 +377,8 @@ void EditorSubWindow::apply_preferences() {
     apply_runtime_settings();
     attach_watcher();
     scroll_sync_->set_enabled(settings_.load_scroll_sync_enabled());
+    scroll_sync_->set_by_lines(settings_.load_scroll_sync_mode() == QLatin1String("lines"),
+                               [this] { return top_source_line(editor_); });
     const QSignalBlocker blocker(action_scroll_sync_);
     action_scroll_sync_->setChecked(scroll_sync_->enabled());
 }

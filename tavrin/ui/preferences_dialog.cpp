@@ -6,6 +6,7 @@
 #include "ui/settings_form.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QSettings>
 #include <QSpinBox>
@@ -54,6 +55,12 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     form->addRow(auto_reload_);
     form->addRow(tree_auto_refresh_);
     form->addRow(scroll_sync_);
+    scroll_sync_mode_ = new QComboBox;
+    scroll_sync_mode_->addItem(QStringLiteral("líneas del documento"), QStringLiteral("lines"));
+    scroll_sync_mode_->addItem(QStringLiteral("proporción"), QStringLiteral("ratio"));
+    scroll_sync_mode_->setCurrentIndex(
+        scroll_sync_mode_->findData(settings_.load_scroll_sync_mode()));
+    form->addRow(QStringLiteral("Sincronizar por:"), scroll_sync_mode_);
     form->addRow(preview_follows_theme_);
     form->addRow(use_cdn_);
 
@@ -88,6 +95,7 @@ void PreferencesDialog::save() {
     settings_.save_auto_reload_enabled(auto_reload_->isChecked());
     settings_.save_tree_auto_refresh_enabled(tree_auto_refresh_->isChecked());
     settings_.save_scroll_sync_enabled(scroll_sync_->isChecked());
+    settings_.save_scroll_sync_mode(scroll_sync_mode_->currentData().toString());
     settings_.save_preview_follows_theme(preview_follows_theme_->isChecked());
     settings_.save_use_cdn(use_cdn_->isChecked());
     StatisticsSettings().set_reading_wpm(reading_wpm_->value());

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QPushButton;
 class QSpinBox;
 
@@ -23,6 +24,7 @@ public:
     QCheckBox* auto_reload() const { return auto_reload_; }
     QCheckBox* tree_auto_refresh() const { return tree_auto_refresh_; }
     QCheckBox* scroll_sync() const { return scroll_sync_; }
+    QComboBox* scroll_sync_mode() const { return scroll_sync_mode_; }
     QCheckBox* preview_follows_theme() const { return preview_follows_theme_; }
     QCheckBox* use_cdn() const { return use_cdn_; }
     QSpinBox* reading_wpm() const { return reading_wpm_; }
@@ -43,6 +45,7 @@ private:
     QCheckBox* auto_reload_ = nullptr;
     QCheckBox* tree_auto_refresh_ = nullptr;
     QCheckBox* scroll_sync_ = nullptr;
+    QComboBox* scroll_sync_mode_ = nullptr;
     QCheckBox* preview_follows_theme_ = nullptr;
     QCheckBox* use_cdn_ = nullptr;
     // Words a minute for the statistics' reading time.

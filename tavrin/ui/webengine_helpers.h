@@ -68,6 +68,9 @@ public:
     virtual void run_script(const QString& script) = 0;
     // Where the page stands, in CSS pixels, as the page last told the view.
     virtual QPointF scroll_position() const = 0;
+    // Called on this thread whenever the page's scroll position changes, by
+    // the user or by a script.
+    virtual void set_scroll_handler(std::function<void()> handler) { (void)handler; }
     // Runs a script in the page and later calls back with its result on this
     // thread; the callback never runs once the view is gone.
     virtual void evaluate_script(const QString& script,

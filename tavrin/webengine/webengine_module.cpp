@@ -83,6 +83,10 @@ public:
         }
     }
 
+    void set_scroll_handler(std::function<void()> handler) override {
+        scroll_handler_ = std::move(handler);
+    }
+
     QPointF scroll_position() const override {
         return loader_ ? page()->scrollPosition() : QPointF();
     }
@@ -127,6 +131,11 @@ private:
         if (!loader_) {
             page_ = new GuardedPage(library_folders_, this);
             page_->set_link_handler(link_handler_);
+            connect(page_, &QWebEnginePage::scrollPositionChanged, this, [this] {
+                if (scroll_handler_) {
+                    scroll_handler_();
+                }
+            });
             setPage(page_);
             skip_offscreen_blocks(page_);
             loader_ = std::make_unique<PageLoader>(page_);
@@ -135,6 +144,7 @@ private:
 
     const QStringList library_folders_;
     std::function<void(const QUrl&)> link_handler_;
+    std::function<void()> scroll_handler_;
     GuardedPage* page_ = nullptr;         // the view's child, once there is one
     std::unique_ptr<PageLoader> loader_; // with the page, once there is one
 };

@@ -3,6 +3,7 @@
 #include "services/markdown/attribute_lists.h"
 #include "services/markdown/html_entities.h"
 #include "services/markdown/math_extension.h"
+#include "services/markdown/source_lines.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -572,6 +573,10 @@ struct Converter::Impl {
         std::vector<std::pair<QString, QString>> abbreviations;
         QRegularExpression abbreviation_pattern;
         bool marked = false;
+        // Whether the top-level fragment marks its blocks with their lines,
+        // and those lines.
+        bool source_lines = false;
+        std::vector<int> block_lines;
     };
 
     // The line of the top-level block whose inner Markdown is being
@@ -676,9 +681,10 @@ struct Converter::Impl {
 Converter::Converter() : impl_(std::make_unique<Impl>()) {}
 Converter::~Converter() = default;
 
-Conversion Converter::convert(const QString& text) {
+Conversion Converter::convert(const QString& text, bool source_lines) {
     const std::lock_guard<std::mutex> lock(parse_mutex());
     Impl::Document doc;
+    doc.source_lines = source_lines;
     std::string body = impl_->convert_fragment(text.toUtf8().toStdString(), doc, true);
 
     // The same nesting as the outline: each heading goes under the nearest
@@ -723,7 +729,7 @@ Conversion Converter::convert(const QString& text) {
     for (const Impl::Heading& heading : doc.headings) {
         anchors.push_back({heading.id, heading.line});
     }
-    return {std::move(body), toc, std::move(anchors)};
+    return {std::move(body), toc, std::move(anchors), std::move(doc.block_lines)};
 }
 
 std::string Converter::Impl::convert_fragment(std::string text, Document& doc, bool top_level,
@@ -884,8 +890,12 @@ std::string Converter::Impl::convert_fragment(std::string text, Document& doc, b
         html = place_tag_attributes(html, doc.tags);
     } else {
         // Straight from the renderer's buffer: the page is written once.
-        char* rendered = cmark_render_html(root, cmark_options(), extensions);
-        html = place_tag_attributes(rendered, doc.tags);
+        const bool lines = top_level && doc.source_lines;
+        char* rendered = cmark_render_html(
+            root, lines ? cmark_options() | CMARK_OPT_SOURCEPOS : cmark_options(), extensions);
+        html = lines ? place_tag_attributes(take_source_positions(rendered, doc.block_lines),
+                                            doc.tags)
+                     : place_tag_attributes(rendered, doc.tags);
         cmark_get_default_mem_allocator()->free(rendered);
     }
     cmark_node_free(root);

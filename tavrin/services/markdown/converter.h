@@ -20,6 +20,10 @@ struct Conversion {
     const std::string body;  // UTF-8 HTML fragment
     const QString toc_html;  // <div class="toc"> with a nested list of links to the headings
     const std::vector<HeadingAnchor> headings; // in the page's order
+    // With source lines asked for: the 1-based start line of each block that
+    // carries block_mark (services/markdown/source_lines.h), in the page's
+    // order; empty otherwise.
+    const std::vector<int> block_lines = {};
 };
 
 // Markdown to HTML on cmark-gfm: CommonMark with tables, strikethrough,
@@ -37,7 +41,10 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    Conversion convert(const QString& text);
+    // source_lines: the page's blocks carry block_mark and their start lines
+    // come in block_lines, for the live preview to find where each source
+    // line stands in the page.
+    Conversion convert(const QString& text, bool source_lines = false);
 
     // The cmark-gfm options and core extensions used.
     static int cmark_options();

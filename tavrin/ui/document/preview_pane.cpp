@@ -8,11 +8,11 @@ namespace tavrin {
 namespace {
 
 // The live preview's pages, which say when formulas or diagrams stay as text.
-RenderWorker::RendererFactory live_preview_renderer() {
-    return [] {
+RenderWorker::RendererFactory live_preview_renderer(PageUse use) {
+    return [use] {
         const auto renderer = std::make_shared<MarkdownRenderer>();
-        return [renderer](const QString& text, const QString& theme) {
-            return renderer->render_html(text, theme, PageUse::live_preview);
+        return [renderer, use](const QString& text, const QString& theme) {
+            return renderer->render_html(text, theme, use);
         };
     };
 }
@@ -25,7 +25,13 @@ std::unique_ptr<PreviewPane> PreviewPane::create(const PreviewRendering& renderi
                                                  BaseUrl base_url, FollowedRatio followed_ratio) {
     if (webengine_flag()) {
         if (WebPreview* view = create_web_preview(nullptr)) {
-            return make_web(view, rendering, std::move(base_url), std::move(followed_ratio));
+            // The web page finds where each source line stands by its line
+            // map; the text browser follows by ratio and needs none.
+            const PreviewRendering with_lines{
+                rendering.renderer ? rendering.renderer
+                                   : live_preview_renderer(PageUse::live_preview_with_lines),
+                rendering.long_render_ms};
+            return make_web(view, with_lines, std::move(base_url), std::move(followed_ratio));
         }
     }
     return make_text(rendering, std::move(base_url), std::move(followed_ratio));
@@ -36,12 +42,14 @@ PreviewPane::PreviewPane(const PreviewRendering& rendering, BaseUrl base_url,
     : base_url_(std::move(base_url))
     , followed_ratio_(std::move(followed_ratio))
     , worker_(std::make_unique<RenderWorker>(
-          nullptr, rendering.renderer ? rendering.renderer : live_preview_renderer(),
+          nullptr, rendering.renderer ? rendering.renderer
+                                             : live_preview_renderer(PageUse::live_preview),
           rendering.long_render_ms)) {
     connect(worker_.get(), &RenderWorker::rendered, this,
             [this](quint64, const RenderResult& result) {
                 last_page_html_ = result.html;
-                show_page(result.html);
+                last_line_map_ = result.line_map;
+                show_page(result.html, result.line_map);
             });
     connect(worker_.get(), &RenderWorker::failed, this, &PreviewPane::take_failure);
     connect(worker_.get(), &RenderWorker::running_long, this, &PreviewPane::show_notice_once);
@@ -59,7 +67,7 @@ void PreviewPane::take_failure() {
     // the notice is taken down.
     stale_ = true;
     if (notice_shown_) {
-        show_page(last_page_html_);
+        show_page(last_page_html_, last_line_map_);
     }
 }
 
@@ -72,8 +80,8 @@ void PreviewPane::show_notice_once() {
 }
 
 PreviewHold PreviewPane::hold(double kept_y) const {
-    const std::optional<double> ratio = followed_ratio_();
-    return preview_hold(ratio.has_value(), ratio.value_or(0.0), kept_y);
+    const std::optional<EditorPlace> place = followed_ratio_();
+    return preview_hold(place.has_value(), place.value_or(EditorPlace{}), kept_y);
 }
 
 QString PreviewPane::notice_page() {

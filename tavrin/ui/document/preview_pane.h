@@ -41,8 +41,8 @@ public:
     // Where relative links and pictures of the page resolve, asked at each
     // page.
     using BaseUrl = std::function<QUrl()>;
-    // The editor's ratio that the preview follows; none while sync is off.
-    using FollowedRatio = std::function<std::optional<double>()>;
+    // The editor's place that the preview follows; none while sync is off.
+    using FollowedRatio = std::function<std::optional<EditorPlace>()>;
 
     // The variant the web engine flag asks for.
     static std::unique_ptr<PreviewPane> create(const PreviewRendering& rendering, BaseUrl base_url,
@@ -63,8 +63,9 @@ public:
     bool is_stale() const { return stale_; }
     void mark_stale() { stale_ = true; }
 
-    // Moves to the editor's ratio and stands there until the user scrolls.
-    virtual void follow(double ratio) = 0;
+    // Moves to the editor's place and stands there until the user scrolls:
+    // at its top line where the page knows its lines, else at its ratio.
+    virtual void follow(const EditorPlace& editor) = 0;
     // Stops standing anywhere: the page stays where it is.
     virtual void let_go() = 0;
 
@@ -74,12 +75,16 @@ Q_SIGNALS:
     void page_in_place();
     // The user followed a link of the web page, which stays as it is.
     void link_followed(const QUrl& url);
+    // The user scrolled the page, which has the source line line (with a
+    // fraction) at its top; only a page that knows its lines tells.
+    void user_scrolled(double line);
 
 protected:
     PreviewPane(const PreviewRendering& rendering, BaseUrl base_url, FollowedRatio followed_ratio);
 
-    // Puts the newest page in, the notice's place included.
-    virtual void show_page(const QString& html) = 0;
+    // Puts the newest page in, the notice's place included, with its line
+    // map (RenderResult::line_map; empty for none).
+    virtual void show_page(const QString& html, const QString& line_map) = 0;
     // Puts the notice in the page's place.
     virtual void show_notice() = 0;
 
@@ -105,6 +110,7 @@ private:
     // The last page the preview was given; put back when a render fails
     // after the notice took its place.
     QString last_page_html_;
+    QString last_line_map_;
     bool stale_ = true;
 
     // The two variants, each in a file of its own.

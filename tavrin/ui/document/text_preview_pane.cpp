@@ -50,7 +50,8 @@ public:
 
     QWidget* widget() const override { return browser_; }
 
-    void follow(double) override {
+    // The text browser has no line map: it follows the editor's ratio.
+    void follow(const EditorPlace&) override {
         held_ = true;
         stand_at_hold();
     }
@@ -58,7 +59,7 @@ public:
     void let_go() override { held_ = false; }
 
 private:
-    void show_page(const QString& html) override {
+    void show_page(const QString& html, const QString&) override {
         if (building_) {
             waiting_page_ = html;
             return;

@@ -35,6 +35,11 @@ public:
                 Q_EMIT pane->link_followed(url);
             }
         });
+        view_->set_scroll_handler([pane = QPointer<WebPreviewPane>(this)] {
+            if (pane != nullptr) {
+                pane->ask_top_line();
+            }
+        });
     }
 
     // The web engine answers the scripts still out, with nothing, while its
@@ -48,13 +53,13 @@ public:
     QWidget* widget() const override { return view_->widget(); }
     WebPreview* web_preview() const override { return view_; }
 
-    void follow(double ratio) override {
+    void follow(const EditorPlace& editor) override {
         // A page that is still loading may have no body yet; the end of its
         // load puts it in place.
         if (loads_ > 0) {
             return;
         }
-        view_->run_script(preview_follow_script(ratio));
+        view_->run_script(preview_follow_script(editor));
     }
 
     void let_go() override { view_->run_script(preview_release_script()); }
@@ -63,7 +68,10 @@ private Q_SLOTS:
     void on_loaded(bool ok);
 
 private:
-    void show_page(const QString& html) override { show(preview_page(html)); }
+    void show_page(const QString& html, const QString& line_map) override {
+        show(preview_page(html, line_map));
+    }
+    void ask_top_line();
     void show_notice() override;
     void show(const std::shared_ptr<const PreviewPage>& page);
     void load(const std::shared_ptr<const PreviewPage>& page, const QUrl& base);
@@ -89,6 +97,8 @@ private:
     // The newest page, held while a load or an update is under way.
     std::shared_ptr<const PreviewPage> waiting_page_;
     bool updating_ = false; // an in-place update has not answered yet
+    bool asking_line_ = false; // the page has not told its top line yet
+    bool scrolled_again_ = false; // the page scrolled again meanwhile
     bool closing_ = false;  // the pane is being destroyed
     quint64 update_serial_ = 0;
     // Grows with every full load, so that an update's late answer about a
@@ -159,6 +169,36 @@ void WebPreviewPane::on_updated(const std::shared_ptr<const PreviewPage>& page, 
     }
 }
 
+// A page the user scrolls tells the source line at its top, one question at a
+// time, the last scroll asked again; a page that stands at a hold (the
+// editor's place, being followed) answers nothing, so the editor's own moves
+// never come back to it.
+void WebPreviewPane::ask_top_line() {
+    if (shown_page_ == nullptr || shown_page_->line_map.isEmpty() || closing_) {
+        return;
+    }
+    if (asking_line_) {
+        scrolled_again_ = true;
+        return;
+    }
+    asking_line_ = true;
+    view_->evaluate_script(preview_top_line_script(), [this](const QVariant& answer) {
+        if (closing_) {
+            return;
+        }
+        asking_line_ = false;
+        if (std::exchange(scrolled_again_, false)) {
+            ask_top_line();
+            return;
+        }
+        bool number = false;
+        const double line = answer.toDouble(&number);
+        if (answer.isValid() && !answer.isNull() && number && line > 0) {
+            Q_EMIT user_scrolled(line);
+        }
+    });
+}
+
 void WebPreviewPane::show_notice() {
     // An older page that waits would only take the notice's place.
     waiting_page_.reset();
@@ -186,7 +226,9 @@ void WebPreviewPane::on_loaded(bool ok) {
         shown_base_ = loading_base_;
     }
     if (ok) {
-        view_->run_script(preview_hold_script(hold(kept_y_)));
+        view_->run_script(preview_line_map_script(loaded != nullptr ? loaded->line_map
+                                                                    : QString()) +
+                          preview_hold_script(hold(kept_y_)));
     }
     // What came while the page loaded goes in now, in place when it can.
     if (waiting_page_ != nullptr) {
