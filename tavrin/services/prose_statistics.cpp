@@ -403,7 +403,7 @@ QStringList prose_blocks(const QString& markdown) {
     return blocks;
 }
 
-QStringList split_sentences(QStringView block) {
+QStringList prose_sentences(QStringView block) {
     QStringList sentences;
     const auto take = [&](qsizetype from, qsizetype to) {
         const QStringView sentence = block.mid(from, to - from).trimmed();
@@ -468,7 +468,7 @@ ProseCounts count_prose(const QString& markdown, ProseLanguage language) {
             qsizetype(text.chars) - std::count_if(block.begin(), block.end(), [](QChar c) {
                 return is_count_space(c.unicode());
             });
-        counts.sentences += split_sentences(block).size();
+        counts.sentences += prose_sentences(block).size();
         for (const QString& word : prose_words(block)) {
             ++counts.words;
             counts.syllables += syllables_of(word);

@@ -17,7 +17,7 @@ QStringList prose_blocks(const QString& markdown);
 // exclamation mark or an ellipsis ends a sentence when the next word starts
 // as a sentence does (a capital, "¿", "¡"): "¿Vienes?, preguntó" stays one.
 // Decimals ("3.5"), initials and titles ("Sr.", "Dra.") end none.
-QStringList split_sentences(QStringView block);
+QStringList prose_sentences(QStringView block);
 
 // The words of a text: the runs between white space that hold a letter or a
 // digit (a dash alone is none).
