@@ -37,6 +37,7 @@ class DocumentExport;
 class DocumentFile;
 class DocumentNavigation;
 class MarkdownHighlighter;
+class PicturePaste;
 class ScrollSync;
 class SplitView;
 class WebPreview;
@@ -159,6 +160,8 @@ private:
     void make_views(const PreviewRendering& rendering);
     void lay_out();
     void make_render_timer();
+    // Pictures pasted or dropped as files and links, and the text's zoom.
+    void make_picture_paste_and_zoom();
     // The editor's signals, once its text is in.
     void connect_editor();
     void create_actions();
@@ -249,6 +252,8 @@ private:
     // The export commands; made with the sub-window, gone before its
     // widgets.
     std::unique_ptr<DocumentExport> export_;
+    // Saves pasted and dropped pictures beside the document.
+    std::unique_ptr<PicturePaste> pictures_;
 };
 
 } // namespace tavrin

@@ -2,6 +2,8 @@
 
 #include <QTextEdit>
 
+#include <functional>
+
 class QTextDocument;
 
 namespace tavrin {
@@ -28,9 +30,22 @@ class MarkdownTextEdit : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
 
+    // Offered every paste and drop before the text: when takes() says yes,
+    // take() has it instead (pictures and files, say), and no text goes in.
+    struct MimeTaker {
+        std::function<bool(const QMimeData&)> takes;
+        std::function<void(const QMimeData&)> take;
+    };
+    void set_mime_taker(MimeTaker taker) { taker_ = std::move(taker); }
+
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    bool taker_takes(const QMimeData* source) const;
+
+    MimeTaker taker_;
 };
 
 } // namespace tavrin

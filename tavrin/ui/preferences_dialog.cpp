@@ -1,5 +1,6 @@
 #include "ui/preferences_dialog.h"
 
+#include "services/editor_options.h"
 #include "ui/settings_form.h"
 
 #include <QCheckBox>
@@ -50,6 +51,10 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     form->addRow(scroll_sync_);
     form->addRow(preview_follows_theme_);
 
+    paste_pictures_ =
+        check_box(QStringLiteral("Pegar imágenes como archivos"), load_paste_pictures());
+    form->addRow(paste_pictures_);
+
     const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
     btn_save_ = buttons.save;
     btn_cancel_ = buttons.cancel;
@@ -63,6 +68,7 @@ void PreferencesDialog::save() {
     settings_.save_tree_auto_refresh_enabled(tree_auto_refresh_->isChecked());
     settings_.save_scroll_sync_enabled(scroll_sync_->isChecked());
     settings_.save_preview_follows_theme(preview_follows_theme_->isChecked());
+    save_paste_pictures(paste_pictures_->isChecked());
     accept();
 }
 

@@ -24,6 +24,7 @@ public:
     QCheckBox* tree_auto_refresh() const { return tree_auto_refresh_; }
     QCheckBox* scroll_sync() const { return scroll_sync_; }
     QCheckBox* preview_follows_theme() const { return preview_follows_theme_; }
+    QCheckBox* paste_pictures() const { return paste_pictures_; }
     QPushButton* btn_save() const { return btn_save_; }
     QPushButton* btn_cancel() const { return btn_cancel_; }
 
@@ -37,6 +38,7 @@ private:
     QCheckBox* tree_auto_refresh_ = nullptr;
     QCheckBox* scroll_sync_ = nullptr;
     QCheckBox* preview_follows_theme_ = nullptr;
+    QCheckBox* paste_pictures_ = nullptr;
     QPushButton* btn_save_ = nullptr;
     QPushButton* btn_cancel_ = nullptr;
 };
