@@ -42,10 +42,10 @@ QString copied_file_name(const QString& name, const QStringList& existing) {
 }
 
 bool has_picture_extension(const QString& name) {
-    static const QStringList extensions = {
-        QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("bmp"),
-        QStringLiteral("svg")};
+    static const QStringList extensions = {QStringLiteral("png"),  QStringLiteral("jpg"),
+                                           QStringLiteral("jpeg"), QStringLiteral("gif"),
+                                           QStringLiteral("webp"), QStringLiteral("bmp"),
+                                           QStringLiteral("svg")};
     return extensions.contains(QFileInfo(name).suffix().toLower());
 }
 

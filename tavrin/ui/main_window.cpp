@@ -3,8 +3,8 @@
 #include "services/file_paths.h"
 #include "services/theme.h"
 #include "ui/diagnostics_dialog.h"
-#include "ui/document/editor_zoom.h"
 #include "ui/dialogs.h"
+#include "ui/document/editor_zoom.h"
 #include "ui/document_area_hint.h"
 #include "ui/editor_subwindow.h"
 #include "ui/export_dialog.h"
@@ -576,6 +576,7 @@ void MainWindow::choose_font() {
     }
     QApplication::setFont(*chosen);
     setFont(*chosen);
+    EditorZoom::follow_application_font();
     set_prefs(prefs_.with_font(*chosen));
     settings_->save_font(*chosen);
 }

@@ -42,7 +42,6 @@ EditorZoom::EditorZoom(QTextEdit& editor, QObject* parent)
     : QObject(parent)
     , editor_(editor) {
     zooms().push_back(this);
-    editor_.installEventFilter(this);
     editor_.viewport()->installEventFilter(this);
     apply();
 }
@@ -61,6 +60,10 @@ void EditorZoom::reset() {
     apply_everywhere();
 }
 
+void EditorZoom::follow_application_font() {
+    apply_everywhere();
+}
+
 void EditorZoom::apply_everywhere() {
     for (EditorZoom* zoom : zooms()) {
         zoom->apply();
@@ -74,12 +77,6 @@ void EditorZoom::apply() {
 }
 
 bool EditorZoom::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &editor_ && event->type() == QEvent::ApplicationFontChange) {
-        // The size is the application font's plus the zoom: a new
-        // application font makes a new size.
-        apply();
-        return false;
-    }
     if (watched != editor_.viewport() || event->type() != QEvent::Wheel) {
         return false;
     }

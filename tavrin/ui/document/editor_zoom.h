@@ -20,6 +20,10 @@ public:
     static void change(int steps);
     // Back to the application font's size.
     static void reset();
+    // The size is the application font's plus the zoom: after a new
+    // application font every editor takes its new size. (The editor's own
+    // font sets the size alone and takes the new family by itself.)
+    static void follow_application_font();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
