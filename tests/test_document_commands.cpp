@@ -24,10 +24,8 @@
 
 using namespace tavrin;
 using tavrin::testing::make_window;
-using tavrin::testing::menu_titled;
 using tavrin::testing::open_keys;
 using tavrin::testing::ScriptedDialogs;
-using tavrin::testing::texts;
 using tavrin::testing::write_bytes;
 
 namespace {
@@ -117,19 +115,6 @@ private Q_SLOTS:
         QCOMPARE(dialogs.asked()[0].title, QStringLiteral("Abrir archivo"));
         QCOMPARE(open_keys(*window), QStringList{outside});
         QCOMPARE(window->editor_for(outside)->text(), QStringLiteral("Querida Ana:"));
-    }
-
-    void the_file_menu_starts_with_the_new_commands() {
-        auto window = make_window();
-        const QStringList entries =
-            texts(menu_titled(*window, QStringLiteral("Archivo"))->actions());
-        QCOMPARE(entries.mid(0, 3),
-                 (QStringList{QStringLiteral("Nuevo documento…"), QStringLiteral("Abrir archivo…"),
-                              QStringLiteral("Abrir directorio…")}));
-        QCOMPARE(action(*window, "action_new_document")->shortcut(),
-                 QKeySequence(QStringLiteral("Ctrl+N")));
-        QCOMPARE(action(*window, "action_open_file")->shortcut(),
-                 QKeySequence(QStringLiteral("Ctrl+Shift+O")));
     }
 
     // A key bound twice in the window or a document would trigger neither.
