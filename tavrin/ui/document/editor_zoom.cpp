@@ -40,9 +40,10 @@ QFont zoomed_font(const QFont& base, int steps) {
 
 EditorZoom::EditorZoom(QTextEdit& editor, QObject* parent)
     : QObject(parent)
-    , editor_(editor) {
+    , editor_(editor)
+    , viewport_(editor.viewport()) {
     zooms().push_back(this);
-    editor_.viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     apply();
 }
 
@@ -77,7 +78,7 @@ void EditorZoom::apply() {
 }
 
 bool EditorZoom::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != editor_.viewport() || event->type() != QEvent::Wheel) {
+    if (event->type() != QEvent::Wheel || watched != viewport_) {
         return false;
     }
     auto* wheel = static_cast<QWheelEvent*>(event);

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QTextEdit;
+class QWidget;
 
 namespace tavrin {
 
@@ -33,6 +34,8 @@ private:
     void apply();
 
     QTextEdit& editor_;
+    // Where the wheel turns; asked of no editor while the editor goes.
+    QWidget* viewport_;
     // What the wheel turned short of a whole step, kept for the next turn of
     // a fine-grained wheel or touchpad.
     int wheel_rest_ = 0;
