@@ -95,6 +95,16 @@ private Q_SLOTS:
         QTest::newRow("tabs") << "action_mdi_tabs" << "Modo pestañas" << QKeySequence() << true;
         QTest::newRow("statistics") << "action_statistics" << "Estadísticas" << QKeySequence()
                                     << true;
+        QTest::newRow("new document") << "action_new_document" << "Nuevo documento…"
+                                      << QKeySequence(QStringLiteral("Ctrl+N")) << false;
+        QTest::newRow("open file") << "action_open_file" << "Abrir archivo…"
+                                   << QKeySequence(QStringLiteral("Ctrl+Shift+O")) << false;
+        QTest::newRow("zoom in") << "action_zoom_in" << "Aumentar texto"
+                                 << QKeySequence(QKeySequence::ZoomIn) << false;
+        QTest::newRow("zoom out") << "action_zoom_out" << "Reducir texto"
+                                  << QKeySequence(QKeySequence::ZoomOut) << false;
+        QTest::newRow("zoom reset") << "action_zoom_reset" << "Tamaño normal del texto"
+                                    << QKeySequence(QStringLiteral("Ctrl+0")) << false;
     }
 
     void actions() {
@@ -111,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(action->isCheckable(), checkable);
         QCOMPARE(window->findChildren<QAction*>(QRegularExpression(QStringLiteral("^action_")))
                      .size(),
-                 21);
+                 26);
     }
 
     void menus_and_toolbar() {
@@ -119,14 +129,16 @@ private Q_SLOTS:
         QCOMPARE(texts(window->menuBar()->actions()),
                  (QStringList{"Archivo", "Ver", "Formato", "Ventana", "Ayuda"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Archivo"))->actions()),
-                 (QStringList{"Abrir directorio…", "Reabrir última carpeta", "Buscar en directorio…",
+                 (QStringList{"Nuevo documento…", "Abrir archivo…", "Abrir directorio…",
+                              "Reabrir última carpeta", "Buscar en directorio…",
                               "Recientes", "Exportar directorio a PDF…",
                               "Exportar directorio a HTML…", "Guardar todo", "---", "Cerrar todo",
                               "---", "Salir"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Ver"))->actions()),
                  (QStringList{"Tema oscuro", "Fuente…", "Márgenes PDF…", "Preferencias…",
-                              "Modo pestañas", "Estadísticas", "---", "Modo concentración",
-                              "Desplazamiento de máquina de escribir",
+                              "Modo pestañas", "---", "Aumentar texto", "Reducir texto",
+                              "Tamaño normal del texto", "Estadísticas", "---",
+                              "Modo concentración", "Desplazamiento de máquina de escribir",
                               "Pantalla completa sin distracciones"}));
         QCOMPARE(texts(menu_titled(*window, QStringLiteral("Formato"))->actions()),
                  (QStringList{"Alinear tabla"}));

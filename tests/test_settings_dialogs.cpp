@@ -141,7 +141,8 @@ private Q_SLOTS:
                                                  "Velocidad de lectura",
                                                  "Continuar listas y citas al pulsar Intro",
                                                  "Cerrar paréntesis, comillas y signos ¿ ¡ «",
-                                                 "Ancho del texto sin distracciones"}));
+                                                 "Ancho del texto sin distracciones",
+                                                 "Pegar imágenes como archivos"}));
         QCOMPARE(button_texts(dialog), (QStringList{"Guardar", "Cancelar"}));
         QCOMPARE(dialog.autosave_interval()->minimum(), 1);
         QCOMPARE(dialog.autosave_interval()->maximum(), 120);

@@ -14,6 +14,8 @@
 #include "ui/document/document_file.h"
 #include "ui/document/document_navigation.h"
 #include "ui/document/focus_mode.h"
+#include "ui/document/editor_zoom.h"
+#include "ui/document/picture_paste.h"
 #include "ui/document/scroll_sync.h"
 #include "ui/document/split_view.h"
 #include "ui/document/typewriter_scroll.h"
@@ -67,6 +69,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     make_views(rendering);
     lay_out();
     make_render_timer();
+    make_picture_paste_and_zoom();
     apply_runtime_settings();
     background_load_ = new BackgroundLoad(editor_, this);
     connect(background_load_, &BackgroundLoad::adopted, this, &EditorSubWindow::adopt_document);
@@ -170,6 +173,18 @@ void EditorSubWindow::make_render_timer() {
     render_timer_->setInterval(250);
     render_timer_->setObjectName(QStringLiteral("render_timer"));
     connect(render_timer_, &QTimer::timeout, this, &EditorSubWindow::render_preview);
+}
+
+void EditorSubWindow::make_picture_paste_and_zoom() {
+    pictures_ = std::make_unique<PicturePaste>(
+        *editor_, PicturePaste::Document{
+                      [this] { return file_path(); },
+                      [this] { return workspace_lookup_ ? workspace_lookup_() : std::nullopt; },
+                      [this](const QString& message) { show_status(message); }});
+    static_cast<MarkdownTextEdit*>(editor_)->set_mime_taker(
+        {[this](const QMimeData& data) { return pictures_->takes(data); },
+         [this](const QMimeData& data) { pictures_->take(data); }});
+    new EditorZoom(*editor_, this);
 }
 
 void EditorSubWindow::connect_editor() {

@@ -39,6 +39,7 @@ class DocumentNavigation;
 class DistractionFreeView;
 class FocusMode;
 class MarkdownHighlighter;
+class PicturePaste;
 class ScrollSync;
 class SplitView;
 class TypewriterScroll;
@@ -169,6 +170,8 @@ private:
     void make_views(const PreviewRendering& rendering);
     void lay_out();
     void make_render_timer();
+    // Pictures pasted or dropped as files and links, and the text's zoom.
+    void make_picture_paste_and_zoom();
     // The editor's signals, once its text is in.
     void connect_editor();
     void create_actions();
@@ -264,6 +267,8 @@ private:
     FocusMode* focus_ = nullptr;
     TypewriterScroll* typewriter_ = nullptr;
     DistractionFreeView* distraction_free_ = nullptr;
+    // Saves pasted and dropped pictures beside the document.
+    std::unique_ptr<PicturePaste> pictures_;
 };
 
 } // namespace tavrin

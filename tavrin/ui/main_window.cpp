@@ -4,6 +4,7 @@
 #include "services/theme.h"
 #include "ui/diagnostics_dialog.h"
 #include "ui/dialogs.h"
+#include "ui/document/editor_zoom.h"
 #include "ui/document_area_hint.h"
 #include "ui/editor_subwindow.h"
 #include "ui/export_dialog.h"
@@ -13,6 +14,7 @@
 #include "ui/search_in_files_dialog.h"
 #include "ui/window_place.h"
 #include "ui/workspace/format_menu.h"
+#include "ui/workspace/document_commands.h"
 #include "ui/workspace/workspace_file_actions.h"
 #include "ui/workspace/writing_modes_menu.h"
 #include "ui/workspace/writing_statistics.h"
@@ -183,15 +185,32 @@ void MainWindow::create_actions() {
          QKeySequence(QStringLiteral("Ctrl+,")), call(&MainWindow::show_preferences)},
         {&MainWindow::action_mdi_tabs_, "action_mdi_tabs", QStringLiteral("Modo pestañas"), {},
          toggle(&MainWindow::toggle_mdi_tabs), is_tabbed(prefs_.mdi_mode())},
+        {&MainWindow::action_new_document_, "action_new_document",
+         QStringLiteral("Nuevo documento…"), QKeySequence(QStringLiteral("Ctrl+N")),
+         call(&MainWindow::new_document)},
+        {&MainWindow::action_open_file_, "action_open_file", QStringLiteral("Abrir archivo…"),
+         QKeySequence(QStringLiteral("Ctrl+Shift+O")), call(&MainWindow::ask_and_open_file)},
+        {&MainWindow::action_zoom_in_, "action_zoom_in", QStringLiteral("Aumentar texto"),
+         QKeySequence(QKeySequence::ZoomIn), [](bool) { EditorZoom::change(1); }},
+        {&MainWindow::action_zoom_out_, "action_zoom_out", QStringLiteral("Reducir texto"),
+         QKeySequence(QKeySequence::ZoomOut), [](bool) { EditorZoom::change(-1); }},
+        {&MainWindow::action_zoom_reset_, "action_zoom_reset",
+         QStringLiteral("Tamaño normal del texto"), QKeySequence(QStringLiteral("Ctrl+0")),
+         [](bool) { EditorZoom::reset(); }},
     };
     // clang-format on
     for (const ActionRow& row : rows) {
         this->*row.field = make_action(this, row);
     }
+    // Where "+" needs Shift, the key that bears it is taken too.
+    action_zoom_in_->setShortcuts(
+        {QKeySequence(QKeySequence::ZoomIn), QKeySequence(QStringLiteral("Ctrl+="))});
 }
 
 void MainWindow::create_menu() {
     QMenu* file_menu = menuBar()->addMenu(QStringLiteral("Archivo"));
+    file_menu->addAction(action_new_document_);
+    file_menu->addAction(action_open_file_);
     file_menu->addAction(action_open_dir_);
     file_menu->addAction(action_reopen_last_dir_);
     file_menu->addAction(action_search_in_files_);
@@ -210,6 +229,10 @@ void MainWindow::create_menu() {
     view_menu->addAction(action_pdf_margins_);
     view_menu->addAction(action_preferences_);
     view_menu->addAction(action_mdi_tabs_);
+    view_menu->addSeparator();
+    view_menu->addAction(action_zoom_in_);
+    view_menu->addAction(action_zoom_out_);
+    view_menu->addAction(action_zoom_reset_);
     view_menu->addAction(statistics_->toggle_action());
     writing_modes_ = new WritingModesMenu(*this, *mdi_, *view_menu, [this] {
         documents_->editors().for_each_live(
@@ -301,6 +324,25 @@ void MainWindow::restore_open_files() {
 
 void MainWindow::open_file(const QString& path) {
     documents_->open(path);
+}
+
+void MainWindow::new_document() {
+    const std::optional<QString> root = workspace_root();
+    const QModelIndex current = source_index(tree()->currentIndex());
+    const std::optional<QString> selected =
+        current.isValid() ? fs_model()->path_for_index(current) : std::nullopt;
+    const std::optional<QString> folder = target_folder(root, root ? selected : std::nullopt);
+    if (const std::optional<QString> file =
+            tavrin::new_document(this, folder, prefs_.last_directory().value_or(QString()))) {
+        open_file(*file);
+    }
+}
+
+void MainWindow::ask_and_open_file() {
+    const QString start = workspace_root().value_or(prefs_.last_directory().value_or(QString()));
+    if (const std::optional<QString> path = ask_document_to_open(this, start)) {
+        open_file(*path);
+    }
 }
 
 void MainWindow::save_all() {
@@ -554,6 +596,7 @@ void MainWindow::choose_font() {
     }
     QApplication::setFont(*chosen);
     setFont(*chosen);
+    EditorZoom::follow_application_font();
     set_prefs(prefs_.with_font(*chosen));
     settings_->save_font(*chosen);
 }

@@ -43,6 +43,12 @@ public:
     ~MainWindow() override;
 
     void open_file(const QString& path);
+    // "Nuevo documento…": a new Markdown file in the tree's current folder
+    // (the workspace folder when none is current), opened.
+    void new_document();
+    // "Abrir archivo…": one Markdown file from anywhere, also without a
+    // workspace.
+    void ask_and_open_file();
     // A link the user followed in the preview of from_document.
     void follow_link(const QUrl& url, const QString& from_document);
     void save_all();
@@ -189,6 +195,11 @@ private:
     QAction* action_pdf_margins_ = nullptr;
     QAction* action_preferences_ = nullptr;
     QAction* action_mdi_tabs_ = nullptr;
+    QAction* action_new_document_ = nullptr;
+    QAction* action_open_file_ = nullptr;
+    QAction* action_zoom_in_ = nullptr;
+    QAction* action_zoom_out_ = nullptr;
+    QAction* action_zoom_reset_ = nullptr;
 };
 
 } // namespace tavrin

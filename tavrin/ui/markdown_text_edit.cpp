@@ -31,12 +31,20 @@ void unwrap_unbreakable_lines(QTextDocument& document, int from, int to) {
     }
 }
 
+bool MarkdownTextEdit::taker_takes(const QMimeData* source) const {
+    return source != nullptr && taker_.takes && taker_.takes(*source);
+}
+
 bool MarkdownTextEdit::canInsertFromMimeData(const QMimeData* source) const {
-    return source != nullptr && source->hasText();
+    return taker_takes(source) || (source != nullptr && source->hasText());
 }
 
 void MarkdownTextEdit::insertFromMimeData(const QMimeData* source) {
     if (source == nullptr || isReadOnly()) {
+        return;
+    }
+    if (taker_takes(source)) {
+        taker_.take(*source);
         return;
     }
     const QString text = source->text();

@@ -4,6 +4,8 @@
 
 #include <QTextEdit>
 
+#include <functional>
+
 class QTextDocument;
 
 namespace tavrin {
@@ -32,6 +34,14 @@ public:
 
     WritingKeys& writing_keys() { return writing_keys_; }
 
+    // Offered every paste and drop before the text: when takes() says yes,
+    // take() has it instead (pictures and files, say), and no text goes in.
+    struct MimeTaker {
+        std::function<bool(const QMimeData&)> takes;
+        std::function<void(const QMimeData&)> take;
+    };
+    void set_mime_taker(MimeTaker taker) { taker_ = std::move(taker); }
+
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -39,7 +49,10 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    bool taker_takes(const QMimeData* source) const;
+
     WritingKeys writing_keys_{*this};
+    MimeTaker taker_;
 };
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 #include "services/statistics_settings.h"
 #include "services/writing_settings.h"
 #include "services/writing_modes.h"
+#include "services/editor_options.h"
 #include "ui/settings_form.h"
 
 #include <QCheckBox>
@@ -83,6 +84,10 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     column_width_->setValue(load_writing_modes().column_width);
     form->addRow(QStringLiteral("Ancho del texto sin distracciones"), column_width_);
 
+    paste_pictures_ =
+        check_box(QStringLiteral("Pegar imágenes como archivos"), load_paste_pictures());
+    form->addRow(paste_pictures_);
+
     const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
     btn_save_ = buttons.save;
     btn_cancel_ = buttons.cancel;
@@ -102,6 +107,7 @@ void PreferencesDialog::save() {
     QSettings store;
     save_writing_aids(store, {continue_lists_->isChecked(), close_pairs_->isChecked()});
     save_column_width(column_width_->value());
+    save_paste_pictures(paste_pictures_->isChecked());
     accept();
 }
 

@@ -33,6 +33,7 @@ public:
     QCheckBox* close_pairs() const { return close_pairs_; }
     // The width of the text in full screen without distractions.
     QSpinBox* column_width() const { return column_width_; }
+    QCheckBox* paste_pictures() const { return paste_pictures_; }
     QPushButton* btn_save() const { return btn_save_; }
     QPushButton* btn_cancel() const { return btn_cancel_; }
 
@@ -53,6 +54,7 @@ private:
     QCheckBox* continue_lists_ = nullptr;
     QCheckBox* close_pairs_ = nullptr;
     QSpinBox* column_width_ = nullptr;
+    QCheckBox* paste_pictures_ = nullptr;
     QPushButton* btn_save_ = nullptr;
     QPushButton* btn_cancel_ = nullptr;
 };
