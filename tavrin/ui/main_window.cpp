@@ -12,6 +12,7 @@
 #include "ui/preferences_dialog.h"
 #include "ui/search_in_files_dialog.h"
 #include "ui/window_place.h"
+#include "ui/workspace/tree_context_menu.h"
 #include "ui/workspace/workspace_file_actions.h"
 
 #include <QAction>
@@ -392,32 +393,16 @@ void MainWindow::on_tree_double_click(const QModelIndex& index) {
 }
 
 std::unique_ptr<QMenu> MainWindow::build_tree_context_menu(const QPoint& pos) {
-    const QModelIndex index = source_index(tree()->indexAt(pos));
-    const std::optional<QString> root = workspace_root();
-    if (!root) {
-        return nullptr;
-    }
-    const bool on_item = index.isValid();
-    const std::optional<QString> target = on_item ? fs_model()->path_for_index(index) : root;
-    auto menu = std::make_unique<QMenu>(this);
-    menu->addAction(QStringLiteral("Nuevo Markdown…"), this,
-                    [this, target] { tree_new_markdown(target); });
-    menu->addAction(QStringLiteral("Nueva carpeta…"), this,
-                    [this, target] { tree_new_folder(target); });
-    if (on_item) {
-        const QPersistentModelIndex persistent(index);
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Renombrar…"), this,
-                        [this, persistent] { tree_rename(persistent); });
-        menu->addAction(QStringLiteral("Borrar…"), this, [this, target] { tree_delete(target); });
-        menu->addAction(QStringLiteral("Abrir ubicación"), this,
-                        [this, target] { tree_open_location(target); });
-    }
-    menu->addSeparator();
-    const QString folder = *root;
-    menu->addAction(QStringLiteral("Refrescar"), this,
-                    [this, folder] { open_directory_path(folder); });
-    return menu;
+    return make_tree_context_menu(
+        this, *fs_model(), source_index(tree()->indexAt(pos)), workspace_root(),
+        {
+            [this](const std::optional<QString>& path) { tree_new_markdown(path); },
+            [this](const std::optional<QString>& path) { tree_new_folder(path); },
+            [this](const QModelIndex& index) { tree_rename(index); },
+            [this](const std::optional<QString>& path) { tree_delete(path); },
+            [this](const std::optional<QString>& path) { tree_open_location(path); },
+            [this](const QString& root) { open_directory_path(root); },
+        });
 }
 
 void MainWindow::on_tree_context_menu(const QPoint& pos) {
