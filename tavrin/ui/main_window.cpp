@@ -11,8 +11,8 @@
 #include "ui/pdf_margins_dialog.h"
 #include "ui/preferences_dialog.h"
 #include "ui/search_in_files_dialog.h"
-#include "ui/window_place.h"
 #include "ui/workspace/tree_context_menu.h"
+#include "ui/workspace/window_layout.h"
 #include "ui/workspace/workspace_file_actions.h"
 
 #include <QAction>
@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
@@ -101,6 +100,10 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
     };
     documents_ = new DocumentArea(*this, *mdi_, *settings_, std::move(hooks));
     documents_->apply_background(prefs_.theme());
+    layout_ = new WindowLayout(*this, *settings_, [this]() -> const EditorSubWindow* {
+        const QMdiSubWindow* front = mdi_->activeSubWindow();
+        return front != nullptr ? qobject_cast<EditorSubWindow*>(front->widget()) : nullptr;
+    });
     apply_mdi_mode(prefs_.mdi_mode());
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::show_in_tree);
@@ -230,38 +233,7 @@ void MainWindow::apply_mdi_mode(const QString& mode) {
 }
 
 void MainWindow::restore_window_layout() {
-    restore_layout_ = true;
-    if (restore_window_place(*this, *settings_)) {
-        check_frame_at_show_ = true;
-    }
-}
-
-void MainWindow::keep_frame_on_screen() {
-    keep_window_frame_on_screen(*this);
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (check_frame_at_show_) {
-        QTimer::singleShot(0, this, &MainWindow::keep_frame_on_screen);
-    }
-}
-
-void MainWindow::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    // A window manager puts its frame around the window after showing it;
-    // by the first activation the frame is known.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-        std::exchange(check_frame_at_show_, false)) {
-        keep_frame_on_screen();
-    }
-}
-
-void MainWindow::store_window_layout() {
-    QMdiSubWindow* front = mdi_->activeSubWindow();
-    store_window_place(*this, *settings_,
-                       front != nullptr ? qobject_cast<EditorSubWindow*>(front->widget())
-                                        : nullptr);
+    layout_->restore();
 }
 
 void MainWindow::set_prefs(const AppPreferences& prefs) {
@@ -279,7 +251,7 @@ void MainWindow::follow_link(const QUrl& url, const QString& from_document) {
 }
 
 void MainWindow::restore_open_files() {
-    documents_->restore_open_files(restore_layout_);
+    documents_->restore_open_files(layout_->restored());
 }
 
 void MainWindow::open_file(const QString& path) {
@@ -298,7 +270,7 @@ void MainWindow::save_all() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     documents_->store_open_files();
-    store_window_layout();
+    layout_->store();
     const QStringList unsaved = documents_->write_autosave_copies();
     // Without its autosave copy a modified document's text would end with
     // the program.
