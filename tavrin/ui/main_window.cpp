@@ -6,11 +6,10 @@
 #include "ui/dialogs.h"
 #include "ui/document_area_hint.h"
 #include "ui/editor_subwindow.h"
-#include "ui/export_dialog.h"
 #include "ui/file_model.h"
 #include "ui/pdf_margins_dialog.h"
 #include "ui/preferences_dialog.h"
-#include "ui/search_in_files_dialog.h"
+#include "ui/workspace/folder_dialogs.h"
 #include "ui/workspace/tree_context_menu.h"
 #include "ui/workspace/window_layout.h"
 #include "ui/workspace/workspace_file_actions.h"
@@ -34,8 +33,6 @@
 namespace tavrin {
 
 namespace {
-
-const QString no_workspace_message = QStringLiteral("Primero abre un directorio.");
 
 const QString about_text = QStringLiteral(
     "<h3>Tavrin</h3>"
@@ -434,19 +431,12 @@ void MainWindow::refresh_workspace_tree() {
 }
 
 void MainWindow::search_in_directory() {
-    const std::optional<QString> root = workspace_root();
-    if (!root) {
-        show_information(this, no_workspace_message);
-        return;
+    if (const std::optional<QString> root = workspace_or_notice(this, workspace_root())) {
+        search_in_folder(this, *root, documents_->open_documents(),
+                         [this](const QString& file_path, int line, int col, int length) {
+                             open_match_from_search(file_path, line, col, length);
+                         });
     }
-    auto* dialog = new SearchInFilesDialog(this, *root);
-    dialog->set_open_documents(documents_->open_documents());
-    connect(dialog, &SearchInFilesDialog::open_match_requested, this,
-            &MainWindow::open_match_from_search);
-    dialogs().exec(*dialog);
-    // A job still running finishes into the hidden dialog; the dialog and its
-    // results go once it is idle instead of piling up with every use.
-    dialog->release_when_idle();
 }
 
 void MainWindow::open_match_from_search(const QString& file_path, int line, int col, int length) {
@@ -462,16 +452,9 @@ void MainWindow::export_directory_to_html() {
 }
 
 void MainWindow::export_directory(const QString& title) {
-    const std::optional<QString> root = workspace_root();
-    if (!root) {
-        show_information(this, no_workspace_message);
-        return;
+    if (const std::optional<QString> root = workspace_or_notice(this, workspace_root())) {
+        export_folder(this, *root, title, documents_->unsaved_texts());
     }
-    // A workspace of many thousand files takes seconds to list: the dialog
-    // shows the count growing meanwhile.
-    ExportDirectoryDialog dialog(this, *root, {}, title, documents_->unsaved_texts());
-    dialog.list_files_in_background();
-    dialogs().exec(dialog);
 }
 
 void MainWindow::toggle_theme(bool enabled) {
