@@ -2,6 +2,7 @@
 
 #include "services/file_paths.h"
 #include "services/theme.h"
+#include "ui/action_table.h"
 #include "ui/diagnostics_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/document_area_hint.h"
@@ -28,8 +29,6 @@
 #include <QTreeView>
 #include <QUrl>
 
-#include <functional>
-
 namespace tavrin {
 
 namespace {
@@ -44,33 +43,6 @@ const QString about_text = QStringLiteral(
 // starts checked only for "tabbed" or no mode at all.
 bool is_tabbed(const QString& mode) {
     return mode.isEmpty() || mode.toLower() == QLatin1String("tabbed");
-}
-
-// One row of the window's table of actions.
-struct ActionRow {
-    QAction* MainWindow::*field;
-    const char* name;
-    QString label;
-    QKeySequence shortcut;
-    // Called on triggered, or with the new state on toggled.
-    std::function<void(bool)> handler;
-    // A checkable action's initial state.
-    std::optional<bool> checked = std::nullopt;
-};
-
-QAction* make_action(QObject* owner, const ActionRow& row) {
-    auto* action = new QAction(row.label, owner);
-    action->setObjectName(QString::fromLatin1(row.name));
-    action->setShortcut(row.shortcut);
-    if (row.checked) {
-        // The state comes before the handler, so setting it up calls none.
-        action->setCheckable(true);
-        action->setChecked(*row.checked);
-        QObject::connect(action, &QAction::toggled, owner, row.handler);
-    } else {
-        QObject::connect(action, &QAction::triggered, owner, row.handler);
-    }
-    return action;
 }
 
 } // namespace
@@ -147,7 +119,7 @@ void MainWindow::create_actions() {
     };
     // One action a row.
     // clang-format off
-    const ActionRow rows[] = {
+    const ActionRow<MainWindow> rows[] = {
         {&MainWindow::action_open_dir_, "action_open_dir", QStringLiteral("Abrir directorio…"),
          QKeySequence(QStringLiteral("Ctrl+O")), call(&MainWindow::open_directory)},
         {&MainWindow::action_reopen_last_dir_, "action_reopen_last_dir",
