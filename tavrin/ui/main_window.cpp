@@ -240,16 +240,7 @@ void MainWindow::save_all() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     documents_->store_open_files();
     layout_->store();
-    const QStringList unsaved = documents_->write_autosave_copies();
-    // Without its autosave copy a modified document's text would end with
-    // the program.
-    if (!unsaved.isEmpty() &&
-        ask_question(this,
-                     QStringLiteral("No se pudo escribir la copia de autoguardado de:\n%1\n\n"
-                                    "Si sales ahora se perderán sus cambios sin guardar. "
-                                    "¿Salir de todos modos?")
-                         .arg(unsaved.join(QLatin1Char('\n'))),
-                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+    if (!documents_->ready_to_quit()) {
         event->ignore();
         return;
     }
