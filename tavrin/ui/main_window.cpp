@@ -284,11 +284,8 @@ void MainWindow::create_workspace_watcher() {
 }
 
 void MainWindow::open_directory() {
-    const QString root = dialogs().file_name(this, {FileDialogMode::existing_directory,
-                                                    QStringLiteral("Selecciona un directorio"),
-                                                    QString(), QString()});
-    if (!root.isEmpty()) {
-        open_directory_path(root);
+    if (const std::optional<QString> root = ask_workspace_folder(this)) {
+        open_directory_path(*root);
     }
 }
 
@@ -304,16 +301,10 @@ void MainWindow::open_directory_path(const QString& path) {
 }
 
 void MainWindow::reopen_last_directory() {
-    const std::optional<QString>& last = prefs_.last_directory();
-    if (!last) {
-        show_information(this, QStringLiteral("No hay ninguna carpeta previa guardada."));
-        return;
+    if (const std::optional<QString> last =
+            last_workspace_or_notice(this, prefs_.last_directory())) {
+        open_directory_path(*last);
     }
-    if (!QFileInfo(*last).isDir()) {
-        show_information(this, QStringLiteral("La última carpeta ya no existe."));
-        return;
-    }
-    open_directory_path(*last);
 }
 
 void MainWindow::on_tree_double_click(const QModelIndex& index) {

@@ -3,9 +3,31 @@
 #include "ui/dialogs.h"
 #include "ui/export_dialog.h"
 
+#include <QFileInfo>
+
 #include <utility>
 
 namespace tavrin {
+
+std::optional<QString> ask_workspace_folder(QWidget* parent) {
+    const QString root = dialogs().file_name(parent, {FileDialogMode::existing_directory,
+                                                      QStringLiteral("Selecciona un directorio"),
+                                                      QString(), QString()});
+    return root.isEmpty() ? std::nullopt : std::optional<QString>(root);
+}
+
+std::optional<QString> last_workspace_or_notice(QWidget* parent,
+                                                const std::optional<QString>& last) {
+    if (!last) {
+        show_information(parent, QStringLiteral("No hay ninguna carpeta previa guardada."));
+        return std::nullopt;
+    }
+    if (!QFileInfo(*last).isDir()) {
+        show_information(parent, QStringLiteral("La última carpeta ya no existe."));
+        return std::nullopt;
+    }
+    return last;
+}
 
 std::optional<QString> workspace_or_notice(QWidget* parent, const std::optional<QString>& root) {
     if (!root) {

@@ -12,8 +12,17 @@ class QWidget;
 
 namespace tavrin {
 
-// The dialogs that work on the whole workspace folder: search and replace in
-// its files, and its export. Each has parent behind it.
+// The dialogs about the workspace folder: choosing it, and the two that work
+// on all of it, search and replace in its files and its export. Each has
+// parent behind it.
+
+// Asks for a folder to open as the workspace; nothing when cancelled.
+std::optional<QString> ask_workspace_folder(QWidget* parent);
+
+// The workspace folder of the last run, when there is one and it still
+// exists; otherwise tells the user why it cannot be opened again.
+std::optional<QString> last_workspace_or_notice(QWidget* parent,
+                                                const std::optional<QString>& last);
 
 // The workspace folder; without one, tells the user to open one first.
 std::optional<QString> workspace_or_notice(QWidget* parent, const std::optional<QString>& root);
