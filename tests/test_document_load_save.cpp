@@ -31,9 +31,7 @@ class TestDocumentLoadSave : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        dir_.reset();
-    }
+    void init() { dir_.reset(); }
 
     void saving_data() {
         QTest::addColumn<QString>("name");

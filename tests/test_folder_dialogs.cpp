@@ -27,8 +27,8 @@ private Q_SLOTS:
             << QString() << false << QStringLiteral("No hay ninguna carpeta previa guardada.");
         QTest::newRow("gone") << QStringLiteral("gone") << false
                               << QStringLiteral("La última carpeta ya no existe.");
-        QTest::newRow("a file in its place") << QStringLiteral("file") << false
-                                             << QStringLiteral("La última carpeta ya no existe.");
+        QTest::newRow("a file in its place")
+            << QStringLiteral("file") << false << QStringLiteral("La última carpeta ya no existe.");
         QTest::newRow("still there") << QStringLiteral("kept") << true << QString();
     }
 

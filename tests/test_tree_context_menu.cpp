@@ -33,7 +33,9 @@ struct RecordedCommands {
                 },
                 record(QStringLiteral("borrar")),
                 record(QStringLiteral("ubicación")),
-                [this](const QString& root) { calls.append(QStringLiteral("refrescar: ") + root); }};
+                [this](const QString& root) {
+                    calls.append(QStringLiteral("refrescar: ") + root);
+                }};
     }
 };
 
@@ -54,14 +56,14 @@ private Q_SLOTS:
         // Each entry's label and what its command is given, the workspace
         // folder written as "<root>".
         QTest::addColumn<QStringList>("calls");
-        const QStringList on_item{"Nuevo Markdown…", "Nueva carpeta…", "---", "Renombrar…",
-                                  "Borrar…", "Abrir ubicación", "---", "Refrescar"};
+        const QStringList on_item{"Nuevo Markdown…", "Nueva carpeta…",  "---", "Renombrar…",
+                                  "Borrar…",         "Abrir ubicación", "---", "Refrescar"};
         QTest::newRow("file") << QStringLiteral("a.md") << on_item
-                              << QStringList{"nuevo: <root>/a.md", "carpeta: <root>/a.md",
+                              << QStringList{"nuevo: <root>/a.md",     "carpeta: <root>/a.md",
                                              "renombrar: <root>/a.md", "borrar: <root>/a.md",
                                              "ubicación: <root>/a.md", "refrescar: <root>"};
         QTest::newRow("folder") << QStringLiteral("sub") << on_item
-                                << QStringList{"nuevo: <root>/sub", "carpeta: <root>/sub",
+                                << QStringList{"nuevo: <root>/sub",     "carpeta: <root>/sub",
                                                "renombrar: <root>/sub", "borrar: <root>/sub",
                                                "ubicación: <root>/sub", "refrescar: <root>"};
         QTest::newRow("space below the rows")

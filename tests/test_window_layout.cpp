@@ -14,10 +14,15 @@ using namespace tavrin;
 
 namespace {
 
-// A window with the layout kept over the test's settings store.
+const EditorSubWindow* no_document() {
+    return nullptr;
+}
+
+// A window, without documents, whose layout is kept over the test's
+// settings store.
 struct KeptWindow : QMainWindow {
     SettingsService settings;
-    WindowLayout layout{*this, settings, [] { return nullptr; }};
+    WindowLayout layout{*this, settings, no_document};
 };
 
 std::unique_ptr<KeptWindow> make_window() {

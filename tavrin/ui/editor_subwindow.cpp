@@ -96,15 +96,25 @@ void EditorSubWindow::make_file_keepers(const QString& file_path) {
 }
 
 void EditorSubWindow::make_load_save() {
-    load_save_ = new DocumentLoadSave(
-        {*this, *editor_, *file_, *autosave_, *background_load_},
-        {[this] { return theme_; }, [this] { render_preview(); }, [this] { update_title(); },
-         [this] {
-             refresh_outline();
-             update_stats();
-         },
-         [this](const QString& path) { Q_EMIT file_path_changed(path); }},
-        this);
+    DocumentLoadSave::Hooks hooks;
+    hooks.theme = [this] {
+        return theme_;
+    };
+    hooks.render_preview = [this] {
+        render_preview();
+    };
+    hooks.update_title = [this] {
+        update_title();
+    };
+    hooks.refresh_readouts = [this] {
+        refresh_outline();
+        update_stats();
+    };
+    hooks.path_changed = [this](const QString& path) {
+        Q_EMIT file_path_changed(path);
+    };
+    load_save_ = new DocumentLoadSave({*this, *editor_, *file_, *autosave_, *background_load_},
+                                      std::move(hooks), this);
 }
 
 void EditorSubWindow::make_views(const PreviewRendering& rendering) {
