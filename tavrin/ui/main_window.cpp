@@ -151,7 +151,7 @@ void MainWindow::create_actions() {
          toggle(&MainWindow::toggle_mdi_tabs), is_tabbed(prefs_.mdi_mode())},
     };
     // clang-format on
-    for (const ActionRow& row : rows) {
+    for (const auto& row : rows) {
         this->*row.field = make_action(this, row);
     }
 }
