@@ -18,39 +18,39 @@
 
 namespace tavrin {
 
-DocumentLoadSave::DocumentLoadSave(Parts parts, Hooks hooks, QObject* parent)
+DocumentLoadSave::DocumentLoadSave(Keepers keepers, Hooks hooks, QObject* parent)
     : QObject(parent)
-    , parts_(parts)
+    , keepers_(keepers)
     , hooks_(std::move(hooks)) {}
 
 QString DocumentLoadSave::text() const {
-    if (parts_.background.running()) {
-        return parts_.background.text();
+    if (keepers_.background.running()) {
+        return keepers_.background.text();
     }
-    return document_text(*parts_.editor.document());
+    return document_text(*keepers_.editor.document());
 }
 
 bool DocumentLoadSave::is_modified() const {
-    if (parts_.background.running()) {
-        return parts_.background.modified();
+    if (keepers_.background.running()) {
+        return keepers_.background.modified();
     }
-    return parts_.editor.document()->isModified();
+    return keepers_.editor.document()->isModified();
 }
 
 QTextEdit& DocumentLoadSave::loaded_editor() {
-    parts_.background.finish();
-    return parts_.editor;
+    keepers_.background.finish();
+    return keepers_.editor;
 }
 
 void DocumentLoadSave::load(bool ask_recovery) {
-    const QString disk_text = parts_.file.read();
-    const std::optional<QString> copy = parts_.autosave.differing_copy(disk_text);
+    const QString disk_text = keepers_.file.read();
+    const std::optional<QString> copy = keepers_.autosave.differing_copy(disk_text);
     bool restored = false;
     if (copy) {
         if (ask_recovery) {
-            restored = parts_.autosave.ask_to_recover(std::nullopt);
+            restored = keepers_.autosave.ask_to_recover(std::nullopt);
         } else {
-            parts_.autosave.hold_offer();
+            keepers_.autosave.hold_offer();
         }
     }
     take_text(restored ? *copy : disk_text, restored, 0, 0);
@@ -62,10 +62,10 @@ void DocumentLoadSave::take_text(const QString& text, bool modified, int anchor,
     if (loads_in_background(text)) {
         // The old text stays in sight, read-only, until the new one is
         // there.
-        parts_.background.start(text, modified, anchor, position, hooks_.theme());
+        keepers_.background.start(text, modified, anchor, position, hooks_.theme());
         return;
     }
-    QTextEdit& editor = parts_.editor;
+    QTextEdit& editor = keepers_.editor;
     {
         const QSignalBlocker blocker(&editor);
         choose_text_direction(*editor.document(), has_right_to_left(text));
@@ -78,22 +78,22 @@ void DocumentLoadSave::take_text(const QString& text, bool modified, int anchor,
 void DocumentLoadSave::take_outside_change() {
     QTextEdit& editor = loaded_editor();
     if (is_modified() &&
-        ask_question(&parts_.window,
+        ask_question(&keepers_.window,
                      QStringLiteral("El archivo cambió en disco. Hay cambios sin guardar en "
                                     "el editor. ¿Recargar y perder cambios locales?"),
                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
-        parts_.file.take_as_seen();
+        keepers_.file.take_as_seen();
         return;
     }
     QString text;
     try {
-        text = parts_.file.read();
+        text = keepers_.file.read();
     } catch (const ReadRefusal& refusal) {
         // Left unmodified, the editor's text would be saved over the file
         // without a word, or lost at closing.
         editor.document()->setModified(true);
         hooks_.update_title();
-        show_warning(&parts_.window, outside_change_warning(parts_.file.path(), refusal));
+        show_warning(&keepers_.window, outside_change_warning(keepers_.file.path(), refusal));
         return;
     }
     // Unchanged text (bytes that differ only in their line ends, say) is left
@@ -103,7 +103,7 @@ void DocumentLoadSave::take_outside_change() {
         take_text(text, false, old.anchor(), old.position());
     }
     hooks_.render_preview();
-    if (!parts_.background.running()) {
+    if (!keepers_.background.running()) {
         hooks_.refresh_readouts();
     }
     hooks_.update_title();
@@ -112,42 +112,42 @@ void DocumentLoadSave::take_outside_change() {
 void DocumentLoadSave::save_to(const QString& path) {
     QTextEdit& editor = loaded_editor();
     // A copy: the file's path changes with a save under a new name.
-    const QString old_path = parts_.file.path();
-    const SaveOutcome outcome = parts_.file.save(path, text());
+    const QString old_path = keepers_.file.path();
+    const SaveOutcome outcome = keepers_.file.save(path, text());
     if (outcome.error) {
-        show_critical(&parts_.window,
+        show_critical(&keepers_.window,
                       QStringLiteral("No se pudo guardar:\n%1\n\n%2").arg(path, *outcome.error));
     } else {
         if (path != old_path) {
             hooks_.path_changed(path);
         }
         editor.document()->setModified(false);
-        parts_.autosave.document_saved(old_path);
+        keepers_.autosave.document_saved(old_path);
         hooks_.update_title();
         if (outcome.backup_error) {
-            show_warning(&parts_.window,
+            show_warning(&keepers_.window,
                          QStringLiteral("Se guardó el documento, pero no se pudo crear la copia "
                                         "de seguridad:\n%1\n\n%2")
                              .arg(outcome.backup_path, *outcome.backup_error));
         }
     }
-    parts_.file.rewatch_later();
+    keepers_.file.rewatch_later();
 }
 
 bool DocumentLoadSave::may_close() {
     if (!is_modified()) {
         return true;
     }
-    parts_.autosave.write_now();
-    const QString name = QFileInfo(parts_.file.path()).fileName();
+    keepers_.autosave.write_now();
+    const QString name = QFileInfo(keepers_.file.path()).fileName();
     const auto answer = ask_question(
-        &parts_.window, QStringLiteral("Hay cambios sin guardar en %1. ¿Guardar?").arg(name),
+        &keepers_.window, QStringLiteral("Hay cambios sin guardar en %1. ¿Guardar?").arg(name),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) {
         return false;
     }
     if (answer == QMessageBox::Yes) {
-        save_to(parts_.file.path());
+        save_to(keepers_.file.path());
         // The error has been shown; closing now would leave the text only in
         // the autosave file.
         return !is_modified();

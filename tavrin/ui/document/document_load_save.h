@@ -22,7 +22,7 @@ class DocumentLoadSave : public QObject {
 public:
     // The collaborators of the sub-window that own the file, the copy, the
     // editor and a large text on its way.
-    struct Parts {
+    struct Keepers {
         QWidget& window;
         QTextEdit& editor;
         DocumentFile& file;
@@ -43,7 +43,7 @@ public:
         std::function<void(const QString& path)> path_changed;
     };
 
-    DocumentLoadSave(Parts parts, Hooks hooks, QObject* parent = nullptr);
+    DocumentLoadSave(Keepers keepers, Hooks hooks, QObject* parent = nullptr);
 
     // The document's characters exactly as they are saved, and whether they
     // differ from the file's; a large text on its way counts as in.
@@ -73,7 +73,7 @@ public:
     bool may_close();
 
 private:
-    Parts parts_;
+    Keepers keepers_;
     Hooks hooks_;
 };
 
