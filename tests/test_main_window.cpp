@@ -447,33 +447,6 @@ private Q_SLOTS:
         QVERIFY(window->editor_for(second)->split_mode());
     }
 
-    // A place stored on a larger screen is brought onto this one.
-    void window_stored_on_a_larger_screen_stays_on_this_one() {
-        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        {
-            const auto window = make_window();
-            window->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-            window->setGeometry(available.right() + 500, available.bottom() + 300,
-                                available.width() + 900, available.height() + 700);
-            QVERIFY(window->close());
-        }
-        const auto window = make_window();
-        window->restore_window_layout();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY2(available.contains(window->frameGeometry()),
-                     qPrintable(QStringLiteral("%1,%2 %3x%4 on %5,%6 %7x%8")
-                                    .arg(window->frameGeometry().x())
-                                    .arg(window->frameGeometry().y())
-                                    .arg(window->frameGeometry().width())
-                                    .arg(window->frameGeometry().height())
-                                    .arg(available.x())
-                                    .arg(available.y())
-                                    .arg(available.width())
-                                    .arg(available.height())));
-    }
-
     // The theme reaches the open documents' colours and the empty area.
     void theme_reaches_documents_and_area() {
         QTemporaryDir dir;

@@ -1,8 +1,6 @@
 #include "ui/editor_subwindow.h"
 
-#include "services/document_text.h"
 #include "services/file_paths.h"
-#include "services/text_stats.h"
 #include "services/theme.h"
 #include "services/writing_settings.h"
 #include "services/writing_modes.h"
@@ -12,6 +10,7 @@
 #include "ui/document/distraction_free_view.h"
 #include "ui/document/document_export.h"
 #include "ui/document/document_file.h"
+#include "ui/document/document_load_save.h"
 #include "ui/document/document_navigation.h"
 #include "ui/document/focus_mode.h"
 #include "ui/document/editor_zoom.h"
@@ -73,6 +72,7 @@ EditorSubWindow::EditorSubWindow(const QString& file_path, QWidget* parent,
     apply_runtime_settings();
     background_load_ = new BackgroundLoad(editor_, this);
     connect(background_load_, &BackgroundLoad::adopted, this, &EditorSubWindow::adopt_document);
+    make_load_save();
     // Before the signals are connected, so that putting the text in starts
     // no timer.
     load_file(recovery == RecoveryQuestion::at_once);
@@ -108,8 +108,31 @@ void EditorSubWindow::make_file_keepers(const QString& file_path) {
                                    this);
     file_ = new DocumentFile(
         file_path, [this] { return settings_.load_auto_reload_enabled(); }, this);
-    connect(file_, &DocumentFile::changed_on_disk, this, &EditorSubWindow::take_outside_change);
+    connect(file_, &DocumentFile::changed_on_disk, this,
+            [this] { load_save_->take_outside_change(); });
     connect(file_, &DocumentFile::vanished, this, &EditorSubWindow::mark_gone_from_disk);
+}
+
+void EditorSubWindow::make_load_save() {
+    DocumentLoadSave::Hooks hooks;
+    hooks.theme = [this] {
+        return theme_;
+    };
+    hooks.render_preview = [this] {
+        render_preview();
+    };
+    hooks.update_title = [this] {
+        update_title();
+    };
+    hooks.refresh_readouts = [this] {
+        refresh_outline();
+        update_stats();
+    };
+    hooks.path_changed = [this](const QString& path) {
+        Q_EMIT file_path_changed(path);
+    };
+    load_save_ = new DocumentLoadSave({*this, *editor_, *file_, *autosave_, *background_load_},
+                                      std::move(hooks), this);
 }
 
 void EditorSubWindow::make_views(const PreviewRendering& rendering) {
@@ -272,10 +295,7 @@ QString EditorSubWindow::file_name() const {
 }
 
 bool EditorSubWindow::is_modified() const {
-    if (background_load_->running()) {
-        return background_load_->modified();
-    }
-    return editor_->document()->isModified();
+    return load_save_->is_modified();
 }
 
 bool EditorSubWindow::is_loading() const {
@@ -456,40 +476,11 @@ void EditorSubWindow::scroll_cursor_to_top() {
 // --- The document and the disk ---------------------------------------------
 
 void EditorSubWindow::load_file(bool ask_recovery) {
-    const QString disk_text = file_->read();
-    const std::optional<QString> copy = autosave_->differing_copy(disk_text);
-    bool restored = false;
-    if (copy) {
-        if (ask_recovery) {
-            restored = ask_to_recover(std::nullopt);
-        } else {
-            autosave_->hold_offer();
-        }
-    }
-    take_text(restored ? *copy : disk_text, restored, 0, 0);
-    render_preview();
-    update_title();
-}
-
-void EditorSubWindow::take_text(const QString& text, bool modified, int anchor, int position) {
-    if (loads_in_background(text)) {
-        // The old text stays in sight, read-only, until the new one is
-        // there.
-        background_load_->start(text, modified, anchor, position, theme_);
-        return;
-    }
-    {
-        const QSignalBlocker blocker(editor_);
-        choose_text_direction(*editor_->document(), has_right_to_left(text));
-        editor_->setPlainText(text);
-        editor_->document()->setModified(modified);
-    }
-    place_cursor(*editor_, anchor, position);
+    load_save_->load(ask_recovery);
 }
 
 QTextEdit* EditorSubWindow::loaded_editor() {
-    background_load_->finish();
-    return editor_;
+    return &load_save_->loaded_editor();
 }
 
 void EditorSubWindow::adopt_document(MarkdownHighlighter* highlighter, const QString& text) {
@@ -507,10 +498,6 @@ void EditorSubWindow::adopt_document(MarkdownHighlighter* highlighter, const QSt
     typewriter_->centre();
 }
 
-bool EditorSubWindow::ask_to_recover(const std::optional<QString>& workspace_root) {
-    return autosave_->ask_to_recover(workspace_root);
-}
-
 void EditorSubWindow::offer_recovery(const std::optional<QString>& workspace_root) {
     const std::optional<QString> copy = autosave_->offer(workspace_root);
     if (!copy) {
@@ -518,7 +505,7 @@ void EditorSubWindow::offer_recovery(const std::optional<QString>& workspace_roo
     }
     // A load still under way would put its text over the copy.
     loaded_editor();
-    take_text(*copy, true, 0, 0);
+    load_save_->take_text(*copy, true, 0, 0);
     if (is_loading()) {
         render_preview();
     } else {
@@ -545,41 +532,6 @@ void EditorSubWindow::check_file_still_there(const QString& path) {
     file_->check_still_there(path);
 }
 
-void EditorSubWindow::take_outside_change() {
-    QTextEdit* editor = loaded_editor();
-    if (is_modified() &&
-        ask_question(this,
-                     QStringLiteral("El archivo cambió en disco. Hay cambios sin guardar en "
-                                    "el editor. ¿Recargar y perder cambios locales?"),
-                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
-        file_->take_as_seen();
-        return;
-    }
-    QString text;
-    try {
-        text = file_->read();
-    } catch (const ReadRefusal& refusal) {
-        // Left unmodified, the editor's text would be saved over the file
-        // without a word, or lost at closing.
-        editor->document()->setModified(true);
-        update_title();
-        show_warning(this, outside_change_warning(file_path(), refusal));
-        return;
-    }
-    // Unchanged text (bytes that differ only in their line ends, say) is left
-    // alone, so the cursor and the undo history stay.
-    if (is_modified() || text != this->text()) {
-        const QTextCursor old = editor->textCursor();
-        take_text(text, false, old.anchor(), old.position());
-    }
-    render_preview();
-    if (!is_loading()) {
-        refresh_outline();
-        update_stats();
-    }
-    update_title();
-}
-
 void EditorSubWindow::mark_gone_from_disk() {
     // Deleted or renamed outside: the text now lives only in the editor, so
     // closing must ask, and autosave keeps a copy.
@@ -597,31 +549,7 @@ void EditorSubWindow::show_status(const QString& message) {
 }
 
 void EditorSubWindow::save() {
-    save_to(file_path());
-}
-
-void EditorSubWindow::save_to(const QString& path) {
-    QTextEdit* editor = loaded_editor();
-    const QString old_path = file_path();
-    const SaveOutcome outcome = file_->save(path, text());
-    if (outcome.error) {
-        show_critical(this,
-                      QStringLiteral("No se pudo guardar:\n%1\n\n%2").arg(path, *outcome.error));
-    } else {
-        if (path != old_path) {
-            Q_EMIT file_path_changed(path);
-        }
-        editor->document()->setModified(false);
-        autosave_->document_saved(old_path);
-        update_title();
-        if (outcome.backup_error) {
-            show_warning(this,
-                         QStringLiteral("Se guardó el documento, pero no se pudo crear la copia "
-                                        "de seguridad:\n%1\n\n%2")
-                             .arg(outcome.backup_path, *outcome.backup_error));
-        }
-    }
-    file_->rewatch_later();
+    load_save_->save_to(file_path());
 }
 
 void EditorSubWindow::save_as() {
@@ -631,7 +559,7 @@ void EditorSubWindow::save_as() {
     if (path.isEmpty()) {
         return;
     }
-    save_to(path);
+    load_save_->save_to(path);
 }
 
 void EditorSubWindow::set_file_path(const QString& file_path) {
@@ -664,10 +592,7 @@ bool EditorSubWindow::write_autosave_now() {
 }
 
 QString EditorSubWindow::text() const {
-    if (background_load_->running()) {
-        return background_load_->text();
-    }
-    return document_text(*editor_->document());
+    return load_save_->text();
 }
 
 int EditorSubWindow::replace_in_text(const QRegularExpression& pattern,
@@ -676,24 +601,9 @@ int EditorSubWindow::replace_in_text(const QRegularExpression& pattern,
 }
 
 void EditorSubWindow::closeEvent(QCloseEvent* event) {
-    if (is_modified()) {
-        write_autosave_now();
-        const auto answer = ask_question(
-            this, QStringLiteral("Hay cambios sin guardar en %1. ¿Guardar?").arg(file_name()),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel) {
-            event->ignore();
-            return;
-        }
-        if (answer == QMessageBox::Yes) {
-            save();
-            // The error has been shown; closing now would leave the text only
-            // in the autosave file.
-            if (is_modified()) {
-                event->ignore();
-                return;
-            }
-        }
+    if (!load_save_->may_close()) {
+        event->ignore();
+        return;
     }
     Q_EMIT request_close();
     event->accept();

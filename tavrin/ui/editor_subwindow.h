@@ -35,6 +35,7 @@ class AutosaveKeeper;
 class BackgroundLoad;
 class DocumentExport;
 class DocumentFile;
+class DocumentLoadSave;
 class DocumentNavigation;
 class DistractionFreeView;
 class FocusMode;
@@ -172,6 +173,7 @@ private:
     void make_render_timer();
     // Pictures pasted or dropped as files and links, and the text's zoom.
     void make_picture_paste_and_zoom();
+    void make_load_save();
     // The editor's signals, once its text is in.
     void connect_editor();
     void create_actions();
@@ -197,28 +199,15 @@ private:
     QString preview_theme() const;
 
     void load_file(bool ask_recovery);
-    // Puts a text from the disk or from the autosave store in the editor,
-    // without the signals of an edit, the cursor at anchor and position as
-    // far as the text reaches; a large text through a background load.
-    void take_text(const QString& text, bool modified, int anchor, int position);
     // The editor with the document's whole text in it: every operation that
     // needs the document goes through here, which waits for a large file's
     // text still on its way.
     QTextEdit* loaded_editor();
     // Takes in the editor's document that a background load made.
     void adopt_document(MarkdownHighlighter* highlighter, const QString& text);
-    // True when the user chose to recover the copy.
-    bool ask_to_recover(const std::optional<QString>& workspace_root);
     void watch_modification();
-    // Writes the text to path, reporting a failure. The document takes the
-    // path only once its text is there: after a failed write the old file is
-    // still the one it belongs to.
-    void save_to(const QString& path);
     void attach_watcher();
     void on_file_changed_on_disk(const QString& path);
-    // Another program changed the file: reloads it, after a question when
-    // that would lose edits.
-    void take_outside_change();
     void check_file_still_there(const QString& path);
     void show_status(const QString& message);
     void autosave_if_needed();
@@ -241,6 +230,9 @@ private:
     DocumentNavigation* navigation_ = nullptr;
     // A large file's text on its way into the editor.
     BackgroundLoad* background_load_ = nullptr;
+    // The text between the editor and the file: load, reload, save, and
+    // the question about unsaved text at closing.
+    DocumentLoadSave* load_save_ = nullptr;
 
     QTabWidget* tabs_ = nullptr;
     QTextEdit* editor_ = nullptr;

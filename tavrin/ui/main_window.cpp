@@ -2,19 +2,20 @@
 
 #include "services/file_paths.h"
 #include "services/theme.h"
+#include "ui/action_table.h"
 #include "ui/diagnostics_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/document/editor_zoom.h"
 #include "ui/document_area_hint.h"
 #include "ui/editor_subwindow.h"
-#include "ui/export_dialog.h"
 #include "ui/file_model.h"
 #include "ui/pdf_margins_dialog.h"
 #include "ui/preferences_dialog.h"
-#include "ui/search_in_files_dialog.h"
-#include "ui/window_place.h"
-#include "ui/workspace/format_menu.h"
 #include "ui/workspace/document_commands.h"
+#include "ui/workspace/folder_dialogs.h"
+#include "ui/workspace/format_menu.h"
+#include "ui/workspace/tree_context_menu.h"
+#include "ui/workspace/window_layout.h"
 #include "ui/workspace/workspace_file_actions.h"
 #include "ui/workspace/writing_modes_menu.h"
 #include "ui/workspace/writing_statistics.h"
@@ -29,18 +30,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
 
-#include <functional>
-
 namespace tavrin {
 
 namespace {
-
-const QString no_workspace_message = QStringLiteral("Primero abre un directorio.");
 
 const QString about_text = QStringLiteral(
     "<h3>Tavrin</h3>"
@@ -52,33 +48,6 @@ const QString about_text = QStringLiteral(
 // starts checked only for "tabbed" or no mode at all.
 bool is_tabbed(const QString& mode) {
     return mode.isEmpty() || mode.toLower() == QLatin1String("tabbed");
-}
-
-// One row of the window's table of actions.
-struct ActionRow {
-    QAction* MainWindow::*field;
-    const char* name;
-    QString label;
-    QKeySequence shortcut;
-    // Called on triggered, or with the new state on toggled.
-    std::function<void(bool)> handler;
-    // A checkable action's initial state.
-    std::optional<bool> checked = std::nullopt;
-};
-
-QAction* make_action(QObject* owner, const ActionRow& row) {
-    auto* action = new QAction(row.label, owner);
-    action->setObjectName(QString::fromLatin1(row.name));
-    action->setShortcut(row.shortcut);
-    if (row.checked) {
-        // The state comes before the handler, so setting it up calls none.
-        action->setCheckable(true);
-        action->setChecked(*row.checked);
-        QObject::connect(action, &QAction::toggled, owner, row.handler);
-    } else {
-        QObject::connect(action, &QAction::triggered, owner, row.handler);
-    }
-    return action;
 }
 
 } // namespace
@@ -105,6 +74,10 @@ MainWindow::MainWindow(std::unique_ptr<SettingsService> settings, AppPreferences
     };
     documents_ = new DocumentArea(*this, *mdi_, *settings_, std::move(hooks));
     documents_->apply_background(prefs_.theme());
+    layout_ = new WindowLayout(*this, *settings_, [this]() -> const EditorSubWindow* {
+        const QMdiSubWindow* front = mdi_->activeSubWindow();
+        return front != nullptr ? qobject_cast<EditorSubWindow*>(front->widget()) : nullptr;
+    });
     apply_mdi_mode(prefs_.mdi_mode());
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::show_in_tree);
@@ -155,7 +128,7 @@ void MainWindow::create_actions() {
     };
     // One action a row.
     // clang-format off
-    const ActionRow rows[] = {
+    const ActionRow<MainWindow> rows[] = {
         {&MainWindow::action_open_dir_, "action_open_dir", QStringLiteral("Abrir directorio…"),
          QKeySequence(QStringLiteral("Ctrl+O")), call(&MainWindow::open_directory)},
         {&MainWindow::action_reopen_last_dir_, "action_reopen_last_dir",
@@ -199,7 +172,7 @@ void MainWindow::create_actions() {
          [](bool) { EditorZoom::reset(); }},
     };
     // clang-format on
-    for (const ActionRow& row : rows) {
+    for (const auto& row : rows) {
         this->*row.field = make_action(this, row);
     }
     // Where "+" needs Shift, the key that bears it is taken too.
@@ -270,38 +243,7 @@ void MainWindow::apply_mdi_mode(const QString& mode) {
 }
 
 void MainWindow::restore_window_layout() {
-    restore_layout_ = true;
-    if (restore_window_place(*this, *settings_)) {
-        check_frame_at_show_ = true;
-    }
-}
-
-void MainWindow::keep_frame_on_screen() {
-    keep_window_frame_on_screen(*this);
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (check_frame_at_show_) {
-        QTimer::singleShot(0, this, &MainWindow::keep_frame_on_screen);
-    }
-}
-
-void MainWindow::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    // A window manager puts its frame around the window after showing it;
-    // by the first activation the frame is known.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-        std::exchange(check_frame_at_show_, false)) {
-        keep_frame_on_screen();
-    }
-}
-
-void MainWindow::store_window_layout() {
-    QMdiSubWindow* front = mdi_->activeSubWindow();
-    store_window_place(*this, *settings_,
-                       front != nullptr ? qobject_cast<EditorSubWindow*>(front->widget())
-                                        : nullptr);
+    layout_->restore();
 }
 
 void MainWindow::set_prefs(const AppPreferences& prefs) {
@@ -319,7 +261,7 @@ void MainWindow::follow_link(const QUrl& url, const QString& from_document) {
 }
 
 void MainWindow::restore_open_files() {
-    documents_->restore_open_files(restore_layout_);
+    documents_->restore_open_files(layout_->restored());
 }
 
 void MainWindow::open_file(const QString& path) {
@@ -359,17 +301,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // What is stored is the window as the user laid it out.
     writing_modes_->leave_full_screen();
     documents_->store_open_files();
-    store_window_layout();
-    const QStringList unsaved = documents_->write_autosave_copies();
-    // Without its autosave copy a modified document's text would end with
-    // the program.
-    if (!unsaved.isEmpty() &&
-        ask_question(this,
-                     QStringLiteral("No se pudo escribir la copia de autoguardado de:\n%1\n\n"
-                                    "Si sales ahora se perderán sus cambios sin guardar. "
-                                    "¿Salir de todos modos?")
-                         .arg(unsaved.join(QLatin1Char('\n'))),
-                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+    layout_->store();
+    if (!documents_->ready_to_quit()) {
         event->ignore();
         return;
     }
@@ -413,11 +346,8 @@ void MainWindow::create_workspace_watcher() {
 }
 
 void MainWindow::open_directory() {
-    const QString root = dialogs().file_name(this, {FileDialogMode::existing_directory,
-                                                    QStringLiteral("Selecciona un directorio"),
-                                                    QString(), QString()});
-    if (!root.isEmpty()) {
-        open_directory_path(root);
+    if (const std::optional<QString> root = ask_workspace_folder(this)) {
+        open_directory_path(*root);
     }
 }
 
@@ -433,16 +363,10 @@ void MainWindow::open_directory_path(const QString& path) {
 }
 
 void MainWindow::reopen_last_directory() {
-    const std::optional<QString>& last = prefs_.last_directory();
-    if (!last) {
-        show_information(this, QStringLiteral("No hay ninguna carpeta previa guardada."));
-        return;
+    if (const std::optional<QString> last =
+            last_workspace_or_notice(this, prefs_.last_directory())) {
+        open_directory_path(*last);
     }
-    if (!QFileInfo(*last).isDir()) {
-        show_information(this, QStringLiteral("La última carpeta ya no existe."));
-        return;
-    }
-    open_directory_path(*last);
 }
 
 void MainWindow::on_tree_double_click(const QModelIndex& index) {
@@ -454,32 +378,16 @@ void MainWindow::on_tree_double_click(const QModelIndex& index) {
 }
 
 std::unique_ptr<QMenu> MainWindow::build_tree_context_menu(const QPoint& pos) {
-    const QModelIndex index = source_index(tree()->indexAt(pos));
-    const std::optional<QString> root = workspace_root();
-    if (!root) {
-        return nullptr;
-    }
-    const bool on_item = index.isValid();
-    const std::optional<QString> target = on_item ? fs_model()->path_for_index(index) : root;
-    auto menu = std::make_unique<QMenu>(this);
-    menu->addAction(QStringLiteral("Nuevo Markdown…"), this,
-                    [this, target] { tree_new_markdown(target); });
-    menu->addAction(QStringLiteral("Nueva carpeta…"), this,
-                    [this, target] { tree_new_folder(target); });
-    if (on_item) {
-        const QPersistentModelIndex persistent(index);
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Renombrar…"), this,
-                        [this, persistent] { tree_rename(persistent); });
-        menu->addAction(QStringLiteral("Borrar…"), this, [this, target] { tree_delete(target); });
-        menu->addAction(QStringLiteral("Abrir ubicación"), this,
-                        [this, target] { tree_open_location(target); });
-    }
-    menu->addSeparator();
-    const QString folder = *root;
-    menu->addAction(QStringLiteral("Refrescar"), this,
-                    [this, folder] { open_directory_path(folder); });
-    return menu;
+    return make_tree_context_menu(
+        this, *fs_model(), source_index(tree()->indexAt(pos)), workspace_root(),
+        {
+            [this](const std::optional<QString>& path) { tree_new_markdown(path); },
+            [this](const std::optional<QString>& path) { tree_new_folder(path); },
+            [this](const QModelIndex& index) { tree_rename(index); },
+            [this](const std::optional<QString>& path) { tree_delete(path); },
+            [this](const std::optional<QString>& path) { tree_open_location(path); },
+            [this](const QString& root) { open_directory_path(root); },
+        });
 }
 
 void MainWindow::on_tree_context_menu(const QPoint& pos) {
@@ -539,19 +447,12 @@ void MainWindow::refresh_workspace_tree() {
 }
 
 void MainWindow::search_in_directory() {
-    const std::optional<QString> root = workspace_root();
-    if (!root) {
-        show_information(this, no_workspace_message);
-        return;
+    if (const std::optional<QString> root = workspace_or_notice(this, workspace_root())) {
+        search_in_folder(this, *root, documents_->open_documents(),
+                         [this](const QString& file_path, int line, int col, int length) {
+                             open_match_from_search(file_path, line, col, length);
+                         });
     }
-    auto* dialog = new SearchInFilesDialog(this, *root);
-    dialog->set_open_documents(documents_->open_documents());
-    connect(dialog, &SearchInFilesDialog::open_match_requested, this,
-            &MainWindow::open_match_from_search);
-    dialogs().exec(*dialog);
-    // A job still running finishes into the hidden dialog; the dialog and its
-    // results go once it is idle instead of piling up with every use.
-    dialog->release_when_idle();
 }
 
 void MainWindow::open_match_from_search(const QString& file_path, int line, int col, int length) {
@@ -567,16 +468,9 @@ void MainWindow::export_directory_to_html() {
 }
 
 void MainWindow::export_directory(const QString& title) {
-    const std::optional<QString> root = workspace_root();
-    if (!root) {
-        show_information(this, no_workspace_message);
-        return;
+    if (const std::optional<QString> root = workspace_or_notice(this, workspace_root())) {
+        export_folder(this, *root, title, documents_->unsaved_texts());
     }
-    // A workspace of many thousand files takes seconds to list: the dialog
-    // shows the count growing meanwhile.
-    ExportDirectoryDialog dialog(this, *root, {}, title, documents_->unsaved_texts());
-    dialog.list_files_in_background();
-    dialogs().exec(dialog);
 }
 
 void MainWindow::toggle_theme(bool enabled) {

@@ -26,8 +26,9 @@ namespace tavrin {
 class DocumentAreaHint;
 class EditorSubWindow;
 class MarkdownFileSystemModel;
-class WritingStatistics;
+class WindowLayout;
 class WritingModesMenu;
+class WritingStatistics;
 
 // The program's one top-level window: menus, toolbar, status bar and the
 // document area. Entry point of every command that concerns more than one
@@ -127,10 +128,6 @@ protected:
     // so that quitting never loses unsaved text; when a copy cannot be
     // written, asks before closing.
     void closeEvent(QCloseEvent* event) override;
-    // After a restored layout, brings the window's frame onto the screen once
-    // the frame is known.
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     // The one dialog of both commands, titled by the format asked.
@@ -150,10 +147,6 @@ private:
     void attach_workspace_watcher(const std::optional<QString>& root);
     void on_workspace_changed();
     void apply_mdi_mode(const QString& mode);
-    // Stores what restore_window_layout() puts back.
-    void store_window_layout();
-    // Moves and shrinks the window so that all its frame is on its screen.
-    void keep_frame_on_screen();
     void refresh_recent_menu();
     void clear_recent_files();
     void show_preferences();
@@ -170,10 +163,9 @@ private:
     RecentFilesMenu recent_;
     // The open documents, their sub-windows and what is stored of them.
     DocumentArea* documents_ = nullptr;
-    // restore_open_files() also restores the split view and the front
-    // document.
-    bool restore_layout_ = false;
-    bool check_frame_at_show_ = false;
+    // Place, size and docks across runs; whether restore_open_files() also
+    // restores the split view and the front document.
+    WindowLayout* layout_ = nullptr;
 
     // The dock, the tree and its model, the folder watcher and its timer.
     WorkspaceTree* workspace_ = nullptr;

@@ -141,6 +141,19 @@ QStringList DocumentArea::write_autosave_copies() {
     return unwritten;
 }
 
+bool DocumentArea::ready_to_quit() {
+    const QStringList unsaved = write_autosave_copies();
+    // Without its autosave copy a modified document's text would end with
+    // the program.
+    return unsaved.isEmpty() ||
+           ask_question(&window_,
+                        QStringLiteral("No se pudo escribir la copia de autoguardado de:\n%1\n\n"
+                                       "Si sales ahora se perderán sus cambios sin guardar. "
+                                       "¿Salir de todos modos?")
+                            .arg(unsaved.join(QLatin1Char('\n'))),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 void DocumentArea::store_open_files() {
     if (restoring_) {
         return;

@@ -59,6 +59,10 @@ public:
     // Writes every modified document's text to its autosave copy; the paths
     // of those whose copy could not be written.
     QStringList write_autosave_copies();
+    // Whether the program may end: every modified document's text is first
+    // written to its autosave copy, and when one cannot be, the user is asked
+    // whether to quit all the same.
+    bool ready_to_quit();
 
     // Stores the open documents, so that the next start opens them again.
     void store_open_files();
