@@ -11,9 +11,11 @@
 #include "ui/document/document_file.h"
 #include "ui/document/document_navigation.h"
 #include "ui/document/scroll_sync.h"
+#include "ui/document/spell_check.h"
 #include "ui/document/split_view.h"
 #include "ui/markdown_highlighter.h"
 #include "ui/markdown_text_edit.h"
+#include "ui/spell_library.h"
 #include "ui/webengine_helpers.h"
 
 #include <QAction>
@@ -110,6 +112,9 @@ void EditorSubWindow::make_views(const PreviewRendering& rendering) {
     connect(scroll_sync_, &ScrollSync::release_preview, preview_.get(), &PreviewPane::let_go);
     // Before the text is loaded, so that loading colours every line.
     highlighter_ = new MarkdownHighlighter(editor_->document(), theme_);
+    spell_ = new SpellCheck(editor_, SpellLibrary::shared(), this);
+    spell_->attach(highlighter_);
+    spell_->apply_settings();
     outline_ = new OutlinePanel([this] { return editor_->toPlainText(); });
     connect(outline_, &OutlinePanel::heading_activated, this,
             &EditorSubWindow::on_outline_activated);
@@ -221,6 +226,7 @@ void EditorSubWindow::create_actions() {
     action_scroll_sync_ = add_toggle(QStringLiteral("Sync scroll"),
                                      settings_.load_scroll_sync_enabled(),
                                      &EditorSubWindow::set_scroll_sync);
+    spell_->add_toggle(toolbar_);
     add(QStringLiteral("Exportar PDF…"), {}, &EditorSubWindow::export_pdf);
     add(QStringLiteral("Exportar HTML…"), {}, &EditorSubWindow::export_html);
     add(QStringLiteral("Copiar HTML"), {}, &EditorSubWindow::copy_html);
@@ -326,6 +332,7 @@ void EditorSubWindow::apply_look() {
     // A large file's highlighter takes the theme when its text arrives.
     if (!is_loading()) {
         highlighter_->set_theme(theme_);
+        spell_->refresh();
     }
     if (preview_theme() != shown) {
         render_preview();
@@ -340,6 +347,7 @@ QString EditorSubWindow::preview_theme() const {
 void EditorSubWindow::apply_preferences() {
     apply_look();
     apply_runtime_settings();
+    spell_->apply_settings();
     attach_watcher();
     scroll_sync_->set_enabled(settings_.load_scroll_sync_enabled());
     const QSignalBlocker blocker(action_scroll_sync_);
@@ -444,6 +452,7 @@ void EditorSubWindow::adopt_document(MarkdownHighlighter* highlighter, const QSt
     highlighter_ = highlighter;
     // The theme may have changed while the text was on its way.
     highlighter_->set_theme(theme_);
+    spell_->attach(highlighter_);
     watch_modification();
     update_title();
     update_cursor_label();
