@@ -1,9 +1,12 @@
 #include "ui/preferences_dialog.h"
 
 #include "ui/settings_form.h"
+#include "ui/spell_library.h"
+#include "ui/spell_preferences.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QListWidget>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -50,6 +53,10 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
     form->addRow(scroll_sync_);
     form->addRow(preview_follows_theme_);
 
+    spelling_ = new SpellPreferences(SpellLibrary::shared().installed(), this);
+    form->addRow(spelling_->enabled_box());
+    form->addRow(QStringLiteral("Diccionarios"), spelling_->languages_list());
+
     const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
     btn_save_ = buttons.save;
     btn_cancel_ = buttons.cancel;
@@ -63,6 +70,7 @@ void PreferencesDialog::save() {
     settings_.save_tree_auto_refresh_enabled(tree_auto_refresh_->isChecked());
     settings_.save_scroll_sync_enabled(scroll_sync_->isChecked());
     settings_.save_preview_follows_theme(preview_follows_theme_->isChecked());
+    spelling_->save();
     accept();
 }
 

@@ -10,6 +10,8 @@ class QSpinBox;
 
 namespace tavrin {
 
+class SpellPreferences;
+
 // Edits the settings that running editors and the workspace tree follow.
 // Only stores them: whoever runs the dialog applies them after "Guardar".
 class PreferencesDialog : public QDialog {
@@ -24,6 +26,7 @@ public:
     QCheckBox* tree_auto_refresh() const { return tree_auto_refresh_; }
     QCheckBox* scroll_sync() const { return scroll_sync_; }
     QCheckBox* preview_follows_theme() const { return preview_follows_theme_; }
+    SpellPreferences* spelling() const { return spelling_; }
     QPushButton* btn_save() const { return btn_save_; }
     QPushButton* btn_cancel() const { return btn_cancel_; }
 
@@ -37,6 +40,7 @@ private:
     QCheckBox* tree_auto_refresh_ = nullptr;
     QCheckBox* scroll_sync_ = nullptr;
     QCheckBox* preview_follows_theme_ = nullptr;
+    SpellPreferences* spelling_ = nullptr;
     QPushButton* btn_save_ = nullptr;
     QPushButton* btn_cancel_ = nullptr;
 };
