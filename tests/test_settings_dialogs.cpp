@@ -134,7 +134,9 @@ private Q_SLOTS:
                                                  "Recargar automáticamente si cambia en disco",
                                                  "Actualizar navegador al cambiar el directorio",
                                                  "Sincronizar scroll con previsualización",
-                                                 "Vista previa con el tema de la aplicación"}));
+                                                 "Vista previa con el tema de la aplicación",
+                                                 "Revisar la ortografía al escribir",
+                                                 "Diccionarios"}));
         QCOMPARE(button_texts(dialog), (QStringList{"Guardar", "Cancelar"}));
         QCOMPARE(dialog.autosave_interval()->minimum(), 1);
         QCOMPARE(dialog.autosave_interval()->maximum(), 120);

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -406,9 +407,15 @@ private Q_SLOTS:
         text += QStringLiteral("Último fallloo.");
         CheckedEditor checked(library, text);
         QTRY_COMPARE(marked_words(checked.editor), QStringList{QStringLiteral("errror")});
+        // Marking is no edit: nothing to save, nothing to undo, nothing to
+        // render again.
+        const QSignalSpy edits(&checked.editor, &QTextEdit::textChanged);
         checked.editor.verticalScrollBar()->setValue(checked.editor.verticalScrollBar()->maximum());
         QTRY_COMPARE(marked_words(checked.editor),
                      (QStringList{QStringLiteral("errror"), QStringLiteral("fallloo")}));
+        QVERIFY(edits.isEmpty());
+        QVERIFY(!checked.editor.document()->isModified());
+        QVERIFY(!checked.editor.document()->isUndoAvailable());
     }
 
     // Turned off, the marks go and the lines keep only the highlighter's own

@@ -22,6 +22,7 @@ SpellLibrary::SpellLibrary(QStringList dictionary_folders, QString personal_list
 SpellLibrary::~SpellLibrary() {
     if (loader_ != nullptr) {
         loader_->wait();
+        delete loader_;
     }
 }
 

@@ -157,7 +157,7 @@ void SpellCheck::clear_marks() {
          block = block.next()) {
         if (checked_generation(block) >= 0) {
             set_checked_generation(block, -1);
-            highlighter_->rehighlightBlock(block);
+            rehighlight_quietly(block);
         }
     }
 }
@@ -261,8 +261,16 @@ void SpellCheck::check_visible() {
 
 void SpellCheck::recheck(const QTextBlock& block) {
     rechecking_ = true;
-    highlighter_->rehighlightBlock(block);
+    rehighlight_quietly(block);
     rechecking_ = false;
+}
+
+void SpellCheck::rehighlight_quietly(const QTextBlock& block) {
+    // Qt reports a line highlighted again as a change of the text, and the
+    // document would render its preview, count and outline again for every
+    // line scrolled into view. Its layout hears of it all the same.
+    const QSignalBlocker quiet(editor_->document());
+    highlighter_->rehighlightBlock(block);
 }
 
 void SpellCheck::cursor_moved() {

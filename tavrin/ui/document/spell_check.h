@@ -76,6 +76,7 @@ private:
     void check_visible_soon();
     void check_visible();
     void recheck(const QTextBlock& block);
+    void rehighlight_quietly(const QTextBlock& block);
     void cursor_moved();
     void replace(const Word& word, const QString& replacement);
     void add_to_dictionary(const QString& word);
