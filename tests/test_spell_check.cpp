@@ -418,6 +418,20 @@ private Q_SLOTS:
         QVERIFY(!checked.editor.document()->isUndoAvailable());
     }
 
+    // A text put in without the editor's signals, as a reload or a
+    // recovered copy is, gets its lines on screen checked.
+    void text_put_in_quietly_is_checked() {
+        SpellLibrary& library = library_for(spanish);
+        QTRY_VERIFY(library.checker() != nullptr);
+        CheckedEditor checked(library, QStringLiteral("Hola."));
+        QTRY_COMPARE(marked_words(checked.editor), QStringList());
+        {
+            const QSignalBlocker quiet(&checked.editor);
+            checked.editor.setPlainText(QStringLiteral("Hola.\n\nOtra línea con un errror."));
+        }
+        QTRY_COMPARE(marked_words(checked.editor), QStringList{QStringLiteral("errror")});
+    }
+
     // Turned off, the marks go and the lines keep only the highlighter's own
     // state, so that typing spreads no further than without the check.
     void turning_off_restores_the_plain_editor() {

@@ -81,7 +81,6 @@ SpellCheck::SpellCheck(QTextEdit* editor, SpellLibrary& library, QObject* parent
     connect(&library_, &SpellLibrary::changed, this, &SpellCheck::check_visible_soon);
     connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &SpellCheck::check_visible_soon);
-    connect(editor_, &QTextEdit::textChanged, this, &SpellCheck::check_visible_soon);
     connect(editor_, &QTextEdit::cursorPositionChanged, this, &SpellCheck::cursor_moved);
     editor_->viewport()->installEventFilter(this);
     editor_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -97,6 +96,10 @@ bool SpellCheck::eventFilter(QObject* watched, QEvent* event) {
 
 void SpellCheck::attach(MarkdownHighlighter* highlighter) {
     highlighter_ = highlighter;
+    // The document's own signal: a text put in without the editor's signals
+    // (a reload, a recovered copy) has lines to check all the same.
+    connect(highlighter->document(), &QTextDocument::contentsChanged, this,
+            &SpellCheck::check_visible_soon, Qt::UniqueConnection);
     if (enabled_) {
         highlighter_->set_overlay(
             [this](const QTextBlock& block, const QString& text, int previous) {
