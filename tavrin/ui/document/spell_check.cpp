@@ -66,6 +66,9 @@ int word_end(const QString& text, int start) {
     return !words.empty() && words.front().start == start ? words.front().end() : start;
 }
 
+// More lines than any screen shows: a bound on the work of one look.
+constexpr int max_lines_on_screen = 400;
+
 const QString missing_package_tip = QStringLiteral(
     "No hay ningún diccionario instalado: instale el paquete hunspell-es para revisar la "
     "ortografía.");
@@ -245,14 +248,21 @@ void SpellCheck::check_visible() {
     }
     const QTextBlock first = editor_->cursorForPosition(QPoint(0, 0)).block();
     const QPoint corner(editor_->viewport()->width(), editor_->viewport()->height());
-    const QTextBlock last = editor_->cursorForPosition(corner).block();
+    QTextBlock last = editor_->cursorForPosition(corner).block();
+    // A long document is laid out in steps: below what is laid out so far,
+    // Qt finds the first line, which would make the whole rest "on screen".
+    if (last.position() < first.position()) {
+        last = first;
+    }
     visible_from_ = first.position();
     visible_to_ = last.position() + last.length();
     if (library_.checker() == nullptr) {
         return;
     }
     const int generation = library_.generation();
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    int lines = 0;
+    for (QTextBlock block = first; block.isValid() && lines < max_lines_on_screen;
+         block = block.next(), ++lines) {
         if (checked_generation(block) != generation) {
             recheck(block);
         }
