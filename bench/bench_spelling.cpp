@@ -15,6 +15,8 @@
 #include "ui/editor_subwindow.h"
 #include "ui/spell_library.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -123,6 +125,9 @@ void keystroke_at_end(benchmark::State& state) {
     window.show();
     wait_until_open(window, spell);
     QTextEdit* editor = window.editor();
+    // The editor lays a long text out in steps after it is set: that is not
+    // typing.
+    editor->document()->documentLayout()->blockBoundingRect(editor->document()->lastBlock());
     editor->moveCursor(QTextCursor::End);
     editor->setFocus();
     settle(1000);

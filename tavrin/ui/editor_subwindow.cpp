@@ -452,7 +452,6 @@ void EditorSubWindow::adopt_document(MarkdownHighlighter* highlighter, const QSt
     highlighter_ = highlighter;
     // The theme may have changed while the text was on its way.
     highlighter_->set_theme(theme_);
-    spell_->attach(highlighter_);
     watch_modification();
     update_title();
     update_cursor_label();
