@@ -144,8 +144,8 @@ private Q_SLOTS:
         QCOMPARE(action_labels(editor),
                  (QStringList{"Guardar", "Guardar como…", "---", "Buscar…", "Buscar siguiente",
                               "Reemplazar…", "Ir a línea…", "---", "Ajuste de línea", "Estructura",
-                              "Vista dividida", "Sync scroll", "Exportar PDF…", "Exportar HTML…",
-                              "Copiar HTML"}));
+                              "Vista dividida", "Sync scroll", "Revisar ortografía",
+                              "Exportar PDF…", "Exportar HTML…", "Copiar HTML"}));
         QCOMPARE(action(editor, QStringLiteral("Guardar"))->shortcut(),
                  QKeySequence(QKeySequence::Save));
         QCOMPARE(action(editor, QStringLiteral("Guardar como…"))->shortcut(),
@@ -158,7 +158,8 @@ private Q_SLOTS:
         for (const auto& [label, checked] : {std::pair{"Ajuste de línea", true},
                                              std::pair{"Estructura", true},
                                              std::pair{"Vista dividida", false},
-                                             std::pair{"Sync scroll", true}}) {
+                                             std::pair{"Sync scroll", true},
+                                             std::pair{"Revisar ortografía", true}}) {
             QVERIFY(action(editor, QString::fromUtf8(label))->isCheckable());
             QCOMPARE(action(editor, QString::fromUtf8(label))->isChecked(), checked);
         }

@@ -309,7 +309,8 @@ private Q_SLOTS:
         const QString recommends = fields.value(QStringLiteral("Recommends"));
         for (const QString& library :
              {QStringLiteral("libc6 ("), QStringLiteral("libqt6core6 ("),
-              QStringLiteral("libqt6widgets6 ("), QStringLiteral("libcmark-gfm")}) {
+              QStringLiteral("libqt6widgets6 ("), QStringLiteral("libcmark-gfm"),
+              QStringLiteral("libhunspell")}) {
             QVERIFY2(depends.contains(library), qPrintable(depends));
         }
         QVERIFY2(!depends.contains(QStringLiteral("webengine")), qPrintable(depends));
@@ -318,6 +319,9 @@ private Q_SLOTS:
             QVERIFY2(recommends.contains(library), qPrintable(recommends));
         }
         QVERIFY2(!recommends.contains(QStringLiteral("libqt6core6")), qPrintable(recommends));
+        // The spell check works with any dictionary; the Spanish one is the
+        // one a Spanish writer wants.
+        QVERIFY2(recommends.contains(QStringLiteral("hunspell-es")), qPrintable(recommends));
     }
 };
 

@@ -142,7 +142,9 @@ private Q_SLOTS:
                                                  "Continuar listas y citas al pulsar Intro",
                                                  "Cerrar paréntesis, comillas y signos ¿ ¡ «",
                                                  "Ancho del texto sin distracciones",
-                                                 "Pegar imágenes como archivos"}));
+                                                 "Pegar imágenes como archivos",
+                                                 "Revisar la ortografía al escribir",
+                                                 "Diccionarios"}));
         QCOMPARE(button_texts(dialog), (QStringList{"Guardar", "Cancelar"}));
         QCOMPARE(dialog.autosave_interval()->minimum(), 1);
         QCOMPARE(dialog.autosave_interval()->maximum(), 120);

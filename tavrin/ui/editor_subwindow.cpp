@@ -16,10 +16,12 @@
 #include "ui/document/editor_zoom.h"
 #include "ui/document/picture_paste.h"
 #include "ui/document/scroll_sync.h"
+#include "ui/document/spell_check.h"
 #include "ui/document/split_view.h"
 #include "ui/document/typewriter_scroll.h"
 #include "ui/markdown_highlighter.h"
 #include "ui/markdown_text_edit.h"
+#include "ui/spell_library.h"
 #include "ui/webengine_helpers.h"
 
 #include <QAction>
@@ -157,6 +159,9 @@ void EditorSubWindow::make_views(const PreviewRendering& rendering) {
             [this](double line) { scroll_to_source_line(editor_, line); });
     // Before the text is loaded, so that loading colours every line.
     highlighter_ = new MarkdownHighlighter(editor_->document(), theme_);
+    spell_ = new SpellCheck(editor_, SpellLibrary::shared(), this);
+    spell_->attach(highlighter_);
+    spell_->apply_settings();
     outline_ = new OutlinePanel([this] { return editor_->toPlainText(); });
     connect(outline_, &OutlinePanel::heading_activated, this,
             &EditorSubWindow::on_outline_activated);
@@ -280,6 +285,7 @@ void EditorSubWindow::create_actions() {
     action_scroll_sync_ = add_toggle(QStringLiteral("Sync scroll"),
                                      settings_.load_scroll_sync_enabled(),
                                      &EditorSubWindow::set_scroll_sync);
+    spell_->add_toggle(toolbar_);
     add(QStringLiteral("Exportar PDF…"), {}, &EditorSubWindow::export_pdf);
     add(QStringLiteral("Exportar HTML…"), {}, &EditorSubWindow::export_html);
     add(QStringLiteral("Copiar HTML"), {}, &EditorSubWindow::copy_html);
@@ -396,6 +402,7 @@ void EditorSubWindow::apply_look() {
     // A large file's highlighter takes the theme when its text arrives.
     if (!is_loading()) {
         highlighter_->set_theme(theme_);
+        spell_->refresh();
     }
     if (preview_theme() != shown) {
         render_preview();
@@ -410,6 +417,7 @@ QString EditorSubWindow::preview_theme() const {
 void EditorSubWindow::apply_preferences() {
     apply_look();
     apply_runtime_settings();
+    spell_->apply_settings();
     attach_watcher();
     scroll_sync_->set_enabled(settings_.load_scroll_sync_enabled());
     scroll_sync_->set_by_lines(settings_.load_scroll_sync_mode() == QLatin1String("lines"),

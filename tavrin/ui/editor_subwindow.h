@@ -44,6 +44,7 @@ class PicturePaste;
 class ScrollSync;
 class SplitView;
 class TypewriterScroll;
+class SpellCheck;
 class WebPreview;
 
 // From this many characters on, an opened file's text is made into the
@@ -239,6 +240,8 @@ private:
     // The preview's view and render; gone first, while the rest is whole.
     std::unique_ptr<PreviewPane> preview_;
     MarkdownHighlighter* highlighter_ = nullptr;
+    // Misspelt words marked in the editor, and its context menu.
+    SpellCheck* spell_ = nullptr;
     OutlinePanel* outline_ = nullptr;
     // The editor and the preview as tabs or side by side.
     SplitView* split_ = nullptr;

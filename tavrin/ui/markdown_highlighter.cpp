@@ -16,6 +16,9 @@ namespace {
 
 constexpr int outside_fence = 0;
 constexpr int inside_fence = 1;
+// A line's state keeps whether the next line starts in a fence in its lowest
+// bit and an overlay's state above it.
+constexpr int fence_bits = 1;
 
 QTextCharFormat coloured(MarkdownStyle style, bool dark) {
     const SyntaxColour colour =
@@ -130,19 +133,47 @@ const QTextCharFormat& MarkdownHighlighter::style_format(MarkdownStyle style) co
 
 bool inside_fenced_code(const QTextBlock& block) {
     const QTextBlock previous = block.previous();
-    return previous.isValid() && previous.userState() == inside_fence;
+    return previous.isValid() && previous.userState() >= 0 &&
+           (previous.userState() & inside_fence) != 0;
+}
+
+void MarkdownHighlighter::set_overlay(OverlayFunction overlay, const QTextCharFormat& mark) {
+    overlay_ = std::move(overlay);
+    mark_ = mark;
 }
 
 void MarkdownHighlighter::highlightBlock(const QString& text) {
     // Qt gives -1 for a line before the first and for one not yet
     // highlighted; both count as outside a fence.
-    const bool inside = previousBlockState() == inside_fence;
+    const int previous = previousBlockState();
+    const bool inside = previous >= 0 && (previous & inside_fence) != 0;
     const LineStyles styles = styler_.style_line(text, inside);
     // setFormat replaces what an earlier range set, so the later rules win.
     for (const StyledRange& range : styles.ranges) {
         setFormat(range.start, range.length, formats_[index(range.style)]);
     }
-    setCurrentBlockState(styles.inside_fence ? inside_fence : outside_fence);
+    int state = styles.inside_fence ? inside_fence : outside_fence;
+    if (overlay_) {
+        const Overlay overlay =
+            overlay_(currentBlock(), text, previous < 0 ? -1 : previous >> fence_bits);
+        for (const auto& [start, length] : overlay.ranges) {
+            // Merged run by run, so the colouring below the mark stays.
+            int run = start;
+            while (run < start + length) {
+                const QTextCharFormat below = format(run);
+                int end = run + 1;
+                while (end < start + length && format(end) == below) {
+                    ++end;
+                }
+                QTextCharFormat merged = below;
+                merged.merge(mark_);
+                setFormat(run, end - run, merged);
+                run = end;
+            }
+        }
+        state |= overlay.state << fence_bits;
+    }
+    setCurrentBlockState(state);
 }
 
 } // namespace tavrin

@@ -6,6 +6,8 @@
 #include <QTextCharFormat>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 class QTextBlock;
 class QTextDocument;
@@ -39,6 +41,20 @@ public:
     void set_theme(const QString& theme);
     bool dark() const { return dark_; }
 
+    // Marks laid over the colouring of a line, such as misspelt words.
+    struct Overlay {
+        std::vector<std::pair<int, int>> ranges; // start and length in the line
+        // Whatever the overlay carries from this line into the next: Qt
+        // highlights the next line again whenever it changes.
+        int state = 0;
+    };
+    // Given the line, its text and the state the overlay left on the line
+    // before (-1 before the first line or a line not yet highlighted).
+    using OverlayFunction = std::function<Overlay(const QTextBlock&, const QString&, int)>;
+    // Every line highlighted from now on takes the marks' format over the
+    // ranges the function gives; an empty function takes the overlay away.
+    void set_overlay(OverlayFunction overlay, const QTextCharFormat& mark);
+
 protected:
     void highlightBlock(const QString& text) override;
 
@@ -48,6 +64,8 @@ private:
     bool dark_ = false;
     std::array<QTextCharFormat, markdown_style_count> formats_;
     MarkdownLineStyler styler_;
+    OverlayFunction overlay_;
+    QTextCharFormat mark_;
 };
 
 } // namespace tavrin

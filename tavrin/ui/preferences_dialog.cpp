@@ -5,11 +5,14 @@
 #include "services/writing_modes.h"
 #include "services/editor_options.h"
 #include "ui/settings_form.h"
+#include "ui/spell_library.h"
+#include "ui/spell_preferences.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QSettings>
+#include <QListWidget>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -88,6 +91,10 @@ PreferencesDialog::PreferencesDialog(QWidget* parent)
         check_box(QStringLiteral("Pegar imágenes como archivos"), load_paste_pictures());
     form->addRow(paste_pictures_);
 
+    spelling_ = new SpellPreferences(SpellLibrary::shared().installed(), this);
+    form->addRow(spelling_->enabled_box());
+    form->addRow(QStringLiteral("Diccionarios"), spelling_->languages_list());
+
     const SaveCancelButtons buttons = lay_out_settings_form(*this, form, [this] { save(); });
     btn_save_ = buttons.save;
     btn_cancel_ = buttons.cancel;
@@ -108,6 +115,7 @@ void PreferencesDialog::save() {
     save_writing_aids(store, {continue_lists_->isChecked(), close_pairs_->isChecked()});
     save_column_width(column_width_->value());
     save_paste_pictures(paste_pictures_->isChecked());
+    spelling_->save();
     accept();
 }
 

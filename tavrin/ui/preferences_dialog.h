@@ -11,6 +11,8 @@ class QSpinBox;
 
 namespace tavrin {
 
+class SpellPreferences;
+
 // Edits the settings that running editors and the workspace tree follow.
 // Only stores them: whoever runs the dialog applies them after "Guardar".
 class PreferencesDialog : public QDialog {
@@ -34,6 +36,7 @@ public:
     // The width of the text in full screen without distractions.
     QSpinBox* column_width() const { return column_width_; }
     QCheckBox* paste_pictures() const { return paste_pictures_; }
+    SpellPreferences* spelling() const { return spelling_; }
     QPushButton* btn_save() const { return btn_save_; }
     QPushButton* btn_cancel() const { return btn_cancel_; }
 
@@ -55,6 +58,7 @@ private:
     QCheckBox* close_pairs_ = nullptr;
     QSpinBox* column_width_ = nullptr;
     QCheckBox* paste_pictures_ = nullptr;
+    SpellPreferences* spelling_ = nullptr;
     QPushButton* btn_save_ = nullptr;
     QPushButton* btn_cancel_ = nullptr;
 };
