@@ -11,8 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QSettings>
 #include <QListWidget>
+#include <QSettings>
 #include <QSpinBox>
 
 #include <algorithm>
