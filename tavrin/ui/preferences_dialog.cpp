@@ -1,9 +1,9 @@
 #include "ui/preferences_dialog.h"
 
-#include "services/statistics_settings.h"
-#include "services/writing_settings.h"
-#include "services/writing_modes.h"
 #include "services/editor_options.h"
+#include "services/statistics_settings.h"
+#include "services/writing_modes.h"
+#include "services/writing_settings.h"
 #include "ui/settings_form.h"
 #include "ui/spell_library.h"
 #include "ui/spell_preferences.h"
