@@ -51,7 +51,8 @@ expected="runtime_root=/usr/share/tavrin
 from_checkout=0
 application_icon=1
 window_icon=1
-webengine=1"
+webengine=1
+libraries=/usr/share/tavrin/vendor"
 [ "$report" = "$expected" ] || { echo "expected:"; echo "$expected"; exit 1; }
 [ "$(command -v tavrin)" = /usr/bin/tavrin ]
 [ -f /usr/share/applications/io.github.tavrin.Tavrin.desktop ]
