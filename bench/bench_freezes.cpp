@@ -47,16 +47,12 @@
 #include <functional>
 #include <memory>
 
+using tavrin::bench::thread_cpu_ms;
+
 namespace {
 
 QTemporaryDir* scratch = nullptr;
 bool have_webengine = false;
-
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
 
 // A timer on the window's thread that notes the longest gap between its
 // ticks, from its start to stop().

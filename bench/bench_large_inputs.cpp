@@ -42,6 +42,8 @@
 #include <functional>
 #include <memory>
 
+using tavrin::bench::thread_cpu_ms;
+
 namespace {
 
 QTemporaryDir* scratch = nullptr;
@@ -68,7 +70,6 @@ struct Watch {
     bool done = false;
 };
 
-double thread_cpu_ms();
 
 // Runs the window's event loop until `done` holds (then once more for what
 // it set off) or the limit passes, measuring the longest freeze.
@@ -109,14 +110,6 @@ Watch run_loop(const std::function<bool()>& done, int limit_ms) {
 // Lets the loop run for a while: timers that typing set off, late layout.
 Watch settle(int ms) {
     return run_loop({}, ms);
-}
-
-// The window thread's processor time: what a step costs whatever else the
-// machine is doing.
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 double last_cpu_ms = 0.0; // of the last timed_ms

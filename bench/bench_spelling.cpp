@@ -31,6 +31,9 @@
 #include <ctime>
 #include <vector>
 
+using tavrin::bench::thread_cpu_ms;
+using tavrin::bench::median;
+
 namespace {
 
 QTemporaryDir* scratch = nullptr;
@@ -86,17 +89,6 @@ QString document_path() {
         }
     }
     return path;
-}
-
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 void settle(int ms) {

@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <ctime>
 #include <unistd.h>
 
 namespace tavrin::bench {
@@ -57,6 +61,31 @@ QMessageBox::StandardButton AnswerExport::message(QWidget*, const tavrin::Messag
 int AnswerExport::exec(QDialog&) {
     ++prompts;
     return QDialog::Rejected;
+}
+
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double run_until(const QElapsedTimer& clock, qint64 due_ms) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(int(std::max<qint64>(0, due_ms - clock.elapsed())));
+    double longest = 0.0;
+    do {
+        const double start = thread_cpu_ms();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longest = std::max(longest, thread_cpu_ms() - start);
+    } while (clock.elapsed() < due_ms);
+    return longest;
 }
 
 } // namespace tavrin::bench

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <vector>
+
+class QElapsedTimer;
 class QTemporaryDir;
 
 namespace tavrin::bench {
@@ -20,6 +23,16 @@ void allow_webengine_as_root();
 // Names the application as the program does, so that the settings store and
 // the data folder are the program's.
 void name_application();
+
+// The processor time this thread has used, in milliseconds.
+double thread_cpu_ms();
+
+// The middle value (the upper one of an even count); 0 for none.
+double median(std::vector<double> values);
+
+// Serves the event loop until clock reaches due_ms; the longest processor
+// time one turn of the loop took meanwhile, in milliseconds.
+double run_until(const QElapsedTimer& clock, qint64 due_ms);
 
 // Runs the benchmarks registered in this program with the command line's
 // options; the result is the exit status.

@@ -46,6 +46,10 @@
 #include <ctime>
 #include <vector>
 
+using tavrin::bench::thread_cpu_ms;
+using tavrin::bench::median;
+using tavrin::bench::run_until;
+
 namespace {
 
 QTemporaryDir* scratch = nullptr;
@@ -64,17 +68,6 @@ QString markdown_text(qsizetype bytes) {
                     .arg(i);
     }
     return text;
-}
-
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 void typing_while_rendering(benchmark::State& state) {
@@ -138,23 +131,6 @@ BENCHMARK(typing_while_rendering)
     ->Arg(1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-
-// Runs the event loop until the given time on the clock; the longest time
-// the window's thread then spent, in CPU time, on one batch of events (a key
-// that came then would have waited for it).
-double run_until(const QElapsedTimer& clock, qint64 due_ms) {
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.start(int(std::max<qint64>(0, due_ms - clock.elapsed())));
-    double longest = 0.0;
-    do {
-        const double start = thread_cpu_ms();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        longest = std::max(longest, thread_cpu_ms() - start);
-    } while (clock.elapsed() < due_ms);
-    return longest;
-}
 
 void typing_in_subwindow(benchmark::State& state) {
     const bool web = state.range(0) != 0;

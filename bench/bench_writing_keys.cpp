@@ -20,6 +20,8 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
+using tavrin::bench::median;
+
 namespace {
 
 QString list_document(qsizetype bytes) {
@@ -31,11 +33,6 @@ QString list_document(qsizetype bytes) {
                     .arg(i);
     }
     return text;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 void writing_keys_1mb(benchmark::State& state) {

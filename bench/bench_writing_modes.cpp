@@ -24,6 +24,9 @@
 #include <ctime>
 #include <vector>
 
+using tavrin::bench::thread_cpu_ms;
+using tavrin::bench::median;
+
 namespace {
 
 // Prose in paragraphs of several sentences, with headings and lists, as a
@@ -42,17 +45,6 @@ QString prose(qsizetype bytes) {
                     .arg(i);
     }
     return text;
-}
-
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 void keystroke_with_focus(benchmark::State& state) {
