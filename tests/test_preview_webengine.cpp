@@ -238,11 +238,11 @@ QString filler(qsizetype bytes, const QString& piece) {
     return text;
 }
 
-// Puts the six real page libraries into the offline cache; the path of the
-// first one missing from the mirror tree, or nothing.
-QString copy_real_libraries() {
+// Puts the six real page libraries into a folder laid out as the offline
+// cache (by default the cache itself); the path of the first one missing
+// from the mirror tree, or nothing.
+QString copy_real_libraries(const QString& cache = vendor_dir()) {
     const QString mirror = QStringLiteral(TAVRIN_TEST_ASSETS_DIR);
-    const QString cache = vendor_dir();
     for (const VendorAsset& asset : vendor_assets()) {
         const QString from = mirror + QString::fromLatin1(asset.cdn_path);
         if (QFileInfo(from).size() == 0) {
@@ -741,11 +741,8 @@ private Q_SLOTS:
                                  .arg(mirror)));
         }
         QTemporaryDir installed;
-        for (const VendorAsset& asset : vendor_assets()) {
-            const QString to = installed.filePath(QString::fromLatin1(asset.cache_file));
-            QVERIFY(QDir().mkpath(QFileInfo(to).absolutePath()));
-            QVERIFY(QFile::copy(mirror + QString::fromLatin1(asset.cdn_path), to));
-        }
+        const QString missing = copy_real_libraries(installed.path());
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         const QString fonts = installed.filePath(QString::fromLatin1(katex_fonts_folder));
         QVERIFY(QDir().mkpath(fonts));
         for (const QString& font : QDir(fonts_mirror).entryList(QDir::Files)) {
