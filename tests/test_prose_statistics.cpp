@@ -93,7 +93,7 @@ private Q_SLOTS:
     void sentences() {
         QFETCH(QString, block);
         QFETCH(QStringList, sentences);
-        QCOMPARE(prose_sentences(block), sentences);
+        QCOMPARE(split_sentences(block), sentences);
     }
 
     void not_prose_data() {

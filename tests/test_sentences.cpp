@@ -48,7 +48,7 @@ private Q_SLOTS:
                                 << list({"La Sra. Gil y el Dr. Ruiz llegaron.", "Tarde."});
         QTest::newRow("p. ej. and etc.")
             << QStringLiteral("Frutas, p. ej. Peras, manzanas, etc. Y nada más.")
-            << list({"Frutas, p. ej. Peras, manzanas, etc. Y nada más."});
+            << list({"Frutas, p. ej. Peras, manzanas, etc.", "Y nada más."});
         QTest::newRow("page") << QStringLiteral("Véase la pág. 12. Allí está.")
                               << list({"Véase la pág. 12.", "Allí está."});
         QTest::newRow("decimals") << QStringLiteral("Mide 3.5 metros. Pesa 2.75 kilos.")

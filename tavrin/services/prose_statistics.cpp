@@ -245,70 +245,6 @@ qsizetype after_html_block(const QStringList& lines, qsizetype at) {
     return lines.size();
 }
 
-const QSet<QString>& titles() {
-    // Abbreviations that a name follows: their full stop ends no sentence.
-    static const QSet<QString> set = {
-        QStringLiteral("sr"),    QStringLiteral("sra"),   QStringLiteral("srta"),
-        QStringLiteral("sres"),  QStringLiteral("sras"),  QStringLiteral("dr"),
-        QStringLiteral("dra"),   QStringLiteral("drs"),   QStringLiteral("dras"),
-        QStringLiteral("lic"),   QStringLiteral("ing"),   QStringLiteral("arq"),
-        QStringLiteral("prof"),  QStringLiteral("profa"), QStringLiteral("d"),
-        QStringLiteral("dña"),   QStringLiteral("sto"),   QStringLiteral("sta"),
-        QStringLiteral("fr"),    QStringLiteral("mons"),  QStringLiteral("excmo"),
-        QStringLiteral("excma"), QStringLiteral("ilmo"),  QStringLiteral("ilma"),
-        QStringLiteral("mr"),    QStringLiteral("mrs"),   QStringLiteral("ms"),
-        QStringLiteral("st"),    QStringLiteral("ud"),    QStringLiteral("uds"),
-        QStringLiteral("vd"),    QStringLiteral("vds"),   QStringLiteral("ee"),
-        QStringLiteral("p"),     QStringLiteral("pp"),    QStringLiteral("av"),
-        QStringLiteral("avda"),  QStringLiteral("c"),     QStringLiteral("vs"),
-    };
-    return set;
-}
-
-bool is_terminator(QChar c) {
-    return c == QLatin1Char('.') || c == QLatin1Char('?') || c == QLatin1Char('!') ||
-           c == QChar(0x2026);
-}
-
-bool is_closing_mark(QChar c) {
-    return QStringView(u"»\"”’')]").contains(c);
-}
-
-bool is_opening_mark(QChar c) {
-    return QStringView(u"«\"“‘'([—–-").contains(c);
-}
-
-// Whether the full stop at `at` follows a title or an initial.
-bool follows_title(QStringView block, qsizetype at) {
-    qsizetype start = at;
-    while (start > 0 && block[start - 1].isLetter()) {
-        --start;
-    }
-    const QStringView word = block.mid(start, at - start);
-    if (word.isEmpty()) {
-        return false;
-    }
-    if (word.size() == 1 && word[0].isUpper()) {
-        return true;
-    }
-    return titles().contains(word.toString().toLower());
-}
-
-// Whether what follows from `at` starts a sentence.
-bool starts_sentence(QStringView block, qsizetype at) {
-    while (at < block.size() && is_count_space(block[at].unicode())) {
-        ++at;
-    }
-    while (at < block.size() && is_opening_mark(block[at])) {
-        ++at;
-    }
-    if (at >= block.size()) {
-        return true;
-    }
-    const QChar c = block[at];
-    return c.isUpper() || c == QChar(0xbf) || c == QChar(0xa1);
-}
-
 bool has_letter_or_digit(QStringView text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
@@ -403,41 +339,6 @@ QStringList prose_blocks(const QString& markdown) {
     return blocks;
 }
 
-QStringList prose_sentences(QStringView block) {
-    QStringList sentences;
-    const auto take = [&](qsizetype from, qsizetype to) {
-        const QStringView sentence = block.mid(from, to - from).trimmed();
-        if (has_letter_or_digit(sentence)) {
-            sentences.append(sentence.toString());
-        }
-    };
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < block.size()) {
-        if (!is_terminator(block[i])) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < block.size() && is_terminator(block[end])) {
-            ++end;
-        }
-        while (end < block.size() && is_closing_mark(block[end])) {
-            ++end;
-        }
-        const bool lone_stop = end == i + 1 && block[i] == QLatin1Char('.');
-        const bool ends = (end == block.size() || is_count_space(block[end].unicode())) &&
-                          starts_sentence(block, end) && !(lone_stop && follows_title(block, i));
-        if (ends) {
-            take(start, end);
-            start = end;
-        }
-        i = end;
-    }
-    take(start, block.size());
-    return sentences;
-}
-
 QStringList prose_words(QStringView text) {
     QStringList words;
     qsizetype start = -1;
@@ -468,7 +369,7 @@ ProseCounts count_prose(const QString& markdown, ProseLanguage language) {
             qsizetype(text.chars) - std::count_if(block.begin(), block.end(), [](QChar c) {
                 return is_count_space(c.unicode());
             });
-        counts.sentences += prose_sentences(block).size();
+        counts.sentences += split_sentences(block).size();
         for (const QString& word : prose_words(block)) {
             ++counts.words;
             counts.syllables += syllables_of(word);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/sentences.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -12,12 +14,6 @@ namespace tavrin {
 // mathematics, web and mail addresses, HTML tags and comments, and the
 // Markdown markup itself (a link keeps its words, an image goes).
 QStringList prose_blocks(const QString& markdown);
-
-// The sentences of one block of prose, trimmed. A full stop, a question or
-// exclamation mark or an ellipsis ends a sentence when the next word starts
-// as a sentence does (a capital, "¿", "¡"): "¿Vienes?, preguntó" stays one.
-// Decimals ("3.5"), initials and titles ("Sr.", "Dra.") end none.
-QStringList prose_sentences(QStringView block);
 
 // The words of a text: the runs between white space that hold a letter or a
 // digit (a dash alone is none).

@@ -122,7 +122,11 @@ int sentence_end(QStringView text, int mark, int mark_end) {
     const int n = int(text.size());
     if (mark_end - mark == 1 && text[mark] == QLatin1Char('.')) {
         const QStringView word = word_before(text, mark);
-        if ((!word.isEmpty() && is_abbreviation(word)) || ends_list_number(text, mark)) {
+        // "etc." closes a list, and often the sentence with it: a capital
+        // after it starts the next one, as after any full stop.
+        const bool closes_list = word.compare(QLatin1String("etc"), Qt::CaseInsensitive) == 0;
+        if ((!word.isEmpty() && is_abbreviation(word) && !closes_list) ||
+            ends_list_number(text, mark)) {
             return -1;
         }
     }
@@ -139,7 +143,11 @@ int sentence_end(QStringView text, int mark, int mark_end) {
     while (after < n && is_space(text[after])) {
         ++after;
     }
-    if (after < n && text[after].isLower()) {
+    // A dash of dialogue before a small letter goes on: "¿Vienes? —preguntó".
+    const int word_start =
+        after + 1 < n && (text[after] == QChar(0x2014) || text[after] == QChar(0x2013)) ? after + 1
+                                                                                         : after;
+    if (word_start < n && text[word_start].isLower()) {
         return -1;
     }
     return after;
@@ -226,7 +234,8 @@ QStringList split_sentences(QStringView text) {
     QStringList sentences;
     for (const TextSpan& span : sentence_spans(text)) {
         const QString sentence = text.mid(span.start, span.end - span.start).trimmed().toString();
-        if (!sentence.isEmpty()) {
+        if (std::any_of(sentence.begin(), sentence.end(),
+                        [](QChar c) { return c.isLetterOrNumber(); })) {
             sentences.append(sentence);
         }
     }

@@ -23,8 +23,10 @@ struct TextSpan {
 // A sentence ends at ".", "?", "!" or "…" (or a run of them, with closing
 // quotes, brackets and emphasis marks after) that a space or the end of the
 // text follows, unless the next word starts with a small letter. A full stop
-// after a known abbreviation ("Sr.", "p. ej.", "etc.", "pág.", a single
-// letter) ends nothing, nor does one between digits ("3.5"). Inside a
+// after a known abbreviation ("Sr.", "p. ej.", "pág.", a single letter)
+// ends nothing, nor does one between digits ("3.5"); after "etc." it ends
+// the sentence when a capital follows. A dash of dialogue before a small
+// letter does not start a new one. Inside a
 // question or an exclamation opened by "¿" or "¡" only its own closing mark
 // ends the sentence. A line that opens a list item or a heading starts a new
 // one, whatever ends the line before it.
@@ -35,7 +37,8 @@ QList<TextSpan> sentence_spans(QStringView text);
 // last one.
 TextSpan sentence_at(QStringView text, int position);
 
-// The sentences of the text, without the spaces around them.
+// The sentences of the text, without the spaces around them; marks with no
+// letter or digit among them are no sentence.
 QStringList split_sentences(QStringView text);
 
 // Whether a line holds nothing but spaces.
