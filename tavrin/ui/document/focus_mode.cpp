@@ -73,11 +73,12 @@ TextSpan sentence_span(const QTextDocument& document, const QTextBlock& block, i
 
 FocusMode::FocusMode(QTextEdit* editor, QObject* parent)
     : QObject(parent)
-    , editor_(editor) {
+    , editor_(editor)
+    , viewport_(editor->viewport()) {
     connect(editor_, &QTextEdit::cursorPositionChanged, this, &FocusMode::refresh);
     connect(editor_, &QTextEdit::textChanged, this, &FocusMode::refresh);
     editor_->installEventFilter(this);
-    editor_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     take_colours();
 }
 
@@ -184,7 +185,7 @@ bool FocusMode::eventFilter(QObject* watched, QEvent* event) {
             clear();
             refresh();
         }
-    } else if (watched == editor_->viewport() && event->type() == QEvent::Resize &&
+    } else if (watched == viewport_ && event->type() == QEvent::Resize &&
                unit_ == FocusUnit::line) {
         // The editor wraps its lines anew once the resize is through.
         QTimer::singleShot(0, this, &FocusMode::refresh);

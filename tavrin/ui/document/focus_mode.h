@@ -9,6 +9,7 @@
 #include <optional>
 
 class QTextEdit;
+class QWidget;
 
 namespace tavrin {
 
@@ -41,6 +42,9 @@ private:
     void clear();
 
     QTextEdit* editor_;
+    // Kept apart: events still come while the editor is being destroyed,
+    // when asking it for its viewport is no longer safe.
+    QWidget* const viewport_;
     FocusUnit unit_ = FocusUnit::off;
     QTextCharFormat faded_;
 };
