@@ -29,10 +29,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -123,41 +121,6 @@ QByteArray ordinary_markdown(qsizetype bytes) {
     return text;
 }
 
-// Markdown files found under /usr/share/doc, compressed ones unpacked, one
-// after the other while they stay under the editor's limit.
-QByteArray system_documentation() {
-    QByteArray text;
-    QDirIterator it(QStringLiteral("/usr/share/doc"), {QStringLiteral("*.md"), QStringLiteral("*.md.gz")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    QStringList paths;
-    while (it.hasNext()) {
-        paths.append(it.next());
-    }
-    paths.sort();
-    for (const QString& path : paths) {
-        QByteArray bytes;
-        if (path.endsWith(QLatin1String(".gz"))) {
-            QProcess unpack;
-            unpack.start(QStringLiteral("zcat"), {path});
-            unpack.waitForFinished();
-            bytes = unpack.readAllStandardOutput();
-        } else {
-            QFile file(path);
-            file.open(QIODevice::ReadOnly);
-            bytes = file.readAll();
-        }
-        // Only text the editor opens: UTF-8 without NULs.
-        if (bytes.contains('\0') || QString::fromUtf8(bytes).toUtf8() != bytes) {
-            continue;
-        }
-        if (text.size() + bytes.size() + 2 > tavrin::max_editor_bytes - 64 * 1024) {
-            break;
-        }
-        text += bytes + "\n\n";
-    }
-    return text;
-}
-
 QByteArray split_document(int doc) {
     switch (doc) {
     case 0:
@@ -190,7 +153,7 @@ QByteArray split_document(int doc) {
         return text;
     }
     default:
-        return system_documentation();
+        return tavrin::bench::system_documentation(tavrin::max_editor_bytes - 64 * 1024);
     }
 }
 

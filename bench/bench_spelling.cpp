@@ -18,11 +18,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
@@ -39,37 +37,9 @@ namespace {
 QTemporaryDir* scratch = nullptr;
 constexpr qsizetype document_bytes = 1024 * 1024;
 
-QByteArray system_documentation() {
-    QByteArray text;
-    QDirIterator it(QStringLiteral("/usr/share/doc"),
-                    {QStringLiteral("*.md"), QStringLiteral("*.md.gz")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    QStringList paths;
-    while (it.hasNext()) {
-        paths.append(it.next());
-    }
-    paths.sort();
-    for (const QString& path : paths) {
-        QByteArray bytes;
-        if (path.endsWith(QLatin1String(".gz"))) {
-            QProcess unpack;
-            unpack.start(QStringLiteral("zcat"), {path});
-            unpack.waitForFinished();
-            bytes = unpack.readAllStandardOutput();
-        } else {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) {
-                bytes = file.readAll();
-            }
-        }
-        if (bytes.contains('\0') || QString::fromUtf8(bytes).toUtf8() != bytes) {
-            continue;
-        }
-        text += bytes + "\n\n";
-        if (text.size() >= document_bytes) {
-            break;
-        }
-    }
+// Real Markdown, repeated up to one megabyte.
+QByteArray one_megabyte_of_documentation() {
+    QByteArray text = tavrin::bench::system_documentation(document_bytes);
     if (text.isEmpty()) {
         text = "Un párrafo de prueba con algunas palabras.\n\n";
     }
@@ -85,7 +55,7 @@ QString document_path() {
         path = scratch->filePath(QStringLiteral("documentacion.md"));
         QFile file(path);
         if (file.open(QIODevice::WriteOnly)) {
-            file.write(system_documentation());
+            file.write(one_megabyte_of_documentation());
         }
     }
     return path;

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -61,6 +63,40 @@ QMessageBox::StandardButton AnswerExport::message(QWidget*, const tavrin::Messag
 int AnswerExport::exec(QDialog&) {
     ++prompts;
     return QDialog::Rejected;
+}
+
+QByteArray system_documentation(qsizetype max_bytes) {
+    QByteArray text;
+    QDirIterator it(QStringLiteral("/usr/share/doc"),
+                    {QStringLiteral("*.md"), QStringLiteral("*.md.gz")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    QStringList paths;
+    while (it.hasNext()) {
+        paths.append(it.next());
+    }
+    paths.sort();
+    for (const QString& path : paths) {
+        QByteArray bytes;
+        if (path.endsWith(QLatin1String(".gz"))) {
+            QProcess unpack;
+            unpack.start(QStringLiteral("zcat"), {path});
+            unpack.waitForFinished();
+            bytes = unpack.readAllStandardOutput();
+        } else {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                bytes = file.readAll();
+            }
+        }
+        if (bytes.contains('\0') || QString::fromUtf8(bytes).toUtf8() != bytes) {
+            continue;
+        }
+        if (text.size() + bytes.size() + 2 > max_bytes) {
+            break;
+        }
+        text += bytes + "\n\n";
+    }
+    return text;
 }
 
 double thread_cpu_ms() {

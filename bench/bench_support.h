@@ -2,6 +2,7 @@
 
 #include "ui/dialogs.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -33,6 +34,11 @@ double median(std::vector<double> values);
 // Serves the event loop until clock reaches due_ms; the longest processor
 // time one turn of the loop took meanwhile, in milliseconds.
 double run_until(const QElapsedTimer& clock, qint64 due_ms);
+
+// The Markdown files under /usr/share/doc, compressed ones unpacked, in the
+// order of their paths, each followed by a blank line, while the whole stays
+// under max_bytes; only files the editor opens (UTF-8 without NULs) count.
+QByteArray system_documentation(qsizetype max_bytes);
 
 // Runs the benchmarks registered in this program with the command line's
 // options; the result is the exit status.

@@ -258,6 +258,13 @@ QString copy_real_libraries(const QString& cache = vendor_dir()) {
     return QString();
 }
 
+// How many elements of the page match the selector.
+int matching(WebPreview* preview, const char* selector) {
+    return evaluate(preview, QStringLiteral("document.querySelectorAll('%1').length")
+                                 .arg(QLatin1String(selector)))
+        .toInt();
+}
+
 // True once the page libraries have done their work on the whole body: every
 // diagram drawn, every code block coloured, every formula typeset.
 bool libraries_done(WebPreview* preview) {
@@ -713,11 +720,7 @@ private Q_SLOTS:
         preview->widget()->resize(900, 700);
         QVERIFY(surface.load(result.html, base_));
 
-        const auto count = [preview](const char* selector) {
-            return evaluate(preview, QStringLiteral("document.querySelectorAll('%1').length")
-                                         .arg(QLatin1String(selector)))
-                .toInt();
-        };
+        const auto count = [preview](const char* selector) { return matching(preview, selector); };
         QTRY_VERIFY_WITH_TIMEOUT(count(".arithmatex .katex") >= 2, libraries_ms);
         QVERIFY(count(".katex-display") >= 1);
         QTRY_VERIFY_WITH_TIMEOUT(count(".mermaid svg") >= 1, libraries_ms);
@@ -774,11 +777,7 @@ private Q_SLOTS:
         WebPreview* preview = surface.preview();
         preview->widget()->resize(900, 700);
         QVERIFY(surface.load(result.html, base_));
-        const auto count = [preview](const char* selector) {
-            return evaluate(preview, QStringLiteral("document.querySelectorAll('%1').length")
-                                         .arg(QLatin1String(selector)))
-                .toInt();
-        };
+        const auto count = [preview](const char* selector) { return matching(preview, selector); };
         QTRY_VERIFY_WITH_TIMEOUT(count(".arithmatex .katex") >= 1, libraries_ms);
         QTRY_VERIFY_WITH_TIMEOUT(count(".mermaid svg") >= 1, libraries_ms);
         QTRY_VERIFY_WITH_TIMEOUT(count("pre code.hljs span[class^=\"hljs-\"]") >= 3, libraries_ms);

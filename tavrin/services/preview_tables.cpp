@@ -137,6 +137,30 @@ QString table_as_text(const PlainTable& table) {
     return text;
 }
 
+// Calls visit(at, close) for each tag of the page in order, at its "<" and
+// close its ">"; comments are skipped, and an unclosed tag or comment ends
+// the walk.
+template <typename Visit>
+void for_each_tag(const QString& html, Visit visit) {
+    qsizetype at = html.indexOf(QLatin1Char('<'));
+    while (at >= 0) {
+        if (QStringView(html).mid(at).startsWith(QLatin1String("<!--"))) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), at + 4);
+            if (end < 0) {
+                return;
+            }
+            at = html.indexOf(QLatin1Char('<'), end + 3);
+            continue;
+        }
+        const qsizetype close = html.indexOf(QLatin1Char('>'), at);
+        if (close < 0) {
+            return;
+        }
+        visit(at, close);
+        at = html.indexOf(QLatin1Char('<'), close + 1);
+    }
+}
+
 struct OpenTable {
     QString start_tag;
     int rows = 0;
@@ -153,20 +177,7 @@ QString split_long_tables(const QString& html, int max_rows) {
     QString result;
     std::vector<OpenTable> tables;
     qsizetype copied = 0;
-    qsizetype at = html.indexOf(QLatin1Char('<'));
-    while (at >= 0) {
-        if (QStringView(html).mid(at).startsWith(QLatin1String("<!--"))) {
-            const qsizetype end = html.indexOf(QLatin1String("-->"), at + 4);
-            if (end < 0) {
-                break;
-            }
-            at = html.indexOf(QLatin1Char('<'), end + 3);
-            continue;
-        }
-        const qsizetype close = html.indexOf(QLatin1Char('>'), at);
-        if (close < 0) {
-            break;
-        }
+    for_each_tag(html, [&](qsizetype at, qsizetype close) {
         if (tag_is(html, at, QLatin1StringView("table"))) {
             tables.push_back({html.mid(at, close + 1 - at)});
         } else if (tag_is(html, at, QLatin1StringView("/table"))) {
@@ -202,8 +213,7 @@ QString split_long_tables(const QString& html, int max_rows) {
                 ++table.rows;
             }
         }
-        at = html.indexOf(QLatin1Char('<'), close + 1);
-    }
+    });
     if (copied == 0) {
         return html;
     }
@@ -219,20 +229,7 @@ QString long_tables_as_text(const QString& html, int max_rows) {
     qsizetype copied = 0;
     int depth = 0;
     PlainTable table;
-    qsizetype at = html.indexOf(QLatin1Char('<'));
-    while (at >= 0) {
-        if (QStringView(html).mid(at).startsWith(QLatin1String("<!--"))) {
-            const qsizetype end = html.indexOf(QLatin1String("-->"), at + 4);
-            if (end < 0) {
-                break;
-            }
-            at = html.indexOf(QLatin1Char('<'), end + 3);
-            continue;
-        }
-        const qsizetype close = html.indexOf(QLatin1Char('>'), at);
-        if (close < 0) {
-            break;
-        }
+    for_each_tag(html, [&](qsizetype at, qsizetype close) {
         const auto is = [&](const char* name) { return tag_is(html, at, QLatin1StringView(name)); };
         if (is("table")) {
             if (++depth == 1) {
@@ -263,8 +260,7 @@ QString long_tables_as_text(const QString& html, int max_rows) {
                 table.cell_start = -1;
             }
         }
-        at = html.indexOf(QLatin1Char('<'), close + 1);
-    }
+    });
     if (copied == 0) {
         return html;
     }
